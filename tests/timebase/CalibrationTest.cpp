@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "platform/Errors.h"
+#include "tests/support/ScriptedMachine.h"
+#include "timebase/Timedateu.h"
+
+namespace {
+
+using testing_support::ScriptedMachine;
+
+// A time base built on a machine without a performance counter does no counter reads during
+// construction, so every read a test sees is its own.
+struct CalibrationTest : ::testing::Test {
+  CalibrationTest() {
+    machine.HasCounter = false;
+    time = std::make_unique<TimeDate>(machine);
+    machine.HasCounter = true;
+    machine.Messages.clear();
+    machine.CycleReadCount = 0;
+    machine.CounterReadCount = 0;
+  }
+  ScriptedMachine machine;
+  std::unique_ptr<TimeDate> time;
+};
+
+std::uint64_t Count(std::uint32_t high, std::uint32_t low) {
+  return (static_cast<std::uint64_t>(high) << 32) | low;
+}
+
+TEST_F(CalibrationTest, ScriptedCalibrationMakesOneLoopReadAndMeasuresCyclesPerSecond) {
+  machine.PerformanceHz = 1000;
+  machine.CycleReads = {1000, 1200, 1250, 1300, 1500};
+  machine.CounterReads = {5000, 5003};
+
+  const long double result = time->Calibrate(1, 100);
+
+  // 300 cycles between the midpoints in 0.003 s of the performance counter.
+  EXPECT_NEAR(static_cast<double>(result), 100000.0, 100000.0 * 1e-15);
+  EXPECT_EQ(machine.CycleReadCount, 5);  // two brackets and exactly one loop read (1250)
+  EXPECT_TRUE(machine.CycleReads.empty());
+  EXPECT_EQ(time->PerformanceFrequency, 1000.0L);
+}
+
+TEST_F(CalibrationTest, CountsAreFormedFromUnsignedHalves) {
+  struct Row {
+    std::uint32_t high;
+    std::uint32_t low;
+    long double expected;
+  };
+  const Row rows[] = {
+      {1, 4294967295u, 8589934591.0L},                        // 2^33 - 1, not negative
+      {0x80000000u, 0, 9223372036854775808.0L},               // top bit set is still positive
+      {0xFFFFFFFFu, 0xFFFFFFFFu, 18446744073709551615.0L},    // 2^64 - 1, exact
+      {0, 1000, 1000.0L},
+  };
+  for (const Row& row : rows) {
+    machine.CycleReads = {Count(row.high, row.low), Count(row.high, row.low)};
+    EXPECT_EQ(time->CycleSeconds(1), row.expected);
+    EXPECT_EQ(time->SampleCycleSeconds(1), row.expected);
+    EXPECT_EQ(time->CycleCount, row.expected);
+    EXPECT_EQ(time->CycleCountHigh, static_cast<long double>(row.high));
+    EXPECT_EQ(time->CycleCountLow, static_cast<long double>(row.low));
+    EXPECT_EQ(time->CycleCount, time->CycleCountHigh * 4294967296.0L + time->CycleCountLow);
+  }
+}
+
+TEST_F(CalibrationTest, CycleSecondsDividesByTheFrequencyAndStoresNothing) {
+  machine.CycleReads = {1000, 1000};
+  EXPECT_EQ(time->SampleCycleSeconds(500), 2.0L);
+  machine.CycleReads = {Count(7, 7)};
+  EXPECT_EQ(time->CycleSeconds(500), static_cast<long double>(Count(7, 7)) / 500);
+  EXPECT_EQ(time->CycleCount, 1000.0L);  // untouched by CycleSeconds
+}
+
+TEST_F(CalibrationTest, ZeroOrNegativeWaitEndsAfterOneLoopRead) {
+  for (const long double wait : {0.0L, -1.0L}) {
+    machine.CycleReadCount = 0;
+    time->Calibrate(wait, 2000000000);
+    EXPECT_EQ(machine.CycleReadCount, 5);
+  }
+}
+
+TEST_F(CalibrationTest, DoubledEstimateDoublesTheWaitAndKeepsTheResult) {
+  machine.CycleHz = 2000000000;
+  const long double single = time->Calibrate(0.001L, 2000000000);
+  const int singleReads = machine.CycleReadCount;
+  machine.CycleReadCount = 0;
+  const long double doubled = time->Calibrate(0.001L, 4000000000);
+  const int doubledReads = machine.CycleReadCount;
+
+  EXPECT_NEAR(static_cast<double>(single), 2e9, 1e-6);
+  EXPECT_NEAR(static_cast<double>(doubled), static_cast<double>(single), 1e-6);
+  // Loop reads, less the four bracket reads, scale with the estimate.
+  EXPECT_NEAR(doubledReads - 4, 2 * (singleReads - 4), 2);
+  EXPECT_GT(singleReads, 100);
+}
+
+TEST_F(CalibrationTest, DivisionByZeroEndsTheCalibrationAndKeepsTheStoredFrequency) {
+  struct Row {
+    const char* what;
+    std::int64_t performanceHz;
+    long double estimate;
+    std::deque<std::int64_t> counterReads;
+  };
+  const Row rows[] = {
+      {"estimate 0", 1000000000, 0, {}},
+      {"performance frequency 0", 0, 2000000000, {5000, 6000}},
+      {"equal counter reads", 1000000000, 2000000000, {5000, 5000}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    machine.PerformanceHz = row.performanceHz;
+    machine.CounterReads = row.counterReads;
+    EXPECT_THROW(time->Calibrate(0.0001L, row.estimate), platform::DivisionByZero);
+    EXPECT_EQ(time->PerformanceFrequency, static_cast<long double>(row.performanceHz));
+  }
+}
+
+TEST_F(CalibrationTest, EstimateChainsAShortCalibrationIntoOneOfATenthOfASecond) {
+  machine.CycleHz = 3000000000;
+  machine.StepNanoseconds = 500;
+  const std::int64_t before = machine.NowNanoseconds;
+  const long double estimate = time->EstimateFrequency();
+  EXPECT_NEAR(static_cast<double>(estimate), 3e9, 1e-3);
+  // About 0.233 ms * 233/3000 for the first wait and 0.1 s for the second.
+  const double waited = static_cast<double>(machine.NowNanoseconds - before) * 1e-9;
+  EXPECT_NEAR(waited, 0.1 + 0.001 * 233e6 / 3e9, 1e-4);
+}
+
+// The one test on the real machine: plausibility, nothing timed.
+TEST(RealCalibration, EstimateIsAPlausibleFrequency) {
+  TimeDate time;
+  const long double estimate = time.EstimateFrequency();
+  EXPECT_GT(estimate, 10e6L);
+  EXPECT_LT(estimate, 100e9L);
+  EXPECT_GT(time.FrequencyCPU, 10e6L);
+  EXPECT_EQ(time.PerformanceFrequency, 1e9L);
+}
+
+}  // namespace
