@@ -18,6 +18,7 @@ TimeDate::TimeDate(platform::Machine& machine) : machine_(machine) {
   if (HasPerformanceCounter()) {
     FrequencyCPU = EstimateFrequency();
     // The calendar anchor is taken here, right after the estimate it converts counts with.
+    TakeAnchor();
   } else {
     machine_.ShowMessage(kNoPerformanceCounterMessage);
   }
