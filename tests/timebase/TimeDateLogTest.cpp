@@ -51,9 +51,14 @@ TEST(TimeDateConstruction, WithPerformanceCounterEstimatesTheFrequency) {
   EXPECT_EQ(time.ReservedInteger, 0);
 }
 
+// The machine must lack the counter before the object is built: with one, construction takes the
+// calendar anchor, whose log entry these tests do not expect.
 struct LogTest : ::testing::Test {
-  LogTest() { machine.HasCounter = false; }
-  ScriptedMachine machine;
+  ScriptedMachine machine = [] {
+    ScriptedMachine noCounter;
+    noCounter.HasCounter = false;
+    return noCounter;
+  }();
   TimeDate time{machine};
 };
 
