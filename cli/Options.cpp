@@ -1,0 +1,178 @@
+#include "cli/Options.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "timebase/PreciseFrequency.h"
+
+namespace cli {
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+  return "'" + text + "'";
+}
+
+// Numbers on the command line are read in the C locale's syntax, whatever the user's locale:
+// scripts that call the program should not depend on it.
+std::optional<long double> DecimalText(const std::string& text) {
+  long double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<long long> IntegerText(const std::string& text) {
+  long long value = 0;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (!text.empty() && text.front() == '+') {
+    ++begin;
+  }
+  const auto [stop, error] = std::from_chars(begin, end, value);
+  if (begin == end || error != std::errc() || stop != end) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<ArgumentError> ReadSeconds(const std::string& name, const std::string& text,
+                                         Options& options) {
+  const std::optional<long double> value = DecimalText(text);
+  if (!value) {
+    return ArgumentError{name + ": " + Quoted(text) + " is not a number"};
+  }
+  if (*value <= 0) {
+    return ArgumentError{name + ": " + Quoted(text) + " is not above 0"};
+  }
+  if (*value > timebase::kLongestPreciseWaitSeconds) {
+    return ArgumentError{
+        name + ": " + Quoted(text) + " is more than " +
+        std::to_string(static_cast<long long>(timebase::kLongestPreciseWaitSeconds)) + " seconds"};
+  }
+  options.Seconds = *value;
+  return std::nullopt;
+}
+
+std::optional<ArgumentError> ReadTests(const std::string& name, const std::string& text,
+                                       Options& options) {
+  const std::optional<long long> value = IntegerText(text);
+  if (!value) {
+    return ArgumentError{name + ": " + Quoted(text) + " is not a whole number"};
+  }
+  if (*value < 1) {
+    return ArgumentError{name + ": " + Quoted(text) + " is less than 1"};
+  }
+  if (*value > kMostTests) {
+    return ArgumentError{name + ": " + Quoted(text) + " is more than " +
+                         std::to_string(kMostTests)};
+  }
+  options.Tests = static_cast<int>(*value);
+  return std::nullopt;
+}
+
+std::optional<ArgumentError> ReadMethod(const std::string& name, const std::string& text,
+                                        Options& options) {
+  if (text == "precise") {
+    options.Method = MeasurementMethod::Precise;
+  } else if (text == "classic") {
+    options.Method = MeasurementMethod::Classic;
+  } else {
+    return ArgumentError{name + ": " + Quoted(text) + " is neither precise nor classic"};
+  }
+  return std::nullopt;
+}
+
+using ValueReader = std::optional<ArgumentError> (*)(const std::string&, const std::string&,
+                                                     Options&);
+
+ValueReader ReaderFor(const std::string& name) {
+  if (name == "--seconds") {
+    return ReadSeconds;
+  }
+  if (name == "--tests") {
+    return ReadTests;
+  }
+  if (name == "--method") {
+    return ReadMethod;
+  }
+  return nullptr;
+}
+
+bool* FlagFor(const std::string& name, Options& options) {
+  if (name == "--core-clock") {
+    return &options.CoreClock;
+  }
+  if (name == "--json") {
+    return &options.Json;
+  }
+  if (name == "--help" || name == "-h") {
+    return &options.Help;
+  }
+  if (name == "--version") {
+    return &options.Version;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::variant<Options, ArgumentError> ParseArguments(const std::vector<std::string>& arguments) {
+  Options options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const auto equals = argument.find('=');
+    const bool joined = argument.rfind("--", 0) == 0 && equals != std::string::npos;
+    const std::string name = joined ? argument.substr(0, equals) : argument;
+
+    if (bool* flag = FlagFor(name, options)) {
+      if (joined) {
+        return ArgumentError{name + " takes no value"};
+      }
+      *flag = true;
+      continue;
+    }
+    const ValueReader reader = ReaderFor(name);
+    if (reader == nullptr) {
+      if (argument.rfind("-", 0) == 0 && argument.size() > 1) {
+        return ArgumentError{"unknown option " + Quoted(name)};
+      }
+      return ArgumentError{"unexpected argument " + Quoted(argument)};
+    }
+    std::string value;
+    if (joined) {
+      value = argument.substr(equals + 1);
+    } else if (i + 1 < arguments.size()) {
+      value = arguments[++i];
+    } else {
+      return ArgumentError{name + " needs a value"};
+    }
+    if (std::optional<ArgumentError> error = reader(name, value, options)) {
+      return *error;
+    }
+  }
+  return options;
+}
+
+std::string UsageText() {
+  return "Usage: cpu-frequency-cli [options]\n"
+         "Measures the rate of the processor's time-stamp counter against the kernel's clock\n"
+         "(CLOCK_MONOTONIC_RAW) and prints each test, the mean and the standard deviation.\n"
+         "\n"
+         "  --seconds S       wait of one test in seconds, above 0 (default 1)\n"
+         "  --tests N         number of tests, 1 to 1000 (default 5)\n"
+         "  --method M        precise: many fenced samples through the wait, fitted by least\n"
+         "                    squares (default); classic: the window program's test series\n"
+         "  --core-clock      also estimate the clock the cores run at under load\n"
+         "  --json            print one JSON document instead of text\n"
+         "  --help, -h        print this text\n"
+         "  --version         print the program's version\n"
+         "\n"
+         "Exit status: 0 done, 1 the measurement failed, 2 bad arguments.\n";
+}
+
+}  // namespace cli

@@ -1,0 +1,36 @@
+#pragma once
+// The command line of cpu-frequency-cli: a pure function from the arguments to the options, or
+// to a one-line error that names the argument at fault.
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace cli {
+
+enum class MeasurementMethod { Precise, Classic };
+
+struct Options {
+  long double Seconds = 1;  // the wait of one test
+  int Tests = 5;
+  MeasurementMethod Method = MeasurementMethod::Precise;
+  bool CoreClock = false;
+  bool Json = false;
+  bool Help = false;
+  bool Version = false;
+};
+
+inline constexpr int kMostTests = 1000;
+
+struct ArgumentError {
+  std::string Message;  // one line, without the program's name
+};
+
+// arguments: the command line without the program's name. "--name value" and "--name=value"
+// both work; a later option overrides an earlier one.
+std::variant<Options, ArgumentError> ParseArguments(const std::vector<std::string>& arguments);
+
+// The text of --help.
+std::string UsageText();
+
+}  // namespace cli

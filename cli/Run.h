@@ -1,0 +1,36 @@
+#pragma once
+// One run of cpu-frequency-cli from its arguments to its exit status, on whatever machine it is
+// given: main passes the real one, tests pass scripts.
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "platform/ClockContext.h"
+#include "platform/Machine.h"
+#include "platform/PreciseCounters.h"
+
+namespace cli {
+
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitMeasurementFailed = 1;
+inline constexpr int kExitBadArguments = 2;
+
+struct Environment {
+  platform::Machine& Machine;           // the classic method's counters
+  platform::PreciseCounters& Counters;  // the precise method and the core clock
+  std::function<platform::ClockContext()> ReadContext;
+  // Runs n blocks of AdditionsPerBlock dependent additions, for the core clock.
+  std::function<void(std::uint64_t)> RunAddBlocks;
+  std::uint64_t AdditionsPerBlock = 1;
+  // Whether errors go to a terminal: only then is a progress line written there.
+  bool ErrorsToTerminal = false;
+};
+
+// arguments without the program's name. Results go to out, progress and errors to errors.
+int RunCli(const std::vector<std::string>& arguments, Environment& environment, std::ostream& out,
+           std::ostream& errors);
+
+}  // namespace cli

@@ -1,0 +1,30 @@
+#pragma once
+// Everything one run of cpu-frequency-cli found, as the formatters need it.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/Options.h"
+#include "cli/Series.h"
+#include "cli/Statistics.h"
+#include "platform/ClockContext.h"
+#include "timebase/CoreClock.h"
+
+namespace cli {
+
+struct RunReport {
+  Options Settings;
+  platform::ClockContext Context;
+  std::vector<TestOutcome> Tests;
+  SeriesSummary Summary;
+  std::optional<timebase::CoreClockEstimate> CoreClock;
+};
+
+// "precise" or "classic".
+std::string MethodName(MeasurementMethod method);
+
+// The shortest text that reads back as the same number, in the C locale ("1", "0.25").
+std::string ShortNumber(long double value);
+
+}  // namespace cli

@@ -1,0 +1,55 @@
+#include "cli/Series.h"
+
+#include "platform/Errors.h"
+
+namespace cli {
+
+namespace {
+// The window's warm-up: a wait of half a second at the fixed first guess of 233 MHz, whose
+// result becomes the scale of the first test.
+constexpr long double kWarmUpSeconds = 0.5L;
+constexpr long double kFirstGuessHz = 233000000.0L;
+
+void Starting(const SeriesEvents& events, int index) {
+  if (events.TestStarting) {
+    events.TestStarting(index);
+  }
+}
+
+void Finished(const SeriesEvents& events, int index, const TestOutcome& outcome) {
+  if (events.TestFinished) {
+    events.TestFinished(index, outcome);
+  }
+}
+}  // namespace
+
+std::vector<TestOutcome> RunClassicSeries(TimeDate& time, long double seconds, int tests,
+                                          const SeriesEvents& events) {
+  if (!time.HasPerformanceCounter()) {
+    throw platform::Error("The clock CLOCK_MONOTONIC_RAW is not available on this system");
+  }
+  long double estimate = time.Calibrate(kWarmUpSeconds, kFirstGuessHz);
+  std::vector<TestOutcome> outcomes;
+  for (int i = 0; i < tests; ++i) {
+    Starting(events, i);
+    const long double result = time.Calibrate(seconds, estimate);
+    estimate = result;
+    outcomes.push_back(TestOutcome{result, std::nullopt});
+    Finished(events, i, outcomes.back());
+  }
+  return outcomes;
+}
+
+std::vector<TestOutcome> RunPreciseSeries(platform::PreciseCounters& counters, long double seconds,
+                                          int tests, const SeriesEvents& events) {
+  std::vector<TestOutcome> outcomes;
+  for (int i = 0; i < tests; ++i) {
+    Starting(events, i);
+    const timebase::PreciseResult result = timebase::MeasurePreciseFrequency(counters, seconds);
+    outcomes.push_back(TestOutcome{result.FrequencyHz, result});
+    Finished(events, i, outcomes.back());
+  }
+  return outcomes;
+}
+
+}  // namespace cli

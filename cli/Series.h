@@ -1,0 +1,35 @@
+#pragma once
+// The two ways of running a series of tests: the window's chain of calibrations, and the
+// precise measurement repeated. Each result is handed on as it arrives.
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/PreciseCounters.h"
+#include "timebase/PreciseFrequency.h"
+#include "timebase/Timedateu.h"
+
+namespace cli {
+
+struct TestOutcome {
+  long double FrequencyHz = 0;
+  std::optional<timebase::PreciseResult> Precise;  // the precise method's details
+};
+
+struct SeriesEvents {
+  std::function<void(int index)> TestStarting;  // index from 0
+  std::function<void(int index, const TestOutcome&)> TestFinished;
+};
+
+// A warm-up Calibrate(0.5, 233000000), then `tests` calibrations of `seconds`, each scaled by
+// the result of the one before: exactly the window's test series. Throws platform::Error when
+// the machine has no high-resolution clock.
+std::vector<TestOutcome> RunClassicSeries(TimeDate& time, long double seconds, int tests,
+                                          const SeriesEvents& events);
+
+// `tests` precise measurements of `seconds` each.
+std::vector<TestOutcome> RunPreciseSeries(platform::PreciseCounters& counters, long double seconds,
+                                          int tests, const SeriesEvents& events);
+
+}  // namespace cli

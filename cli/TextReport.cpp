@@ -1,0 +1,77 @@
+#include "cli/TextReport.h"
+
+#include "platform/NumberText.h"
+
+namespace cli {
+
+namespace {
+
+std::string Number(long double value) {
+  return platform::FloatToStrF(value, platform::FloatFormat::Fixed, 12, 4);
+}
+
+std::string YesNo(bool value) {
+  return value ? "yes" : "no";
+}
+
+}  // namespace
+
+std::string TextContext(const platform::ClockContext& context) {
+  std::string text;
+  text += "Clock source:       ";
+  if (context.ClockSource.empty()) {
+    text += "unknown (not readable)\n";
+  } else {
+    text += context.ClockSource;
+    text += platform::ClockSourceFollowsCounter(context.ClockSource)
+                ? " (computed from the time-stamp counter)\n"
+                : " (independent of the time-stamp counter)\n";
+  }
+  text += "Invariant counter:  " + YesNo(context.Cpu.InvariantCounter) + "\n";
+  text += "Hypervisor:         " + YesNo(context.Cpu.Hypervisor) + "\n";
+  text += "Kernel's figure:    ";
+  if (context.KernelFrequencyHz) {
+    text += Number(*context.KernelFrequencyHz) + " Hz, " + context.KernelFrequencySource + "\n";
+  } else {
+    text += "not readable\n";
+  }
+  text += platform::ContextSentence(context) + "\n";
+  return text;
+}
+
+std::string TextSeriesHeading(const Options& options) {
+  return "Method " + MethodName(options.Method) + ": " + std::to_string(options.Tests) +
+         (options.Tests == 1 ? " test of " : " tests of ") + ShortNumber(options.Seconds) + " s\n";
+}
+
+std::string TextTestLine(int index, const TestOutcome& outcome) {
+  std::string text =
+      "Test " + std::to_string(index + 1) + ": " + Number(outcome.FrequencyHz) + " Hz";
+  if (outcome.Precise) {
+    const timebase::PreciseResult& p = *outcome.Precise;
+    text += "  +/- " + Number(p.UncertaintyHz) + " Hz (" +
+            Number(PartsPerMillion(p.UncertaintyHz, p.FrequencyHz)) + " ppm), " +
+            std::to_string(p.SamplesUsed) + " samples used, " + std::to_string(p.SamplesRejected) +
+            " rejected";
+    if (p.PinnedCpu < 0) {
+      text += ", thread not pinned";
+    }
+  }
+  return text + "\n";
+}
+
+std::string TextSummary(const SeriesSummary& summary) {
+  return "Mean:               " + Number(summary.MeanHz) + " Hz\n" +
+         "Standard deviation: " + Number(summary.DeviationHz) +
+         " Hz = " + Number(summary.DeviationPpm) + " ppm of the mean (population)\n";
+}
+
+std::string TextCoreClock(const timebase::CoreClockEstimate& estimate) {
+  return "Core clock:         " + Number(estimate.MedianHz) +
+         " Hz, estimated under load from dependent additions: median of " +
+         std::to_string(estimate.Repeats) + " repeats, middle half from " +
+         Number(estimate.LowerQuartileHz) + " to " + Number(estimate.UpperQuartileHz) +
+         " Hz. Not the counter's rate.\n";
+}
+
+}  // namespace cli

@@ -1,0 +1,25 @@
+#pragma once
+// The terminal's text, piece by piece, so that each test's line can be printed as it arrives.
+// Frequencies are written in the window's number format.
+
+#include <string>
+
+#include "cli/RunReport.h"
+
+namespace cli {
+
+// The clock source, the processor's declarations, the kernel's figure and the plain sentence.
+std::string TextContext(const platform::ClockContext& context);
+
+// Which method, how many tests and how long each waits.
+std::string TextSeriesHeading(const Options& options);
+
+// One test's result; index counts from 0 and is shown from 1.
+std::string TextTestLine(int index, const TestOutcome& outcome);
+
+// The mean and the population standard deviation, in Hz and in ppm of the mean.
+std::string TextSummary(const SeriesSummary& summary);
+
+std::string TextCoreClock(const timebase::CoreClockEstimate& estimate);
+
+}  // namespace cli

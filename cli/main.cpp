@@ -1,0 +1,28 @@
+// cpu-frequency-cli: the counter's rate measured from a terminal, without a window.
+
+#include <unistd.h>
+
+#include <exception>
+#include <iostream>
+
+#include "cli/Run.h"
+#include "platform/AddChain.h"
+
+int main(int argc, char** argv) {
+  try {
+    platform::SystemPreciseCounters counters;
+    cli::Environment environment{
+        platform::SystemMachine::Instance(),
+        counters,
+        [] { return platform::ReadClockContext("/", platform::ReadCpuDeclarations()); },
+        platform::RunDependentAdds,
+        platform::kAdditionsPerBlock,
+        isatty(STDERR_FILENO) == 1,
+    };
+    return cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), environment, std::cout,
+                       std::cerr);
+  } catch (const std::exception& error) {
+    std::cerr << "cpu-frequency-cli: " << error.what() << '\n';
+    return cli::kExitMeasurementFailed;
+  }
+}

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/ClockContext.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kClockSource =
+    "sys/devices/system/clocksource/clocksource0/current_clocksource";
+constexpr const char* kBaseFrequency = "sys/devices/system/cpu/cpu0/cpufreq/base_frequency";
+constexpr const char* kMaxFrequency = "sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq";
+constexpr const char* kCpuinfo = "proc/cpuinfo";
+
+const char* const kTwoCpuinfo =
+    "processor\t: 0\nmodel name\t: Test CPU\ncpu MHz\t\t: 2599.998\ncache size\t: 1 KB\n\n"
+    "processor\t: 1\nmodel name\t: Test CPU\ncpu MHz\t\t: 3100.000\n";
+
+// A root folder of kernel files made for one test and removed after it.
+class FixtureRoot {
+ public:
+  explicit FixtureRoot(const std::map<std::string, std::string>& files) {
+    path_ = fs::temp_directory_path() /
+            ("clock-context-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + std::to_string(counter_++));
+    fs::remove_all(path_);
+    for (const auto& [relative, content] : files) {
+      const fs::path file = path_ / relative;
+      fs::create_directories(file.parent_path());
+      std::ofstream(file) << content;
+    }
+    fs::create_directories(path_);
+  }
+  ~FixtureRoot() { fs::remove_all(path_); }
+  std::string Path() const { return path_.string(); }
+
+ private:
+  static inline int counter_ = 0;
+  fs::path path_;
+};
+
+struct Row {
+  const char* name;
+  std::map<std::string, std::string> files;
+  std::string clockSource;
+  std::optional<long double> kernelHz;
+  std::string sourceMentions;
+};
+
+TEST(ReadClockContext, ReadsFixtureFilesAndNamesWhereTheFigureCameFrom) {
+  const Row rows[] = {
+      {"intel_pstate base frequency first",
+       {{kClockSource, "tsc\n"},
+        {kBaseFrequency, "2100000\n"},
+        {kMaxFrequency, "3500000\n"},
+        {kCpuinfo, kTwoCpuinfo}},
+       "tsc",
+       2.1e9L,
+       "base_frequency"},
+      {"maximum frequency without a base frequency",
+       {{kClockSource, "hpet\n"}, {kMaxFrequency, "3700000\n"}, {kCpuinfo, kTwoCpuinfo}},
+       "hpet",
+       3.7e9L,
+       "cpuinfo_max_freq"},
+      {"cpuinfo of cpu0 on a machine without cpufreq",
+       {{kClockSource, "kvm-clock\n"}, {kCpuinfo, kTwoCpuinfo}},
+       "kvm-clock",
+       2599998000.0L,
+       "/proc/cpuinfo"},
+      {"unreadable base frequency falls through",
+       {{kClockSource, "acpi_pm"}, {kBaseFrequency, "<unsupported>\n"}, {kCpuinfo, kTwoCpuinfo}},
+       "acpi_pm",
+       2599998000.0L,
+       "/proc/cpuinfo"},
+      {"zero is no figure", {{kBaseFrequency, "0\n"}}, "", std::nullopt, ""},
+      {"nothing readable", {}, "", std::nullopt, ""},
+  };
+  for (const Row& row : rows) {
+    const FixtureRoot root(row.files);
+    const platform::ClockContext context =
+        platform::ReadClockContext(root.Path(), platform::CpuDeclarations{true, false});
+    EXPECT_EQ(context.ClockSource, row.clockSource) << row.name;
+    EXPECT_EQ(context.KernelFrequencyHz, row.kernelHz) << row.name;
+    EXPECT_NE(context.KernelFrequencySource.find(row.sourceMentions), std::string::npos)
+        << row.name << ": " << context.KernelFrequencySource;
+    EXPECT_TRUE(context.Cpu.InvariantCounter) << row.name;
+  }
+}
+
+TEST(ContextSentence, SaysWhatWasMeasuredAndAgainstWhichClock) {
+  struct SentenceRow {
+    std::string clockSource;
+    bool invariant;
+    const char* mustContain;
+    const char* mustNotContain;
+  };
+  const SentenceRow rows[] = {
+      {"tsc", true, "tsc, is itself computed from this counter", "independent"},
+      {"kvm-clock", true, "kvm-clock, is itself computed from this counter", "independent"},
+      {"hpet", true, "hpet, does not come from this counter", "computed from"},
+      {"", true, "could not be read", "computed from"},
+      {"tsc", false, "does not declare an invariant counter", "independent"},
+  };
+  for (const SentenceRow& row : rows) {
+    platform::ClockContext context;
+    context.ClockSource = row.clockSource;
+    context.Cpu.InvariantCounter = row.invariant;
+    const std::string text = platform::ContextSentence(context);
+    EXPECT_EQ(text.rfind("The result is the rate of the processor's time-stamp counter", 0), 0u);
+    EXPECT_NE(text.find(row.mustContain), std::string::npos) << text;
+    EXPECT_EQ(text.find(row.mustNotContain), std::string::npos) << text;
+    EXPECT_EQ(text.find("invariant") != std::string::npos, !row.invariant) << text;
+  }
+}
+
+TEST(ClockSourceFollowsCounter, KnowsTheSourcesBuiltOnTheCounter) {
+  for (const char* source : {"tsc", "kvm-clock", "xen", "hyperv_clocksource_tsc_page"}) {
+    EXPECT_TRUE(platform::ClockSourceFollowsCounter(source)) << source;
+  }
+  for (const char* source : {"hpet", "acpi_pm", "jiffies", "arch_sys_counter", "", "TSC"}) {
+    EXPECT_FALSE(platform::ClockSourceFollowsCounter(source)) << source;
+  }
+}
+
+// Plausibility only: what the real machine's files say is read, whatever it is.
+TEST(ReadClockContextOnThisMachine, ReadsTheRealFiles) {
+  const platform::ClockContext context =
+      platform::ReadClockContext("/", platform::ReadCpuDeclarations());
+  if (fs::exists(fs::path("/") / kClockSource)) {
+    EXPECT_FALSE(context.ClockSource.empty());
+  }
+  if (context.KernelFrequencyHz) {
+    EXPECT_GT(*context.KernelFrequencyHz, 1.0e7L);
+  }
+}
+
+}  // namespace

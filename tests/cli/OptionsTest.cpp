@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cli/Options.h"
+
+namespace {
+
+using cli::ArgumentError;
+using cli::MeasurementMethod;
+using cli::Options;
+using cli::ParseArguments;
+
+struct GoodRow {
+  std::vector<std::string> arguments;
+  long double seconds;
+  int tests;
+  MeasurementMethod method;
+  bool coreClock;
+  bool json;
+};
+
+TEST(ParseArguments, AcceptsEveryOptionInBothSpellings) {
+  const GoodRow rows[] = {
+      {{}, 1.0L, 5, MeasurementMethod::Precise, false, false},
+      {{"--seconds", "0.25"}, 0.25L, 5, MeasurementMethod::Precise, false, false},
+      {{"--seconds=2e-3"}, 2e-3L, 5, MeasurementMethod::Precise, false, false},
+      {{"--seconds", "1000000"}, 1.0e6L, 5, MeasurementMethod::Precise, false, false},
+      {{"--tests", "1"}, 1.0L, 1, MeasurementMethod::Precise, false, false},
+      {{"--tests=1000"}, 1.0L, 1000, MeasurementMethod::Precise, false, false},
+      {{"--tests", "+7"}, 1.0L, 7, MeasurementMethod::Precise, false, false},
+      {{"--method", "classic"}, 1.0L, 5, MeasurementMethod::Classic, false, false},
+      {{"--method=precise"}, 1.0L, 5, MeasurementMethod::Precise, false, false},
+      {{"--core-clock", "--json"}, 1.0L, 5, MeasurementMethod::Precise, true, true},
+      {{"--tests", "3", "--tests", "4"}, 1.0L, 4, MeasurementMethod::Precise, false, false},
+      {{"--json", "--method", "classic", "--seconds", "8", "--tests", "2", "--core-clock"},
+       8.0L,
+       2,
+       MeasurementMethod::Classic,
+       true,
+       true},
+  };
+  for (const GoodRow& row : rows) {
+    const auto parsed = ParseArguments(row.arguments);
+    const std::string where = ::testing::PrintToString(row.arguments);
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << where;
+    const Options& o = std::get<Options>(parsed);
+    EXPECT_EQ(o.Seconds, row.seconds) << where;
+    EXPECT_EQ(o.Tests, row.tests) << where;
+    EXPECT_EQ(o.Method, row.method) << where;
+    EXPECT_EQ(o.CoreClock, row.coreClock) << where;
+    EXPECT_EQ(o.Json, row.json) << where;
+    EXPECT_FALSE(o.Help) << where;
+    EXPECT_FALSE(o.Version) << where;
+  }
+}
+
+TEST(ParseArguments, HelpAndVersionAreFlags) {
+  for (const char* help : {"--help", "-h"}) {
+    const auto parsed = ParseArguments({"--tests", "3", help});
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+    EXPECT_TRUE(std::get<Options>(parsed).Help);
+  }
+  const auto parsed = ParseArguments({"--version"});
+  ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+  EXPECT_TRUE(std::get<Options>(parsed).Version);
+}
+
+struct BadRow {
+  std::vector<std::string> arguments;
+  std::string message;
+};
+
+TEST(ParseArguments, RejectsBadArgumentsWithAMessageNamingThem) {
+  const BadRow rows[] = {
+      {{"--seconds", "abc"}, "--seconds: 'abc' is not a number"},
+      {{"--seconds", "1,5"}, "--seconds: '1,5' is not a number"},
+      {{"--seconds", ""}, "--seconds: '' is not a number"},
+      {{"--seconds", "nan"}, "--seconds: 'nan' is not a number"},
+      {{"--seconds", "inf"}, "--seconds: 'inf' is not a number"},
+      {{"--seconds", "0"}, "--seconds: '0' is not above 0"},
+      {{"--seconds=-1"}, "--seconds: '-1' is not above 0"},
+      {{"--seconds", "1e7"}, "--seconds: '1e7' is more than 1000000 seconds"},
+      {{"--seconds"}, "--seconds needs a value"},
+      {{"--tests", "1001"}, "--tests: '1001' is more than 1000"},
+      {{"--tests", "0"}, "--tests: '0' is less than 1"},
+      {{"--tests", "-3"}, "--tests: '-3' is less than 1"},
+      {{"--tests", "2.5"}, "--tests: '2.5' is not a whole number"},
+      {{"--tests", "99999999999999999999"},
+       "--tests: '99999999999999999999' is not a whole number"},
+      {{"--tests"}, "--tests needs a value"},
+      {{"--method", "fast"}, "--method: 'fast' is neither precise nor classic"},
+      {{"--frequency"}, "unknown option '--frequency'"},
+      {{"--frequency=3"}, "unknown option '--frequency'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"5"}, "unexpected argument '5'"},
+      {{"--json=yes"}, "--json takes no value"},
+      {{"--tests", "2", "--seconds", "x", "--tests", "3"}, "--seconds: 'x' is not a number"},
+  };
+  for (const BadRow& row : rows) {
+    const auto parsed = ParseArguments(row.arguments);
+    const std::string where = ::testing::PrintToString(row.arguments);
+    ASSERT_TRUE(std::holds_alternative<ArgumentError>(parsed)) << where;
+    const std::string& message = std::get<ArgumentError>(parsed).Message;
+    EXPECT_EQ(message, row.message) << where;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << where;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli/JsonReport.h"
+#include "cli/TextReport.h"
+#include "platform/NumberText.h"
+
+namespace {
+
+using cli::TestOutcome;
+
+timebase::PreciseResult PreciseDetails() {
+  timebase::PreciseResult p;
+  p.FrequencyHz = 2599998140.28L;
+  p.UncertaintyHz = 0.7587L;
+  p.SamplesUsed = 63;
+  p.SamplesRejected = 1;
+  p.NarrowestBracketCycles = 102;
+  p.PinnedCpu = 1;
+  return p;
+}
+
+platform::ClockContext VirtualMachineContext() {
+  platform::ClockContext context;
+  context.ClockSource = "kvm-clock";
+  context.Cpu = platform::CpuDeclarations{true, true};
+  context.KernelFrequencyHz = 2599998000.0L;
+  context.KernelFrequencySource = "cpu MHz of cpu0 (/proc/cpuinfo)";
+  return context;
+}
+
+cli::RunReport FixedReport() {
+  cli::RunReport report;
+  report.Settings.Seconds = 0.5L;
+  report.Settings.Tests = 2;
+  report.Context = VirtualMachineContext();
+  report.Tests = {TestOutcome{2599998140.28L, PreciseDetails()},
+                  TestOutcome{2599998139.6L, std::nullopt}};
+  report.Summary = cli::SeriesSummary{2599998139.94L, 0.34L, 0.000130769L};
+  timebase::CoreClockEstimate core;
+  core.MedianHz = 3580712229.83L;
+  core.LowerQuartileHz = 3499578863.91L;
+  core.UpperQuartileHz = 3592363346.58L;
+  core.LowestHz = 430307601.384L;
+  core.HighestHz = 3600000000.0L;
+  core.Repeats = 31;
+  core.AdditionsPerRepeat = 2000000;
+  report.CoreClock = core;
+  return report;
+}
+
+// Every test here sets the separator it needs and puts the point back.
+struct ReportTest : ::testing::Test {
+  ReportTest() { platform::SetDecimalSeparator('.'); }
+  ~ReportTest() override { platform::SetDecimalSeparator('.'); }
+};
+
+TEST_F(ReportTest, TestLinesUseTheWindowsNumberFormat) {
+  EXPECT_EQ(cli::TextTestLine(0, TestOutcome{2333123456.789L, std::nullopt}),
+            "Test 1: 2333123456.7900 Hz\n");
+  EXPECT_EQ(cli::TextTestLine(11, TestOutcome{233012345.6789L, std::nullopt}),
+            "Test 12: 233012345.6790 Hz\n");
+  EXPECT_EQ(cli::TextTestLine(1, TestOutcome{2599998140.28L, PreciseDetails()}),
+            "Test 2: 2599998140.2800 Hz  +/- 0.7587 Hz (0.0003 ppm), 63 samples used, "
+            "1 rejected\n");
+  timebase::PreciseResult unpinned = PreciseDetails();
+  unpinned.PinnedCpu = -1;
+  EXPECT_NE(cli::TextTestLine(0, TestOutcome{1, unpinned}).find(", thread not pinned\n"),
+            std::string::npos);
+}
+
+TEST_F(ReportTest, SummaryGivesTheDeviationInHzAndPpm) {
+  EXPECT_EQ(cli::TextSummary(cli::SeriesSummary{2599994099.94L, 816.2462L, 0.31393L}),
+            "Mean:               2599994099.9400 Hz\n"
+            "Standard deviation: 816.2462 Hz = 0.3139 ppm of the mean (population)\n");
+}
+
+TEST_F(ReportTest, ContextNamesTheSourceTheDeclarationsAndTheFigure) {
+  const std::string text = cli::TextContext(VirtualMachineContext());
+  EXPECT_EQ(text.substr(0, text.find("The result")),
+            "Clock source:       kvm-clock (computed from the time-stamp counter)\n"
+            "Invariant counter:  yes\n"
+            "Hypervisor:         yes\n"
+            "Kernel's figure:    2599998000.0000 Hz, cpu MHz of cpu0 (/proc/cpuinfo)\n");
+  EXPECT_EQ(text.substr(text.find("The result")),
+            platform::ContextSentence(VirtualMachineContext()) + "\n");
+
+  const std::string unknown = cli::TextContext(platform::ClockContext{});
+  EXPECT_NE(unknown.find("Clock source:       unknown (not readable)\n"), std::string::npos);
+  EXPECT_NE(unknown.find("Kernel's figure:    not readable\n"), std::string::npos);
+}
+
+TEST_F(ReportTest, CoreClockIsLabelledAsAnEstimateBesideTheCounter) {
+  EXPECT_EQ(cli::TextCoreClock(*FixedReport().CoreClock),
+            "Core clock:         3580712229.8300 Hz, estimated under load from dependent "
+            "additions: median of 31 repeats, middle half from 3499578863.9100 to "
+            "3592363346.5800 Hz. Not the counter's rate.\n");
+}
+
+TEST_F(ReportTest, HeadingNamesMethodTestsAndWait) {
+  cli::Options options;
+  EXPECT_EQ(cli::TextSeriesHeading(options), "Method precise: 5 tests of 1 s\n");
+  options.Method = cli::MeasurementMethod::Classic;
+  options.Tests = 1;
+  options.Seconds = 0.25L;
+  EXPECT_EQ(cli::TextSeriesHeading(options), "Method classic: 1 test of 0.25 s\n");
+}
+
+// Replaces the first occurrence of a placeholder.
+std::string Filled(std::string text, const std::string& placeholder, const std::string& value) {
+  return text.replace(text.find(placeholder), placeholder.size(), value);
+}
+
+TEST_F(ReportTest, JsonDocumentOnFixedValues) {
+  // clang-format off
+  std::string expected = R"json({
+  "program": "cpu-frequency-cli",
+  "version": "@VERSION@",
+  "method": "precise",
+  "seconds": 0.5,
+  "tests": 2,
+  "context": {
+    "clock_source": "kvm-clock",
+    "clock_source_follows_counter": true,
+    "invariant_counter": true,
+    "hypervisor": true,
+    "kernel_frequency_hz": 2599998000.0000,
+    "kernel_frequency_source": "cpu MHz of cpu0 (/proc/cpuinfo)",
+    "note": "@NOTE@"
+  },
+  "results": [
+    {
+      "frequency_hz": 2599998140.2800,
+      "uncertainty_hz": 0.7587,
+      "uncertainty_ppm": 0.0003,
+      "samples_used": 63,
+      "samples_rejected": 1,
+      "narrowest_bracket_cycles": 102.0000,
+      "pinned_cpu": 1
+    },
+    {
+      "frequency_hz": 2599998139.6000
+    }
+  ],
+  "mean_hz": 2599998139.9400,
+  "standard_deviation_hz": 0.3400,
+  "standard_deviation_ppm": 0.0001,
+  "core_clock": {
+    "median_hz": 3580712229.8300,
+    "lower_quartile_hz": 3499578863.9100,
+    "upper_quartile_hz": 3592363346.5800,
+    "lowest_hz": 430307601.3840,
+    "highest_hz": 3600000000.0000,
+    "repeats": 31,
+    "additions_per_repeat": 2000000,
+    "note": "Estimated under load from chains of dependent additions, one core cycle each; not the counter's rate."
+  }
+}
+)json";
+  // clang-format on
+  expected = Filled(expected, "@VERSION@", CPUFREQ_VERSION);
+  expected = Filled(expected, "@NOTE@", platform::ContextSentence(VirtualMachineContext()));
+  EXPECT_EQ(cli::JsonReport(FixedReport()), expected);
+}
+
+TEST_F(ReportTest, JsonKeepsThePointAndWritesNullForWhatIsUnknown) {
+  platform::SetDecimalSeparator(',');
+  cli::RunReport report = FixedReport();
+  report.Context = platform::ClockContext{};
+  report.CoreClock.reset();
+  const std::string json = cli::JsonReport(report);
+  EXPECT_NE(json.find("\"mean_hz\": 2599998139.9400,"), std::string::npos);
+  EXPECT_NE(json.find("\"clock_source\": null,"), std::string::npos);
+  EXPECT_NE(json.find("\"clock_source_follows_counter\": null,"), std::string::npos);
+  EXPECT_NE(json.find("\"kernel_frequency_hz\": null,"), std::string::npos);
+  EXPECT_NE(json.find("\"kernel_frequency_source\": null,"), std::string::npos);
+  EXPECT_NE(json.find("\"core_clock\": null\n}"), std::string::npos);
+  // The terminal's text keeps the user's separator, as the window does.
+  EXPECT_EQ(cli::TextTestLine(0, TestOutcome{1.5L, std::nullopt}), "Test 1: 1,5000 Hz\n");
+}
+
+TEST_F(ReportTest, JsonStringsAreEscaped) {
+  EXPECT_EQ(cli::JsonString("plain"), "\"plain\"");
+  EXPECT_EQ(cli::JsonString("a \"b\" \\c"), "\"a \\\"b\\\" \\\\c\"");
+  EXPECT_EQ(cli::JsonString("tab\there\nline"), "\"tab\\u0009here\\u000aline\"");
+}
+
+}  // namespace

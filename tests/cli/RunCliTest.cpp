@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/Run.h"
+#include "platform/NumberText.h"
+#include "tests/cli/ScriptedPreciseCounters.h"
+#include "tests/support/ScriptedMachine.h"
+
+namespace {
+
+using testing_support::ScriptedMachine;
+using testing_support::ScriptedPreciseCounters;
+
+int CountOf(const std::string& text, const std::string& piece) {
+  int count = 0;
+  for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The whole program on scripts: a steady 2 GHz machine for the classic method, 3 GHz precise
+// counters, fixed context, and a core that adds 4 times per simulated nanosecond.
+struct RunCliTest : ::testing::Test {
+  RunCliTest() {
+    platform::SetDecimalSeparator('.');
+    context.ClockSource = "hpet";
+    context.Cpu = platform::CpuDeclarations{true, false};
+  }
+
+  int Run(const std::vector<std::string>& arguments) {
+    out.str("");
+    errors.str("");
+    cli::Environment environment{
+        machine,
+        counters,
+        [this] { return context; },
+        [this](std::uint64_t blocks) {
+          counters.NowNanoseconds += static_cast<std::int64_t>(blocks * 100 / 4);
+        },
+        100,
+        toTerminal,
+    };
+    return cli::RunCli(arguments, environment, out, errors);
+  }
+
+  ScriptedMachine machine;
+  ScriptedPreciseCounters counters;
+  platform::ClockContext context;
+  bool toTerminal = false;
+  std::ostringstream out;
+  std::ostringstream errors;
+};
+
+TEST_F(RunCliTest, BadArgumentsExitWithStatusTwoAndOneLine) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"--seconds", "abc"}, {"--seconds", "0"}, {"--seconds", "-2"}, {"--tests", "1001"},
+      {"--bogus"},          {"--method", "x"},  {"--tests"},
+  };
+  for (const auto& arguments : rows) {
+    EXPECT_EQ(Run(arguments), cli::kExitBadArguments) << arguments[0];
+    EXPECT_EQ(out.str(), "") << arguments[0];
+    const std::string message = errors.str();
+    EXPECT_EQ(message.rfind("cpu-frequency-cli: ", 0), 0u) << message;
+    EXPECT_NE(message.find(arguments[0]), std::string::npos) << message;
+    EXPECT_EQ(CountOf(message, "\n"), 1) << message;
+  }
+  EXPECT_EQ(counters.PinCalls, 0);  // nothing was measured
+}
+
+TEST_F(RunCliTest, HelpAndVersionPrintAndMeasureNothing) {
+  EXPECT_EQ(Run({"--help"}), cli::kExitDone);
+  EXPECT_NE(out.str().find("--core-clock"), std::string::npos);
+  EXPECT_EQ(Run({"--version"}), cli::kExitDone);
+  EXPECT_EQ(out.str(), std::string("cpu-frequency-cli ") + CPUFREQ_VERSION + "\n");
+  EXPECT_EQ(counters.PinCalls, 0);
+  EXPECT_EQ(machine.CycleReadCount, 0);
+}
+
+TEST_F(RunCliTest, PreciseSeriesPrintsContextEachResultAndTheSummary) {
+  ASSERT_EQ(Run({"--tests", "3", "--seconds", "0.01", "--core-clock"}), cli::kExitDone);
+  const std::string text = out.str();
+  EXPECT_NE(text.find("Clock source:       hpet (independent of the time-stamp counter)\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("Method precise: 3 tests of 0.01 s\n"), std::string::npos);
+  for (const char* line : {"Test 1: 3000000000.0000 Hz  +/- 0.0000 Hz (0.0000 ppm), 64 samples "
+                           "used, 0 rejected\n",
+                           "Test 3: 3000000000.0000 Hz"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(CountOf(text, "\nTest "), 3);
+  EXPECT_NE(text.find("Mean:               3000000000.0000 Hz\n"
+                      "Standard deviation: 0.0000 Hz = 0.0000 ppm of the mean (population)\n"
+                      "Core clock:         "),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(errors.str(), "");           // not a terminal: no progress line
+  EXPECT_EQ(machine.CycleReadCount, 0);  // the classic time base was never built
+}
+
+TEST_F(RunCliTest, ClassicSeriesPrintsTheWindowsResults) {
+  ASSERT_EQ(Run({"--method", "classic", "--tests", "2", "--seconds", "0.01"}), cli::kExitDone);
+  const std::string text = out.str();
+  EXPECT_NE(text.find("Method classic: 2 tests of 0.01 s\n"), std::string::npos);
+  EXPECT_NE(text.find("Test 1: 2000000000.0000 Hz\nTest 2: 2000000000.0000 Hz\nMean:"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(counters.PinCalls, 0);  // the precise counters were not touched
+}
+
+TEST_F(RunCliTest, JsonPrintsOneDocumentAndNoText) {
+  ASSERT_EQ(Run({"--json", "--tests", "2", "--seconds", "0.01"}), cli::kExitDone);
+  const std::string json = out.str();
+  EXPECT_EQ(json.front(), '{');
+  EXPECT_EQ(json.substr(json.size() - 2), "}\n");
+  EXPECT_EQ(CountOf(json, "\"frequency_hz\": 3000000000.0000"), 2);
+  EXPECT_EQ(json.find("Test 1"), std::string::npos);
+  EXPECT_NE(json.find("\"core_clock\": null"), std::string::npos);
+}
+
+TEST_F(RunCliTest, ProgressGoesToATerminalOnlyAndIsClearedAfterEachTest) {
+  toTerminal = true;
+  ASSERT_EQ(Run({"--tests", "2", "--seconds", "0.01"}), cli::kExitDone);
+  const std::string progress = errors.str();
+  EXPECT_NE(progress.find("Test 1 of 2 running (0.01 s)..."), std::string::npos);
+  EXPECT_NE(progress.find("Test 2 of 2 running (0.01 s)..."), std::string::npos);
+  EXPECT_EQ(progress.substr(progress.size() - 4), "\r\033[K");
+  EXPECT_EQ(out.str().find("running"), std::string::npos);
+}
+
+TEST_F(RunCliTest, MeasurementErrorExitsWithStatusOneAfterWhatWasPrinted) {
+  machine.HasCounter = false;
+  EXPECT_EQ(Run({"--method", "classic"}), cli::kExitMeasurementFailed);
+  EXPECT_EQ(errors.str(),
+            "cpu-frequency-cli: The clock CLOCK_MONOTONIC_RAW is not available on this system.\n");
+
+  // The precise method gives up on a machine too disturbed to measure.
+  for (int bracket = 0; bracket < 64 * 8; ++bracket) {
+    counters.StalledBrackets[bracket] = bracket < 16 ? 0 : 1000;
+  }
+  EXPECT_EQ(Run({"--tests", "1", "--seconds", "0.01"}), cli::kExitMeasurementFailed);
+  EXPECT_NE(errors.str().find("Too many disturbed samples"), std::string::npos);
+  EXPECT_NE(out.str().find("Method precise"), std::string::npos);  // the context came first
+}
+
+}  // namespace
