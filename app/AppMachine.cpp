@@ -1,0 +1,12 @@
+#include "app/AppMachine.h"
+
+#include "app/Boxes.h"
+
+void AppMachine::ShowMessage(const std::string& text) {
+  ::ShowMessage(text);
+}
+
+AppMachine& AppMachine::Instance() {
+  static AppMachine machine;
+  return machine;
+}

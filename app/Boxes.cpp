@@ -1,0 +1,77 @@
+#include "app/Boxes.h"
+
+#include <algorithm>
+
+#include "app/QtBoxes.h"
+
+namespace {
+
+Boxes* installed = nullptr;
+
+bool Has(const TMsgDlgButtons& buttons, TMsgDlgBtn button) {
+  return std::find(buttons.begin(), buttons.end(), button) != buttons.end();
+}
+
+}  // namespace
+
+TModalResult ResultOf(TMsgDlgBtn button) {
+  switch (button) {
+    case mbYes:
+      return mrYes;
+    case mbNo:
+      return mrNo;
+    case mbOK:
+      return mrOk;
+    case mbCancel:
+      return mrCancel;
+    case mbAbort:
+      return mrAbort;
+    case mbRetry:
+      return mrRetry;
+    case mbIgnore:
+      return mrIgnore;
+  }
+  return mrNone;
+}
+
+TMsgDlgBtn DefaultButton(const TMsgDlgButtons& buttons) {
+  if (Has(buttons, mbOK)) {
+    return mbOK;
+  }
+  return Has(buttons, mbYes) ? mbYes : mbRetry;
+}
+
+TMsgDlgBtn EscapeButton(const TMsgDlgButtons& buttons) {
+  if (Has(buttons, mbCancel)) {
+    return mbCancel;
+  }
+  return Has(buttons, mbNo) ? mbNo : mbOK;
+}
+
+Boxes& InstalledBoxes() {
+  if (installed != nullptr) {
+    return *installed;
+  }
+  static QtBoxes real;
+  return real;
+}
+
+Boxes* InstallBoxes(Boxes* boxes) {
+  Boxes* previous = installed;
+  installed = boxes;
+  return previous;
+}
+
+TModalResult MessageDlg(const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons,
+                        int helpContext) {
+  return InstalledBoxes().MessageDlg(text, type, buttons, helpContext);
+}
+
+void ShowMessage(const std::string& text) {
+  InstalledBoxes().ShowMessage(text);
+}
+
+std::string InputBox(const std::string& caption, const std::string& prompt,
+                     const std::string& defaultText) {
+  return InstalledBoxes().InputBox(caption, prompt, defaultText);
+}

@@ -1,0 +1,16 @@
+#include "app/SaveFileDialog.h"
+
+#include <utility>
+
+#include "app/Boxes.h"
+
+SaveFileDialog::SaveFileDialog(QObject* owner) : QObject(owner) {}
+
+bool SaveFileDialog::Execute() {
+  std::optional<std::string> chosen = InstalledBoxes().ChooseSaveFile();
+  if (!chosen) {
+    return false;
+  }
+  FileName = std::move(*chosen);
+  return true;
+}

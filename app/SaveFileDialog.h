@@ -1,0 +1,17 @@
+#pragma once
+// The window's save-file chooser: remembers the name chosen last, as the form's dialog
+// component does, and asks through the box seam.
+
+#include <QObject>
+#include <string>
+
+class SaveFileDialog : public QObject {
+ public:
+  explicit SaveFileDialog(QObject* owner);
+
+  // Lets the user choose a file to save to. True and FileName set to the choice, or false
+  // with FileName unchanged when the user cancels.
+  bool Execute();
+
+  std::string FileName;
+};

@@ -1,0 +1,3 @@
+#include "app/kalvex.h"
+
+void TForm1::Button1Click(QObject* /*Sender*/) {}

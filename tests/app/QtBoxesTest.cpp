@@ -1,0 +1,202 @@
+// The real boxes, opened offscreen and answered from inside their own event loops.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <functional>
+#include <string>
+
+#include "app/QtBoxes.h"
+#include "tests/app/ModalBoxDriver.h"
+
+namespace {
+
+using testing_support::WhenModalBoxOpens;
+
+// What a message box showed, read while it was open.
+struct SeenMessageBox {
+  QString caption;
+  QString text;
+  Qt::TextFormat format = Qt::AutoText;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+// Reads the box that opens next, then closes it with `close`.
+void ReadThenClose(SeenMessageBox& seen, std::function<void(QMessageBox&)> close) {
+  WhenModalBoxOpens([&seen, close = std::move(close)](QWidget* widget) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    ASSERT_NE(box, nullptr);
+    seen.caption = box->windowTitle();
+    seen.text = box->text();
+    seen.format = box->textFormat();
+    seen.icon = box->icon();
+    seen.buttons = box->standardButtons();
+    seen.defaultButton = box->standardButton(box->defaultButton());
+    close(*box);
+  });
+}
+
+void PressKey(QMessageBox& box, Qt::Key key) {
+  QTest::keyClick(&box, key);
+}
+
+constexpr const char* kQuestion = "Has this computer a Pentium (or compartible) processor ? \n";
+
+TEST(QtBoxesTest, QuestionBoxAnswersYesForEnterAndNoForEscapeOrItsFrame) {
+  struct Row {
+    const char* how;
+    std::function<void(QMessageBox&)> close;
+    TModalResult expected;
+  };
+  const Row rows[] = {
+      {"Enter", [](QMessageBox& box) { PressKey(box, Qt::Key_Return); }, mrYes},
+      {"Escape", [](QMessageBox& box) { PressKey(box, Qt::Key_Escape); }, mrNo},
+      {"the frame's close button", [](QMessageBox& box) { box.close(); }, mrNo},
+      {"a click on No", [](QMessageBox& box) { box.button(QMessageBox::No)->click(); }, mrNo},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.how);
+    SeenMessageBox seen;
+    ReadThenClose(seen, row.close);
+
+    EXPECT_EQ(QtBoxes().MessageDlg(kQuestion, mtConfirmation, {mbYes, mbNo}, 0), row.expected);
+
+    EXPECT_EQ(seen.caption, "Confirm");
+    EXPECT_EQ(seen.text.toStdString(), kQuestion);
+    EXPECT_EQ(seen.format, Qt::PlainText);
+    EXPECT_EQ(seen.icon, QMessageBox::Question);
+    EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(seen.defaultButton, QMessageBox::Yes);
+  }
+}
+
+TEST(QtBoxesTest, PlainMessageHasTheTitleTheExactTextAndOnlyOk) {
+  const std::string text = " Press Start first <b>not bold</b> \n";
+  SeenMessageBox seen;
+  ReadThenClose(seen, [](QMessageBox& box) { PressKey(box, Qt::Key_Escape); });
+
+  QtBoxes().ShowMessage(text);
+
+  EXPECT_EQ(seen.caption, "Test the frequency of the CPU");
+  EXPECT_EQ(seen.text.toStdString(), text);
+  EXPECT_EQ(seen.format, Qt::PlainText);
+  EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+  EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+}
+
+TEST(QtBoxesTest, ErrorReportHasTheStopIconTheTitleAndAFullStop) {
+  SeenMessageBox seen;
+  ReadThenClose(seen, [](QMessageBox& box) { PressKey(box, Qt::Key_Return); });
+
+  QtBoxes().ShowError("'x' is not a valid floating point value");
+
+  EXPECT_EQ(seen.caption, "Test the frequency of the CPU");
+  EXPECT_EQ(seen.text, "'x' is not a valid floating point value.");
+  EXPECT_EQ(seen.icon, QMessageBox::Critical);
+  EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+}
+
+// What an input box showed, read while it was open.
+struct SeenInputBox {
+  QString caption;
+  QString prompt;
+  QString field;
+  QString selected;
+  int maxLength = 0;
+  QDialogButtonBox::StandardButtons buttons;
+  bool okIsDefault = false;
+};
+
+TEST(QtBoxesTest, InputBoxReturnsTheEditedTextForOkAndTheDefaultOtherwise) {
+  struct Row {
+    const char* how;
+    std::function<void(QLineEdit&, QDialogButtonBox&)> act;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"typing then Enter",
+       [](QLineEdit& field, QDialogButtonBox&) {
+         QTest::keyClicks(&field, "12.5");
+         QTest::keyClick(&field, Qt::Key_Return);
+       },
+       "12.5"},
+      {"typing then a click on OK",
+       [](QLineEdit& field, QDialogButtonBox& buttons) {
+         QTest::keyClicks(&field, "x");
+         buttons.button(QDialogButtonBox::Ok)->click();
+       },
+       "x"},
+      {"typing then Escape",
+       [](QLineEdit& field, QDialogButtonBox&) {
+         QTest::keyClicks(&field, "12.5");
+         QTest::keyClick(&field, Qt::Key_Escape);
+       },
+       "default text"},
+      {"typing then a click on Cancel",
+       [](QLineEdit& field, QDialogButtonBox& buttons) {
+         QTest::keyClicks(&field, "12.5");
+         buttons.button(QDialogButtonBox::Cancel)->click();
+       },
+       "default text"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.how);
+    SeenInputBox seen;
+    WhenModalBoxOpens([&seen, &row](QWidget* box) {
+      auto* field = box->findChild<QLineEdit*>();
+      auto* prompt = box->findChild<QLabel*>();
+      auto* buttons = box->findChild<QDialogButtonBox*>();
+      ASSERT_TRUE(field != nullptr && prompt != nullptr && buttons != nullptr);
+      seen.caption = box->windowTitle();
+      seen.prompt = prompt->text();
+      seen.field = field->text();
+      seen.selected = field->selectedText();
+      seen.maxLength = field->maxLength();
+      seen.buttons = buttons->standardButtons();
+      seen.okIsDefault = buttons->button(QDialogButtonBox::Ok)->isDefault();
+      row.act(*field, *buttons);
+    });
+
+    EXPECT_EQ(QtBoxes().InputBox("  Frequency of the CPU", " mean ", "default text"), row.expected);
+
+    EXPECT_EQ(seen.caption, "  Frequency of the CPU");
+    EXPECT_EQ(seen.prompt, " mean ");
+    EXPECT_EQ(seen.field, "default text");
+    EXPECT_EQ(seen.selected, "default text");
+    EXPECT_EQ(seen.maxLength, 255);
+    EXPECT_EQ(seen.buttons, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_TRUE(seen.okIsDefault);
+  }
+}
+
+TEST(QtBoxesTest, SaveChooserReturnsTheChosenNameOrNothingOnCancel) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath(QStringLiteral("results.txt"));
+
+  WhenModalBoxOpens([&path](QWidget* box) {
+    auto* dialog = qobject_cast<QFileDialog*>(box);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    dialog->selectFile(path);
+    QTest::keyClick(dialog, Qt::Key_Return);
+  });
+  const std::optional<std::string> chosen = QtBoxes().ChooseSaveFile();
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(*chosen, path.toStdString());
+
+  WhenModalBoxOpens([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
+  EXPECT_EQ(QtBoxes().ChooseSaveFile(), std::nullopt);
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#pragma once
+// Boxes for tests: every box is recorded instead of shown, and answered from a queue.
+//
+//   testing_support::ScriptedBoxes boxes;        // installed until it goes out of scope
+//   boxes.Answers.push_back({mrNo});             // the next question is answered No
+//   boxes.Answers.push_back({mrOk, "12.5"});     // the next input box gets OK with "12.5"
+//   boxes.Answers.push_back({mrOk, "/tmp/out"}); // the next save chooser picks /tmp/out
+//   ... boxes.Shown[0].Text, boxes.Texts(BoxKind::Message) ...
+//
+// Plain messages and error reports have only OK and take no answer. With the queue empty, a
+// question gets its default button (Enter), an input box its default text and the save
+// chooser a cancel.
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/Boxes.h"
+
+namespace testing_support {
+
+enum class BoxKind { Message, Question, Input, SaveFile, Error };
+
+struct ShownBox {
+  BoxKind Kind = BoxKind::Message;
+  // Plain messages and error reports: the application's title; input boxes: their caption.
+  std::string Caption;
+  // The message, the question, the input box's prompt, or the error report's text as the user
+  // reads it (with its full stop).
+  std::string Text;
+  std::string Default;  // input boxes: the text the field starts with
+  TMsgDlgType Type = mtCustom;
+  TMsgDlgButtons Buttons;
+  int HelpContext = 0;
+};
+
+struct BoxAnswer {
+  BoxAnswer(TModalResult result, std::string text = {}) : Result(result), Text(std::move(text)) {}
+
+  // The button that closes the box. Input boxes and the save chooser: mrOk or anything else
+  // for Cancel.
+  TModalResult Result;
+  std::string Text;  // input boxes: the field's text at OK; save chooser: the chosen name
+};
+
+class ScriptedBoxes : public Boxes {
+ public:
+  ScriptedBoxes();
+  ~ScriptedBoxes() override;
+  ScriptedBoxes(const ScriptedBoxes&) = delete;
+  ScriptedBoxes& operator=(const ScriptedBoxes&) = delete;
+
+  std::deque<BoxAnswer> Answers;
+  std::vector<ShownBox> Shown;
+  // Called with each box as it opens, before it is answered: to look at the window meanwhile.
+  std::function<void(const ShownBox&)> OnShow;
+
+  // The texts of the boxes of one kind, in the order shown.
+  std::vector<std::string> Texts(BoxKind kind) const;
+
+  TModalResult MessageDlg(const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons,
+                          int helpContext) override;
+  void ShowMessage(const std::string& text) override;
+  std::string InputBox(const std::string& caption, const std::string& prompt,
+                       const std::string& defaultText) override;
+  std::optional<std::string> ChooseSaveFile() override;
+  void ShowError(const std::string& message) override;
+
+ private:
+  void Record(ShownBox box);
+  // The next answer, or nothing when the queue is empty.
+  std::optional<BoxAnswer> NextAnswer();
+
+  Boxes* previous_;
+};
+
+}  // namespace testing_support
