@@ -1,5 +1,7 @@
 #include "cli/TextReport.h"
 
+#include <algorithm>
+
 #include "platform/NumberText.h"
 
 namespace cli {
@@ -12,6 +14,34 @@ std::string Number(long double value) {
 
 std::string YesNo(bool value) {
   return value ? "yes" : "no";
+}
+
+// Breaks a paragraph between words so that no line is longer than kLineWidth, unless one word
+// alone is.
+constexpr std::size_t kLineWidth = 78;
+
+std::string Wrapped(const std::string& paragraph) {
+  std::string text;
+  std::size_t lineLength = 0;
+  std::size_t at = 0;
+  while (at < paragraph.size()) {
+    const std::size_t end = std::min(paragraph.find(' ', at), paragraph.size());
+    const std::string word = paragraph.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) {
+      continue;
+    }
+    if (lineLength > 0 && lineLength + 1 + word.size() > kLineWidth) {
+      text += '\n';
+      lineLength = 0;
+    } else if (lineLength > 0) {
+      text += ' ';
+      ++lineLength;
+    }
+    text += word;
+    lineLength += word.size();
+  }
+  return text;
 }
 
 }  // namespace
@@ -35,7 +65,7 @@ std::string TextContext(const platform::ClockContext& context) {
   } else {
     text += "not readable\n";
   }
-  text += platform::ContextSentence(context) + "\n";
+  text += Wrapped(platform::ContextSentence(context)) + "\n";
   return text;
 }
 

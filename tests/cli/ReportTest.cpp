@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "cli/JsonReport.h"
@@ -83,8 +84,14 @@ TEST_F(ReportTest, ContextNamesTheSourceTheDeclarationsAndTheFigure) {
             "Invariant counter:  yes\n"
             "Hypervisor:         yes\n"
             "Kernel's figure:    2599998000.0000 Hz, cpu MHz of cpu0 (/proc/cpuinfo)\n");
-  EXPECT_EQ(text.substr(text.find("The result")),
-            platform::ContextSentence(VirtualMachineContext()) + "\n");
+  // The sentence follows, broken between words into lines of at most 78 characters.
+  std::string sentence = text.substr(text.find("The result"));
+  for (std::size_t start = 0, end = 0; start < sentence.size(); start = end + 1) {
+    end = sentence.find('\n', start);
+    EXPECT_LE(end - start, 78u) << sentence.substr(start, end - start);
+  }
+  std::replace(sentence.begin(), sentence.end(), '\n', ' ');
+  EXPECT_EQ(sentence, platform::ContextSentence(VirtualMachineContext()) + " ");
 
   const std::string unknown = cli::TextContext(platform::ClockContext{});
   EXPECT_NE(unknown.find("Clock source:       unknown (not readable)\n"), std::string::npos);
