@@ -35,17 +35,21 @@ TModalResult ResultOf(TMsgDlgBtn button) {
 }
 
 TMsgDlgBtn DefaultButton(const TMsgDlgButtons& buttons) {
-  if (Has(buttons, mbOK)) {
-    return mbOK;
+  for (TMsgDlgBtn preferred : {mbOK, mbYes}) {
+    if (Has(buttons, preferred)) {
+      return preferred;
+    }
   }
-  return Has(buttons, mbYes) ? mbYes : mbRetry;
+  return buttons.front();
 }
 
 TMsgDlgBtn EscapeButton(const TMsgDlgButtons& buttons) {
-  if (Has(buttons, mbCancel)) {
-    return mbCancel;
+  for (TMsgDlgBtn preferred : {mbCancel, mbNo, mbOK}) {
+    if (Has(buttons, preferred)) {
+      return preferred;
+    }
   }
-  return Has(buttons, mbNo) ? mbNo : mbOK;
+  return buttons.back();
 }
 
 Boxes& InstalledBoxes() {

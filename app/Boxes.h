@@ -27,9 +27,11 @@ enum TModalResult {
 
 // The result a button gives when it closes its box.
 TModalResult ResultOf(TMsgDlgBtn button);
-// The button that Enter presses: OK when present, else Yes, else Retry.
+// The button that Enter presses: OK when present, else Yes, else the first. `buttons` holds
+// at least one.
 TMsgDlgBtn DefaultButton(const TMsgDlgButtons& buttons);
-// The button that Escape and the frame's close button press: Cancel when present, else No, else OK.
+// The button that Escape and the frame's close button press: Cancel when present, else No,
+// else OK, else the last. `buttons` holds at least one.
 TMsgDlgBtn EscapeButton(const TMsgDlgButtons& buttons);
 
 class Boxes {

@@ -48,18 +48,18 @@ constexpr const char* kInfoCaption = "This program is written by Vorlan";
 
 }  // namespace
 
-TForm1::Registration::Registration(TForm1* form) {
+TForm1::Registration::Registration(TForm1* form) : form_(form) {
   Form1 = form;
+}
+
+TForm1::Registration::~Registration() {
+  if (Form1 == form_) {
+    Form1 = nullptr;
+  }
 }
 
 TForm1::TForm1(platform::Machine& machine)
     : registration_(this), created_(CreateForm()), TimeBase(machine) {}
-
-TForm1::~TForm1() {
-  if (Form1 == this) {
-    Form1 = nullptr;
-  }
-}
 
 bool TForm1::CreateForm() {
   CreateComponents();

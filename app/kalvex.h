@@ -24,12 +24,19 @@ class TForm1 : public QWidget {
   // constructs the time base on `machine`, which must outlive the window. Any other answer ends
   // the process with status 0. Form1 refers to the new window from the start.
   explicit TForm1(platform::Machine& machine = AppMachine::Instance());
-  ~TForm1() override;
 
  private:
-  // Stores the window in Form1 before anything else is built, so FormCreate can use it.
-  struct Registration {
+  // Stores the window in Form1 before anything else is built, so FormCreate can use it, and
+  // clears it again when the window goes, also when its construction fails.
+  class Registration {
+   public:
     explicit Registration(TForm1* form);
+    ~Registration();
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+
+   private:
+    TForm1* form_;
   };
   Registration registration_;
 

@@ -24,7 +24,8 @@ TEST(BoxSeamTest, EnterAndEscapePressTheButtonsThatBoxesAlwaysChose) {
       {{mbOK}, mbOK, mbOK},
       {{mbOK, mbCancel}, mbOK, mbCancel},
       {{mbYes, mbNo, mbCancel}, mbYes, mbCancel},
-      {{mbAbort, mbRetry, mbIgnore}, mbRetry, mbOK},
+      {{mbAbort, mbRetry, mbIgnore}, mbAbort, mbIgnore},
+      {{mbNo, mbYes}, mbYes, mbNo},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(DefaultButton(row.buttons), row.enter);

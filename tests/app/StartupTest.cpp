@@ -130,6 +130,24 @@ TEST_F(StartupTest, WithoutAPerformanceCounterTheTimeBaseSpeaksAfterTheQuestion)
   EXPECT_EQ(Form1, &form);
 }
 
+TEST_F(StartupTest, AnErrorDuringStartUpIsShownAndTheProgramStillReturnsZero) {
+  // Both performance-counter reads of the first calibration fall on the same tick.
+  machine.CounterReads = {7, 7};
+  bool windowShown = false;
+  boxes.OnShow = [&](const ShownBox&) {
+    windowShown = windowShown || (Form1 != nullptr && Form1->isVisible());
+  };
+
+  EXPECT_EQ(RunProgram(TheApplication(), machine), 0);
+
+  ASSERT_EQ(boxes.Shown.size(), 2u);
+  EXPECT_EQ(boxes.Shown[0].Kind, BoxKind::Question);
+  EXPECT_EQ(boxes.Shown[1].Kind, BoxKind::Error);
+  EXPECT_EQ(boxes.Shown[1].Text, "Floating point division by zero.");
+  EXPECT_FALSE(windowShown);
+  EXPECT_EQ(Form1, nullptr);
+}
+
 TEST(StartupDeathTest, RefusalEndsTheRealProcessWithStatusZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
