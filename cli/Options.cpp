@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "timebase/PreciseFrequency.h"
@@ -34,7 +35,15 @@ std::optional<long long> IntegerText(const std::string& text) {
     ++begin;
   }
   const auto [stop, error] = std::from_chars(begin, end, value);
-  if (begin == end || error != std::errc() || stop != end) {
+  if (begin == end || stop != end) {
+    return std::nullopt;
+  }
+  if (error == std::errc::result_out_of_range) {
+    // Every digit was read: a whole number, just beyond any range the caller accepts.
+    return *begin == '-' ? std::numeric_limits<long long>::min()
+                         : std::numeric_limits<long long>::max();
+  }
+  if (error != std::errc()) {
     return std::nullopt;
   }
   return value;

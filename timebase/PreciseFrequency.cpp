@@ -30,6 +30,12 @@ struct Sample {
   std::int64_t clockNanoseconds = 0;
 };
 
+// Signed, so that a counter that stepped back (possible only on a thread that could not be
+// pinned) gives a wrong sample rather than one 2^64 cycles away.
+std::int64_t CyclesSince(const Sample& first, const Sample& later) {
+  return static_cast<std::int64_t>(later.counterBefore - first.counterBefore);
+}
+
 Sample TakeSample(platform::PreciseCounters& counters) {
   // The first clock read after other work (the pinning system call, a long wait) runs on cold
   // code and data and takes several times as long; this read is thrown away so that the
@@ -76,8 +82,7 @@ void FitLine(const std::vector<Sample>& used, PreciseResult& result) {
   Wide sumXY = 0;
   for (const Sample& s : used) {
     const Wide x = s.clockNanoseconds - first.clockNanoseconds;
-    const Wide y = 2 * static_cast<Wide>(s.counterBefore - first.counterBefore) +
-                   static_cast<Wide>(s.widthCycles);
+    const Wide y = 2 * static_cast<Wide>(CyclesSince(first, s)) + static_cast<Wide>(s.widthCycles);
     sumX += x;
     sumY += y;
     sumXX += x * x;
@@ -97,7 +102,7 @@ void FitLine(const std::vector<Sample>& used, PreciseResult& result) {
   long double squaredResiduals = 0;
   for (const Sample& s : used) {
     const long double x = static_cast<long double>(s.clockNanoseconds - first.clockNanoseconds);
-    const long double y = static_cast<long double>(s.counterBefore - first.counterBefore) +
+    const long double y = static_cast<long double>(CyclesSince(first, s)) +
                           static_cast<long double>(s.widthCycles) * 0.5L;
     const long double residual = (y - meanY) - cyclesPerNanosecond * (x - meanX);
     squaredResiduals += residual * residual;
