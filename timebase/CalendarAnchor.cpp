@@ -19,11 +19,8 @@ constexpr std::uint8_t kInitWaitLogKind = 3;
 constexpr std::size_t kCenturyDigits = 2;
 
 // A value's decimal digits, with one "0" in front when that gives fewer than two characters.
-std::string PadToTwo(std::string digits) {
-  if (digits.size() < 2) {
-    digits.insert(0, "0");
-  }
-  return digits;
+std::string PadToTwo(const std::string& digits) {
+  return digits.size() < 2 ? "0" + digits : digits;
 }
 
 std::string TwoDigits(unsigned value) {
