@@ -98,10 +98,11 @@ std::string TextSummary(const SeriesSummary& summary) {
 
 std::string TextCoreClock(const timebase::CoreClockEstimate& estimate) {
   return "Core clock:         " + Number(estimate.MedianHz) +
-         " Hz, estimated under load from dependent additions: median of " +
-         std::to_string(estimate.Repeats) + " repeats, middle half from " +
-         Number(estimate.LowerQuartileHz) + " to " + Number(estimate.UpperQuartileHz) +
-         " Hz. Not the counter's rate.\n";
+         " Hz under load, not the counter's rate:\n"
+         "                    an estimate from dependent additions, median of " +
+         std::to_string(estimate.Repeats) + " repeats,\n" +
+         "                    middle half from " + Number(estimate.LowerQuartileHz) + " to " +
+         Number(estimate.UpperQuartileHz) + " Hz\n";
 }
 
 }  // namespace cli

@@ -100,9 +100,9 @@ TEST_F(ReportTest, ContextNamesTheSourceTheDeclarationsAndTheFigure) {
 
 TEST_F(ReportTest, CoreClockIsLabelledAsAnEstimateBesideTheCounter) {
   EXPECT_EQ(cli::TextCoreClock(*FixedReport().CoreClock),
-            "Core clock:         3580712229.8300 Hz, estimated under load from dependent "
-            "additions: median of 31 repeats, middle half from 3499578863.9100 to "
-            "3592363346.5800 Hz. Not the counter's rate.\n");
+            "Core clock:         3580712229.8300 Hz under load, not the counter's rate:\n"
+            "                    an estimate from dependent additions, median of 31 repeats,\n"
+            "                    middle half from 3499578863.9100 to 3592363346.5800 Hz\n");
 }
 
 TEST_F(ReportTest, HeadingNamesMethodTestsAndWait) {
