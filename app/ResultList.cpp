@@ -1,9 +1,80 @@
+// The operations on the result list as a whole: save it, summarise it, thin it, clear it.
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <string>
+#include <vector>
+
+#include "app/Boxes.h"
+#include "app/ListFile.h"
+#include "app/SaveFileDialog.h"
+#include "app/WindowNumbers.h"
 #include "app/kalvex.h"
+#include "platform/FloatChecks.h"
 
-void TForm1::Button5Click(QObject* /*Sender*/) {}
+namespace {
 
-void TForm1::Button6Click(QObject* /*Sender*/) {}
+std::string EntryText(const QListWidget& list, int index) {
+  return FromControl(list.item(index)->text());
+}
 
-void TForm1::Button10Click(QObject* /*Sender*/) {}
+long double EntryValue(const QListWidget& list, int index) {
+  return platform::StrToFloat(EntryText(list, index));
+}
 
-void TForm1::Button9Click(QObject* /*Sender*/) {}
+}  // namespace
+
+void TForm1::Button5Click(QObject* /*Sender*/) {
+  if (!SaveDialog1->Execute()) {
+    return;
+  }
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<std::size_t>(ListBox1->count()));
+  for (int i = 0; i < ListBox1->count(); ++i) {
+    lines.push_back(EntryText(*ListBox1, i));
+  }
+  WriteListFile(SaveDialog1->FileName, lines);
+}
+
+void TForm1::Button6Click(QObject* /*Sender*/) {
+  const int n = ListBox1->count();
+  if (n == 0) {
+    return;
+  }
+  // Every entry is converted before any box opens, so a bad entry shows nothing but the error.
+  long double sum = 0;
+  for (int i = 0; i < n; ++i) {
+    sum = platform::Checked(sum + EntryValue(*ListBox1, i));
+  }
+  const long double count = static_cast<long double>(n);
+  const long double mean = platform::Divide(sum, count);
+  // The entries are taken as the whole population: the divisor is n.
+  long double squares = 0;
+  for (int i = 0; i < n; ++i) {
+    const long double difference = platform::Checked(mean - EntryValue(*ListBox1, i));
+    squares = platform::Checked(squares + platform::Checked(difference * difference));
+  }
+  const long double deviation = platform::SquareRoot(platform::Divide(squares, count));
+
+  // The boxes only show the values for copying; what the user leaves in them is of no use.
+  const std::string meanText = FormatNumber(mean);
+  const std::string deviationText = FormatNumber(deviation);
+  InputBox("  Frequency of the CPU", " mean ", meanText);
+  Edit1->setText(ToControl(meanText));
+  InputBox("  Standard devation ", "  ", deviationText);
+  Edit4->setText(ToControl(deviationText));
+}
+
+void TForm1::Button10Click(QObject* /*Sender*/) {
+  const int n = ListBox1->count();
+  for (int i = 0; i < n; ++i) {
+    if (ListBox1->item(i)->isSelected()) {
+      delete ListBox1->takeItem(i);
+      return;
+    }
+  }
+}
+
+void TForm1::Button9Click(QObject* /*Sender*/) {
+  ListBox1->clear();
+}

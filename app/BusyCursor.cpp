@@ -1,0 +1,45 @@
+#include "app/BusyCursor.h"
+
+#include <dlfcn.h>
+
+#include <qguiapplication_platform.h>
+#include <QGuiApplication>
+#include <QWidget>
+
+namespace {
+
+// Sends what Qt has queued for the window system without handling any event. Only the X11
+// connection buffers requests until the loop comes round; the other platforms have nothing to
+// send. libxcb is not linked to the program: the xcb platform plugin has already loaded it
+// whenever there is an X11 connection to flush.
+void FlushWindowSystem() {
+#ifdef QT_FEATURE_xcb
+#if QT_CONFIG(xcb)
+  auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (application == nullptr) {
+    return;
+  }
+  auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr) {
+    return;
+  }
+  using XcbFlush = int (*)(xcb_connection_t*);
+  static const auto flush = reinterpret_cast<XcbFlush>(dlsym(RTLD_DEFAULT, "xcb_flush"));
+  if (flush != nullptr) {
+    flush(x11->connection());
+  }
+#endif
+#endif
+}
+
+}  // namespace
+
+BusyCursor::BusyCursor(QWidget& control) : control_(control) {
+  control_.setCursor(Qt::WaitCursor);
+  FlushWindowSystem();
+}
+
+BusyCursor::~BusyCursor() {
+  control_.unsetCursor();
+  FlushWindowSystem();
+}

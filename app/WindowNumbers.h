@@ -1,0 +1,22 @@
+#pragma once
+// Numbers between the window's controls and the number texts: the controls hold Unicode, the
+// conversions work on bytes of the system's code page.
+
+#include <QString>
+#include <string>
+
+#include "platform/NumberText.h"
+
+// A frequency or deviation as every control and box of the window shows it: fixed notation,
+// at most 12 significant digits, exactly 4 decimals.
+inline std::string FormatNumber(long double value) {
+  return platform::FloatToStrF(value, platform::FloatFormat::Fixed, 12, 4);
+}
+
+inline QString ToControl(const std::string& text) {
+  return QString::fromLocal8Bit(text);
+}
+
+inline std::string FromControl(const QString& text) {
+  return text.toLocal8Bit().toStdString();
+}
