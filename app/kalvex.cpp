@@ -59,7 +59,7 @@ TForm1::Registration::~Registration() {
 }
 
 TForm1::TForm1(platform::Machine& machine)
-    : registration_(this), created_(CreateForm()), TimeBase(machine) {}
+    : registration_(this), created_(CreateForm()), TimeBase(machine), machine_(machine) {}
 
 bool TForm1::CreateForm() {
   CreateComponents();

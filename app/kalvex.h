@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <string>
 
 #include "app/AppMachine.h"
 #include "timebase/Timedateu.h"
@@ -107,6 +108,14 @@ class TForm1 : public QWidget {
   void Button12Click(QObject* Sender);
   void Button13Click(QObject* Sender);
   void Timer2Timer(QObject* Sender);
+
+ private:
+  // The machine the time base was given: Start and End read its performance counter themselves.
+  platform::Machine& machine_;
+  // Start's work. Without a performance counter it changes nothing, stops `runTimer` first (when
+  // given) so that a timed run does not repeat the refusal at every tick, shows the refusal and
+  // returns false.
+  bool TakeStartPoint(QTimer* runTimer);
 };
 
 // The one main window, valid from the start of its construction until its destruction.
@@ -116,3 +125,20 @@ extern TForm1* Form1;
 // window closes, and returns 0. An exception that leaves any of it is shown in the error report,
 // and 0 is returned as well.
 int RunProgram(Application& application, platform::Machine& machine = AppMachine::Instance());
+
+// The Start/End measurement's state, kept between the handlers for the whole run of the program.
+// Times are in seconds, frequencies in Hz.
+extern long double CalibratedFrequency;  // Start's calibration; scale of every cycle time
+extern long double CounterFrequency;     // performance-counter ticks per second, at Start
+extern std::int64_t StartCount;          // performance counter at the start point
+extern long double StartCycleSeconds;
+extern std::int64_t EndCount;  // performance counter at the latest end point
+extern long double EndCycleSeconds;
+extern long double StartCounterSeconds;
+extern long double EndCounterSeconds;
+extern long double ElapsedCycleSeconds;
+extern long double MeasuredFrequency;
+extern std::string ResultText;  // MeasuredFrequency as the result list shows it
+// Puts all of it back as at program start (zero, the text empty): for tests, which build many
+// windows in one process.
+void ResetIntervalMeasurement();

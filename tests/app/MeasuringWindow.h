@@ -1,0 +1,64 @@
+#pragma once
+// A window on a scripted machine and scripted boxes, with the Start/End state as at program
+// start, for the tests of the interval measurement and the timed runs.
+//
+// The machine's steady clock advances StepNanoseconds at every counter read; a start or end
+// point is a cycle read, the performance-counter read and a cycle read, in that order.
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QMetaObject>
+#include <QTimer>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/kalvex.h"
+#include "platform/NumberText.h"
+#include "tests/app/ScriptedBoxes.h"
+#include "tests/support/ScriptedMachine.h"
+
+namespace testing_support {
+
+struct MeasuringWindow : ::testing::Test {
+  MeasuringWindow() {
+    platform::SetDecimalSeparator('.');
+    boxes.Shown.clear();  // the start-up question
+  }
+  ~MeasuringWindow() override {
+    ResetIntervalMeasurement();
+    platform::SetDecimalSeparator(savedSeparator);
+  }
+
+  // A tick of the timer, delivered as the running program delivers it: through the window's
+  // connection, which reports an exception in the error box.
+  static void Tick(QTimer* timer) {
+    ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection));
+  }
+
+  // Makes the next point's performance-counter read come `nanoseconds` after the latest one
+  // (of a Start or an End, each of which ends with one more cycle read).
+  void NextCounterReadAfter(std::int64_t nanoseconds) {
+    machine.NowNanoseconds += nanoseconds - 3 * machine.StepNanoseconds;
+  }
+
+  std::vector<std::string> List() const {
+    std::vector<std::string> lines;
+    for (int i = 0; i < form.ListBox1->count(); ++i) {
+      lines.push_back(form.ListBox1->item(i)->text().toStdString());
+    }
+    return lines;
+  }
+
+  int Reads() const { return machine.CycleReadCount + machine.CounterReadCount; }
+
+  const char savedSeparator = platform::DecimalSeparator();
+  ScriptedMachine machine;
+  ScriptedBoxes boxes;
+  // Nothing of an earlier test's measurement may leak into this window's.
+  const bool reset = (ResetIntervalMeasurement(), true);
+  TForm1 form{machine};
+};
+
+}  // namespace testing_support
