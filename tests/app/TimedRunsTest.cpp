@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/kalvex.h"
+#include "tests/app/MeasuringWindow.h"
+
+namespace {
+
+using testing_support::BoxKind;
+using testing_support::MeasuringWindow;
+using testing_support::ShownBox;
+
+constexpr const char* kNotStarted = " Press Start first ";
+constexpr const char* kNoCounter =
+    " Run only on a computer with a Pentium (or compatible) processor ";
+// More ticks than any run here needs; a run still going after them is a failure, not a hang.
+constexpr int kTickLimit = 20;
+
+struct TimedRunsTest : MeasuringWindow {
+  // Ticks the timer until it stops; returns the number of ticks.
+  int TickUntilStopped(QTimer* timer) {
+    int ticks = 0;
+    while (timer->isActive() && ticks < kTickLimit) {
+      Tick(timer);
+      ++ticks;
+    }
+    EXPECT_FALSE(timer->isActive());
+    return ticks;
+  }
+
+  bool IsReport(const std::string& text) const { return text.rfind(" Test lasted ", 0) == 0; }
+};
+
+TEST_F(TimedRunsTest, PeriodIsTheTimeForOneTestInWholeMilliseconds) {
+  struct Row {
+    const char* text;
+    int milliseconds;
+  };
+  const Row rows[] = {
+      {"8", 8000},      {"2.5", 2500}, {"0.0015", 1},        {"0", 1000},
+      {"0.0004", 1000}, {"-0", 1000},  {" 12.3456 ", 12345}, {"2147483.6475", 2147483647}};
+  const std::function<void()> presses[] = {[this] { form.Button11->click(); },
+                                           [this] { form.Button13->click(); }};
+  for (const Row& row : rows) {
+    for (int press = 0; press < 2; ++press) {
+      SCOPED_TRACE(std::string(row.text) + (press == 0 ? " Increasing time" : " Constant time"));
+      form.Edit2->setText(row.text);
+
+      presses[press]();
+
+      QTimer* timer = press == 0 ? form.Timer1 : form.Timer2;
+      EXPECT_TRUE(timer->isActive());
+      EXPECT_EQ(timer->interval(), row.milliseconds);
+      EXPECT_TRUE(boxes.Texts(BoxKind::Error).empty());
+      form.Button12->click();
+    }
+  }
+}
+
+TEST_F(TimedRunsTest, UnusableTimeForOneTestIsReportedAndStartsNothing) {
+  struct Row {
+    const char* text;
+    std::string report;
+  };
+  const std::string tooLong =
+      " is no usable time for one test: a timer period is at most "
+      "2147483647 ms.";
+  const Row rows[] = {
+      {"-5", "'-5' is no usable time for one test: the time must not be negative."},
+      {"-0.0004", "'-0.0004' is no usable time for one test: the time must not be negative."},
+      {"2147483.6485", "'2147483.6485'" + tooLong},
+      {"1e4000", "'1e4000'" + tooLong},
+      {"4294967.297", "'4294967.297'" + tooLong},  // would wrap round to 1 ms
+      {"eight", "'eight' is not a valid floating point value."},
+      {"", "'' is not a valid floating point value."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    form.Edit2->setText(row.text);
+    form.Started = 0;
+    form.TestCount = 7;
+    const int reads = Reads();
+
+    boxes.Shown.clear();
+    form.Button11->click();
+    form.Button13->click();
+
+    EXPECT_EQ(boxes.Texts(BoxKind::Error), (std::vector<std::string>{row.report, row.report}));
+    EXPECT_EQ(boxes.Shown.size(), 2u);
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_FALSE(form.Timer2->isActive());
+    EXPECT_EQ(form.Timer1->interval(), 1000);
+    EXPECT_EQ(form.Timer2->interval(), 1000);
+    EXPECT_EQ(form.Started, 0);
+    EXPECT_EQ(form.TestCount, 7);
+    EXPECT_EQ(Reads(), reads);
+  }
+}
+
+TEST_F(TimedRunsTest, ConstantTimeWithABadTimeHasAlreadyEndedTheIncreasingRun) {
+  form.Button11->click();
+  form.Edit2->setText("soon");
+
+  form.Button13->click();
+
+  EXPECT_FALSE(form.Timer1->isActive());
+  EXPECT_FALSE(form.Timer2->isActive());
+  EXPECT_EQ(form.Started, 1);  // the rest of Constant time never ran
+  EXPECT_EQ(boxes.Texts(BoxKind::Error),
+            std::vector<std::string>{"'soon' is not a valid floating point value."});
+}
+
+TEST_F(TimedRunsTest, IncreasingTimeRunEndsAfterTheNumberOfTestsWithOneReport) {
+  for (const int n : {0, 1, 3}) {
+    SCOPED_TRACE(n);
+    form.ListBox1->clear();
+    boxes.Shown.clear();
+    form.Edit3->setText(QString::number(n));
+    form.TestCount = 9;
+
+    form.Button11->click();
+
+    EXPECT_TRUE(form.Timer1->isActive());
+    EXPECT_FALSE(form.Timer2->isActive());
+    EXPECT_EQ(form.Started, 1);
+    EXPECT_EQ(form.TestCount, 0);
+    const std::int64_t startCount = StartCount;
+    std::vector<long double> seconds;
+    // Each tick's End, with the report only at the last.
+    boxes.OnShow = [&](const ShownBox&) { EXPECT_FALSE(form.Timer1->isActive()); };
+    int ticks = 0;
+    while (form.Timer1->isActive() && ticks < kTickLimit) {
+      Tick(form.Timer1);
+      ++ticks;
+      seconds.push_back(EndCounterSeconds - StartCounterSeconds);
+    }
+    boxes.OnShow = nullptr;
+
+    EXPECT_EQ(ticks, n + 1);
+    EXPECT_EQ(form.TestCount, n + 1);
+    EXPECT_EQ(form.ListBox1->count(), n + 1);
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_TRUE(IsReport(boxes.Shown[0].Text));
+    EXPECT_EQ(StartCount, startCount);  // every interval from the one start point
+    for (std::size_t i = 1; i < seconds.size(); ++i) {
+      EXPECT_GT(seconds[i], seconds[i - 1]);
+    }
+  }
+}
+
+TEST_F(TimedRunsTest, ConstantTimeRunAddsOneResultPerTestAndNoReport) {
+  for (const int n : {0, 1, 3}) {
+    SCOPED_TRACE(n);
+    form.ListBox1->clear();
+    boxes.Shown.clear();
+    form.Edit3->setText(QString::number(n));
+    form.Button7Click(nullptr);
+    form.Timer1->start();
+
+    form.Button13->click();
+
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_TRUE(form.Timer2->isActive());
+    EXPECT_EQ(form.Started, 0);
+    EXPECT_EQ(form.TestCount, 0);
+    const int reads = Reads();
+    EXPECT_EQ(TickUntilStopped(form.Timer2), n + 1);
+    EXPECT_EQ(form.TestCount, n + 1);
+    EXPECT_EQ(form.ListBox1->count(), n);
+    EXPECT_TRUE(boxes.Shown.empty());
+    if (n == 0) {
+      EXPECT_EQ(Reads(), reads);  // the only tick neither ended nor started anything
+    }
+  }
+}
+
+TEST_F(TimedRunsTest, EachConstantTimeTickHasAStartPointOfItsOwn) {
+  form.Edit3->setText("2");
+  form.Button13->click();
+  Tick(form.Timer2);
+  const std::int64_t firstStart = StartCount;
+
+  Tick(form.Timer2);
+
+  EXPECT_GT(StartCount, firstStart);
+  // The second tick ended the first tick's interval before it began the next.
+  EXPECT_GT(EndCount, firstStart);
+  EXPECT_LT(EndCount, StartCount);
+}
+
+TEST_F(TimedRunsTest, StopEndsEitherRunAndAddsNothing) {
+  const std::function<void()> runs[] = {[this] { form.Button11->click(); },
+                                        [this] {
+                                          form.Button13->click();
+                                          Tick(form.Timer2);
+                                        },
+                                        [this] {
+                                          form.Button13->click();
+                                          form.Button11->click();
+                                        }};
+  for (const auto& run : runs) {
+    run();
+    boxes.Shown.clear();
+    const int listed = form.ListBox1->count();
+    const std::int32_t count = form.TestCount;
+    const int reads = Reads();
+
+    form.Button12->click();
+
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_FALSE(form.Timer2->isActive());
+    EXPECT_EQ(form.ListBox1->count(), listed);
+    EXPECT_TRUE(boxes.Shown.empty());
+    EXPECT_EQ(form.TestCount, count);
+    EXPECT_EQ(form.Started, 1);  // an End still measures from the run's last start point
+    EXPECT_EQ(Reads(), reads);
+  }
+}
+
+TEST_F(TimedRunsTest, AfterConstantTimeEndAsksForStartUntilStartRuns) {
+  form.Button11->click();
+
+  form.Button13->click();
+  form.Button12->click();
+  form.Button8Click(nullptr);
+
+  EXPECT_EQ(boxes.Texts(BoxKind::Message), std::vector<std::string>{kNotStarted});
+  EXPECT_TRUE(List().empty());
+
+  form.Button7Click(nullptr);
+  form.Button8Click(nullptr);
+
+  ASSERT_EQ(boxes.Shown.size(), 2u);
+  EXPECT_TRUE(IsReport(boxes.Shown[1].Text));
+}
+
+TEST_F(TimedRunsTest, BadNumberOfTestsAtATimer2TickKeepsTheTickResultAndTheTimer) {
+  form.Edit3->setText("5");
+  form.Button13->click();
+  Tick(form.Timer2);
+  const std::int64_t startCount = StartCount;
+  const long double calibrated = CalibratedFrequency;
+  form.Edit3->setText("5 tests");
+
+  Tick(form.Timer2);
+  const long double firstSeconds = EndCounterSeconds - StartCounterSeconds;
+  Tick(form.Timer2);
+
+  const std::string report = "'5 tests' is not a valid integer value.";
+  EXPECT_EQ(boxes.Texts(BoxKind::Error), (std::vector<std::string>{report, report}));
+  EXPECT_EQ(boxes.Shown.size(), 2u);
+  EXPECT_EQ(form.ListBox1->count(), 2);
+  EXPECT_EQ(form.TestCount, 3);
+  EXPECT_TRUE(form.Timer2->isActive());
+  EXPECT_EQ(StartCount, startCount);  // no new Start
+  EXPECT_EQ(CalibratedFrequency, calibrated);
+  EXPECT_GT(EndCounterSeconds - StartCounterSeconds, firstSeconds);
+
+  form.Edit3->setText("5");
+  Tick(form.Timer2);
+  EXPECT_GT(StartCount, startCount);  // mended: the run goes on
+}
+
+TEST_F(TimedRunsTest, WithoutAPerformanceCounterNoRunStartsAndTheRefusalIsShownOnce) {
+  machine.HasCounter = false;
+  form.Started = 0;
+  bool timer2RunningAtBox = true;
+  boxes.OnShow = [&](const ShownBox&) { timer2RunningAtBox = form.Timer2->isActive(); };
+
+  form.Button11->click();
+
+  EXPECT_EQ(boxes.Texts(BoxKind::Message), std::vector<std::string>{kNoCounter});
+  EXPECT_FALSE(form.Timer1->isActive());
+
+  boxes.Shown.clear();
+  form.Button13->click();
+  Tick(form.Timer2);
+
+  EXPECT_EQ(boxes.Texts(BoxKind::Message), std::vector<std::string>{kNoCounter});
+  EXPECT_FALSE(timer2RunningAtBox);  // stopped before the box, whose loop goes on ticking
+  EXPECT_FALSE(form.Timer2->isActive());
+  EXPECT_EQ(form.Started, 0);
+  EXPECT_TRUE(List().empty());
+}
+
+// The real timers and the real event loop, with the boxes still scripted: an increasing-time
+// run of two ticks ends by itself with its report. Nothing here depends on how long it takes.
+TEST_F(TimedRunsTest, IncreasingTimeRunOnRealTimersEndsByItselfWithItsReport) {
+  constexpr int kGenerousTimeoutMs = 60000;
+  form.Edit2->setText("0.02");
+  form.Edit3->setText("1");
+  QEventLoop loop;
+  boxes.OnShow = [&](const ShownBox&) { loop.quit(); };
+  QTimer::singleShot(kGenerousTimeoutMs, &loop, &QEventLoop::quit);
+
+  form.Button11->click();
+  loop.exec();
+
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_TRUE(IsReport(boxes.Shown[0].Text));
+  EXPECT_EQ(form.ListBox1->count(), 2);
+  EXPECT_EQ(form.TestCount, 2);
+  EXPECT_FALSE(form.Timer1->isActive());
+}
+
+}  // namespace
