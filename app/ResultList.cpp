@@ -60,9 +60,9 @@ void TForm1::Button6Click(QObject* /*Sender*/) {
   const std::string meanText = FormatNumber(mean);
   const std::string deviationText = FormatNumber(deviation);
   InputBox("  Frequency of the CPU", " mean ", meanText);
-  Edit1->setText(ToControl(meanText));
+  ShowNumber(*Edit1, meanText);
   InputBox("  Standard devation ", "  ", deviationText);
-  Edit4->setText(ToControl(deviationText));
+  ShowNumber(*Edit4, deviationText);
 }
 
 void TForm1::Button10Click(QObject* /*Sender*/) {

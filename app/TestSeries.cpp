@@ -76,6 +76,6 @@ void TForm1::Button1Click(QObject* /*Sender*/) {
   variance = platform::Divide(variance, count);
   const long double deviation = platform::SquareRoot(variance);
 
-  Edit1->setText(ToControl(FormatNumber(mean)));
-  Edit4->setText(ToControl(FormatNumber(deviation)));
+  ShowNumber(*Edit1, FormatNumber(mean));
+  ShowNumber(*Edit4, FormatNumber(deviation));
 }

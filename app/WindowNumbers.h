@@ -2,6 +2,7 @@
 // Numbers between the window's controls and the number texts: the controls hold Unicode, the
 // conversions work on bytes of the system's code page.
 
+#include <QLineEdit>
 #include <QString>
 #include <string>
 
@@ -19,4 +20,11 @@ inline QString ToControl(const std::string& text) {
 
 inline std::string FromControl(const QString& text) {
   return text.toLocal8Bit().toStdString();
+}
+
+// Puts a number into an output field with the caret at its start: a field too narrow for a
+// ten-digit frequency then shows the leading digits, as the user reads them, not the last ones.
+inline void ShowNumber(QLineEdit& field, const std::string& text) {
+  field.setText(ToControl(text));
+  field.setCursorPosition(0);
 }

@@ -235,6 +235,8 @@ TEST_F(ResultListTest, MeanAndDeviationGoToTwoBoxesInTurnAndThenToTheFields) {
                                                      row.mean + " | deviation before"}));
     EXPECT_EQ(Edit1(), row.mean);
     EXPECT_EQ(Edit4(), row.deviation);
+    EXPECT_EQ(form.Edit1->cursorPosition(), 0);  // leading digits in view
+    EXPECT_EQ(form.Edit4->cursorPosition(), 0);
     EXPECT_EQ(Entries(*form.ListBox1), row.entries);
   }
 }

@@ -57,6 +57,9 @@ TEST_F(TestSeriesTest, ThreeTestsListEachResultAndShowMeanAndPopulationDeviation
             (std::vector<std::string>{"233012345.6790", "233012301.0010", "233000000.5000"}));
   EXPECT_EQ(Edit1(), "233008215.7270");
   EXPECT_EQ(Edit4(), "5809.0711");  // divisor n = 3; n - 1 would give 7114.6300
+  // The field is too narrow for a ten-digit frequency: its leading digits are the ones shown.
+  EXPECT_EQ(form.Edit1->cursorPosition(), 0);
+  EXPECT_EQ(form.Edit4->cursorPosition(), 0);
   // The warm-up and three tests, each with one pass of its wait loop, and nothing more.
   EXPECT_TRUE(machine.CycleReads.empty());
   EXPECT_TRUE(machine.CounterReads.empty());
