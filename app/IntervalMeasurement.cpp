@@ -7,9 +7,10 @@
 
 #include "app/Boxes.h"
 #include "app/TestCount.h"
+#include "app/WindowNumbers.h"
+#include "app/WindowTexts.h"
 #include "app/kalvex.h"
 #include "platform/FloatChecks.h"
-#include "platform/NumberText.h"
 
 long double CalibratedFrequency = 0;
 long double CounterFrequency = 0;
@@ -25,18 +26,10 @@ std::string ResultText;
 
 namespace {
 
-// Every chain of calibrations starts from this guess; it only sets the length of the wait.
-constexpr long double kFirstGuessHz = 233000000.0L;
 // Start's calibration wait, in seconds at the first guess.
 constexpr long double kCalibrationSeconds = 0.5L;
 
-constexpr const char* kNoCounterMessage =
-    " Run only on a computer with a Pentium (or compatible) processor ";
 constexpr const char* kNotStartedMessage = " Press Start first ";
-
-std::string Formatted(long double value) {
-  return platform::FloatToStrF(value, platform::FloatFormat::Fixed, 12, 4);
-}
 
 }  // namespace
 
@@ -93,7 +86,7 @@ void TForm1::Button8Click(QObject* /*Sender*/) {
   // measures, and, the timer now off, shows the report.
   if (Timer1->isActive()) {
     TestCount = NextTestCount(TestCount);
-    const std::int32_t n = platform::StrToInt(Edit3->text().toStdString());
+    const std::int32_t n = platform::StrToInt(FromControl(Edit3->text()));
     if (n < TestCount) {
       Timer1->stop();
     }
@@ -114,14 +107,14 @@ void TForm1::Button8Click(QObject* /*Sender*/) {
       ElapsedCycleSeconds);
   LastResult = MeasuredFrequency;
 
-  Edit1->setText(QString::fromStdString(Formatted(MeasuredFrequency)));
-  ResultText = Formatted(MeasuredFrequency);
-  ListBox1->addItem(QString::fromStdString(ResultText));
+  ShowNumber(*Edit1, FormatNumber(MeasuredFrequency));
+  ResultText = FormatNumber(MeasuredFrequency);
+  ListBox1->addItem(ToControl(ResultText));
 
   // A timed run reports nothing; its results are in the list.
   if (Timer1->isActive() || Timer2->isActive()) {
     return;
   }
-  ShowMessage(" Test lasted " + Formatted(EndCounterSeconds - StartCounterSeconds) + " sec \n" +
-              " Frequency of the CPU  " + Formatted(MeasuredFrequency));
+  ShowMessage(" Test lasted " + FormatNumber(EndCounterSeconds - StartCounterSeconds) + " sec \n" +
+              " Frequency of the CPU  " + FormatNumber(MeasuredFrequency));
 }

@@ -11,17 +11,14 @@
 #include "app/Boxes.h"
 #include "app/BusyCursor.h"
 #include "app/WindowNumbers.h"
+#include "app/WindowTexts.h"
 #include "app/kalvex.h"
 #include "platform/FloatChecks.h"
 
 namespace {
 
-constexpr const char* kNoCounterMessage =
-    " Run only on a computer with a Pentium (or compatible) processor ";
-
 // The warm-up only finds the scale of the first test: half a second at the fixed first guess.
 constexpr long double kWarmUpSeconds = 0.5L;
-constexpr long double kFirstGuessHz = 233000000.0L;
 
 // The results live in a fixed array, so between two tests nothing is allocated; its size is
 // also the largest number of tests a series runs.

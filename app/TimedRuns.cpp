@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/TestCount.h"
+#include "app/WindowNumbers.h"
 #include "app/kalvex.h"
 #include "platform/Errors.h"
 #include "platform/NumberText.h"
@@ -35,7 +36,7 @@ platform::ConversionError TooLongPeriod(const std::string& text) {
 // A text that is no number, a negative time or one beyond the timer's range raises
 // ConversionError: wrapped round into the timer's range it would give a period nobody asked for.
 int PeriodMilliseconds(const QLineEdit& edit) {
-  const std::string text = edit.text().toStdString();
+  const std::string text = FromControl(edit.text());
   const long double seconds = platform::StrToFloat(text);
   if (seconds < 0) {
     throw UnusablePeriod(text, "the time must not be negative");
@@ -98,7 +99,7 @@ void TForm1::Timer2Timer(QObject* Sender) {
     Button8Click(Sender);
   }
   TestCount = NextTestCount(TestCount);
-  const std::int32_t n = platform::StrToInt(Edit3->text().toStdString());
+  const std::int32_t n = platform::StrToInt(FromControl(Edit3->text()));
   if (n < TestCount) {
     Timer2->stop();
   } else {

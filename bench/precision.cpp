@@ -24,7 +24,6 @@ constexpr int kDefaultRepeats = 30;
 constexpr long double kWaitsSeconds[] = {0.01L, 0.1L, 1.0L};
 // The window's first calibration of a series, whose result scales the first test.
 constexpr long double kWarmUpSeconds = 0.5L;
-constexpr long double kFirstGuessHz = 233000000.0L;
 // What the precise method is meant to reach on this class of machine.
 constexpr long double kGoalSpreadPpmAtOneSecond = 0.01L;
 constexpr long double kGoalRatio = 20.0L;

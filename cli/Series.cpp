@@ -8,7 +8,6 @@ namespace {
 // The window's warm-up: a wait of half a second at the fixed first guess of 233 MHz, whose
 // result becomes the scale of the first test.
 constexpr long double kWarmUpSeconds = 0.5L;
-constexpr long double kFirstGuessHz = 233000000.0L;
 
 void Starting(const SeriesEvents& events, int index) {
   if (events.TestStarting) {

@@ -5,8 +5,6 @@
 #include "timebase/Timedateu.h"
 
 namespace {
-// Every chain of calibrations starts from this guess; it only sets the length of the first wait.
-constexpr long double kFirstGuessHz = 233000000.0L;
 // The estimate's two waits are the doubles nearest 0.001 s and 0.1 s, widened.
 constexpr long double kShortWaitSeconds = 0.001;
 constexpr long double kEstimateWaitSeconds = 0.1;

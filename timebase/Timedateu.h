@@ -13,6 +13,10 @@
 static_assert(std::numeric_limits<long double>::digits == 64,
               "extended reals must be the 80-bit x87 format with a 64-bit mantissa");
 
+// Every chain of calibrations starts from this guess, in Hz. It only sets the length of the
+// first wait; the measured rate does not depend on it.
+inline constexpr long double kFirstGuessHz = 233000000.0L;
+
 // The date group of a moment: filled together from the local date.
 struct CivilDate {
   std::uint8_t Day = 0;        // day of the month, from 1
