@@ -2,7 +2,6 @@
 
 #include <cpuid.h>
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -24,19 +23,9 @@ constexpr const char* kClockSourcePath =
     "sys/devices/system/clocksource/clocksource0/current_clocksource";
 constexpr const char* kCpuinfoPath = "proc/cpuinfo";
 
-// The kernel's own figure for the counter (tsc_khz) is not exported, so the nearest readable
-// figures are tried in this order.
-struct KilohertzFile {
-  const char* path;
-  const char* why;
-};
-constexpr std::array<KilohertzFile, 2> kKilohertzFiles = {{
-    // intel_pstate's base (non-turbo) frequency: the nominal counter rate on Intel processors.
-    {"sys/devices/system/cpu/cpu0/cpufreq/base_frequency", "base frequency of cpu0"},
-    // The highest frequency the driver lists; with acpi-cpufreq that is the P0 state, whose
-    // rate the counter keeps on processors with an invariant counter.
-    {"sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "maximum frequency of cpu0"},
-}};
+constexpr const char* kBaseFrequencyPath = "sys/devices/system/cpu/cpu0/cpufreq/base_frequency";
+constexpr const char* kMaxFrequencyPath = "sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq";
+constexpr const char* kScalingDriverPath = "sys/devices/system/cpu/cpu0/cpufreq/scaling_driver";
 
 std::string Trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -92,6 +81,27 @@ std::optional<long double> CpuinfoMegahertz(const std::string& path) {
   return std::nullopt;
 }
 
+std::optional<long double> KilohertzIn(const std::string& path) {
+  const std::optional<std::string> text = FirstLine(path);
+  return text ? PositiveNumber(*text) : std::nullopt;
+}
+
+// cpuinfo_max_freq is the highest frequency the driver knows. Only acpi-cpufreq leaves boost
+// out of it: it lists the ACPI performance states, whose top one is the nominal rate an
+// invariant counter keeps (Intel writes turbo there as the nominal frequency plus 1 MHz, so the
+// figure can be 1 MHz high). intel_pstate without HWP, intel_cpufreq, amd-pstate and the rest
+// put the highest boost clock there. Their figure is still shown, labelled as a maximum that
+// may include boost, rather than skipped: the next source, "cpu MHz", is under a driver only
+// the core clock of the moment, and a labelled upper bound tells the reader more than that.
+std::string MaxFrequencyLabel(const std::string& driver, const char* path) {
+  const std::string where = std::string(" (/") + path + ")";
+  if (driver == "acpi-cpufreq") {
+    return "maximum frequency of cpu0 under acpi-cpufreq" + where;
+  }
+  const std::string named = driver.empty() ? "an unknown driver" : driver;
+  return "highest frequency of cpu0 under " + named + ", may include boost" + where;
+}
+
 }  // namespace
 
 CpuDeclarations ReadCpuDeclarations() {
@@ -115,14 +125,20 @@ ClockContext ReadClockContext(const std::string& root, const CpuDeclarations& cp
   context.Cpu = cpu;
   context.ClockSource = FirstLine(JoinPath(root, kClockSourcePath)).value_or("");
 
-  for (const KilohertzFile& source : kKilohertzFiles) {
-    const std::optional<std::string> text = FirstLine(JoinPath(root, source.path));
-    const std::optional<long double> kilohertz = text ? PositiveNumber(*text) : std::nullopt;
-    if (kilohertz) {
-      context.KernelFrequencyHz = *kilohertz * kHzPerKilohertz;
-      context.KernelFrequencySource = std::string(source.why) + " (/" + source.path + ")";
-      return context;
-    }
+  // The kernel's own figure for the counter (tsc_khz) is not exported, so the nearest readable
+  // figures are tried in turn. First intel_pstate's base (non-turbo) frequency, the nominal
+  // counter rate on Intel processors.
+  if (const auto kilohertz = KilohertzIn(JoinPath(root, kBaseFrequencyPath))) {
+    context.KernelFrequencyHz = *kilohertz * kHzPerKilohertz;
+    context.KernelFrequencySource =
+        std::string("base frequency of cpu0 (/") + kBaseFrequencyPath + ")";
+    return context;
+  }
+  if (const auto kilohertz = KilohertzIn(JoinPath(root, kMaxFrequencyPath))) {
+    context.KernelFrequencyHz = *kilohertz * kHzPerKilohertz;
+    context.KernelFrequencySource = MaxFrequencyLabel(
+        FirstLine(JoinPath(root, kScalingDriverPath)).value_or(""), kMaxFrequencyPath);
+    return context;
   }
   if (const auto megahertz = CpuinfoMegahertz(JoinPath(root, kCpuinfoPath))) {
     // The file gives three decimals, so rounding to whole kilohertz undoes the binary fraction.

@@ -16,6 +16,7 @@ constexpr const char* kClockSource =
     "sys/devices/system/clocksource/clocksource0/current_clocksource";
 constexpr const char* kBaseFrequency = "sys/devices/system/cpu/cpu0/cpufreq/base_frequency";
 constexpr const char* kMaxFrequency = "sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq";
+constexpr const char* kScalingDriver = "sys/devices/system/cpu/cpu0/cpufreq/scaling_driver";
 constexpr const char* kCpuinfo = "proc/cpuinfo";
 
 const char* const kTwoCpuinfo =
@@ -51,35 +52,69 @@ struct Row {
   std::string clockSource;
   std::optional<long double> kernelHz;
   std::string sourceMentions;
+  bool mayIncludeBoost;
 };
 
 TEST(ReadClockContext, ReadsFixtureFilesAndNamesWhereTheFigureCameFrom) {
   const Row rows[] = {
       {"intel_pstate base frequency first",
        {{kClockSource, "tsc\n"},
+        {kScalingDriver, "intel_pstate\n"},
         {kBaseFrequency, "2100000\n"},
         {kMaxFrequency, "3500000\n"},
         {kCpuinfo, kTwoCpuinfo}},
        "tsc",
        2.1e9L,
-       "base_frequency"},
-      {"maximum frequency without a base frequency",
+       "base frequency of cpu0",
+       false},
+      {"acpi-cpufreq's maximum is its nominal top state",
+       {{kClockSource, "hpet\n"},
+        {kScalingDriver, "acpi-cpufreq\n"},
+        {kMaxFrequency, "2601000\n"},
+        {kCpuinfo, kTwoCpuinfo}},
+       "hpet",
+       2.601e9L,
+       "maximum frequency of cpu0 under acpi-cpufreq (/sys/devices/system/cpu/cpu0/cpufreq/"
+       "cpuinfo_max_freq)",
+       false},
+      {"intel_pstate without HWP has no base frequency; its maximum is the turbo clock",
+       {{kClockSource, "tsc\n"},
+        {kScalingDriver, "intel_pstate\n"},
+        {kMaxFrequency, "3900000\n"},
+        {kCpuinfo, kTwoCpuinfo}},
+       "tsc",
+       3.9e9L,
+       "highest frequency of cpu0 under intel_pstate, may include boost",
+       true},
+      {"amd-pstate's maximum is the boost clock",
+       {{kClockSource, "tsc\n"},
+        {kScalingDriver, "amd-pstate-epp\n"},
+        {kMaxFrequency, "5700000\n"},
+        {kCpuinfo, kTwoCpuinfo}},
+       "tsc",
+       5.7e9L,
+       "under amd-pstate-epp, may include boost",
+       true},
+      {"maximum frequency without a readable driver",
        {{kClockSource, "hpet\n"}, {kMaxFrequency, "3700000\n"}, {kCpuinfo, kTwoCpuinfo}},
        "hpet",
        3.7e9L,
-       "cpuinfo_max_freq"},
+       "under an unknown driver, may include boost",
+       true},
       {"cpuinfo of cpu0 on a machine without cpufreq",
        {{kClockSource, "kvm-clock\n"}, {kCpuinfo, kTwoCpuinfo}},
        "kvm-clock",
        2599998000.0L,
-       "/proc/cpuinfo"},
+       "/proc/cpuinfo",
+       false},
       {"unreadable base frequency falls through",
        {{kClockSource, "acpi_pm"}, {kBaseFrequency, "<unsupported>\n"}, {kCpuinfo, kTwoCpuinfo}},
        "acpi_pm",
        2599998000.0L,
-       "/proc/cpuinfo"},
-      {"zero is no figure", {{kBaseFrequency, "0\n"}}, "", std::nullopt, ""},
-      {"nothing readable", {}, "", std::nullopt, ""},
+       "/proc/cpuinfo",
+       false},
+      {"zero is no figure", {{kBaseFrequency, "0\n"}}, "", std::nullopt, "", false},
+      {"nothing readable", {}, "", std::nullopt, "", false},
   };
   for (const Row& row : rows) {
     const FixtureRoot root(row.files);
@@ -88,6 +123,9 @@ TEST(ReadClockContext, ReadsFixtureFilesAndNamesWhereTheFigureCameFrom) {
     EXPECT_EQ(context.ClockSource, row.clockSource) << row.name;
     EXPECT_EQ(context.KernelFrequencyHz, row.kernelHz) << row.name;
     EXPECT_NE(context.KernelFrequencySource.find(row.sourceMentions), std::string::npos)
+        << row.name << ": " << context.KernelFrequencySource;
+    EXPECT_EQ(context.KernelFrequencySource.find("may include boost") != std::string::npos,
+              row.mayIncludeBoost)
         << row.name << ": " << context.KernelFrequencySource;
     EXPECT_TRUE(context.Cpu.InvariantCounter) << row.name;
   }
