@@ -14,6 +14,7 @@ std::uint64_t ScriptedMachine::SteadyCycles() const {
 
 platform::CycleReading ScriptedMachine::ReadTimeStampCounter() {
   ++CycleReadCount;
+  Calls += 'C';
   std::uint64_t count = 0;
   if (!CycleReads.empty()) {
     count = CycleReads.front();
@@ -27,12 +28,14 @@ platform::CycleReading ScriptedMachine::ReadTimeStampCounter() {
 }
 
 bool ScriptedMachine::QueryPerformanceFrequency(std::int64_t& ticksPerSecond) {
+  Calls += 'F';
   ticksPerSecond = HasCounter ? PerformanceHz : 0;
   return HasCounter;
 }
 
 bool ScriptedMachine::QueryPerformanceCounter(std::int64_t& ticks) {
   ++CounterReadCount;
+  Calls += 'P';
   if (!CounterReads.empty()) {
     ticks = CounterReads.front();
     CounterReads.pop_front();
@@ -46,9 +49,12 @@ bool ScriptedMachine::QueryPerformanceCounter(std::int64_t& ticks) {
 
 platform::LocalDateTime ScriptedMachine::ReadLocalTime() {
   ++LocalTimeReadCount;
+  Calls += 'L';
   return LocalTime;
 }
 
-void ScriptedMachine::ShowMessage(const std::string& text) { Messages.push_back(text); }
+void ScriptedMachine::ShowMessage(const std::string& text) {
+  Messages.push_back(text);
+}
 
 }  // namespace testing_support

@@ -29,8 +29,10 @@ class ScriptedMachine : public platform::Machine {
 
   platform::LocalDateTime LocalTime;
 
-  // What happened.
+  // What happened. Calls holds one letter per call, in order: F for the performance counter's
+  // frequency, P for its count, C for a time-stamp read, L for the local time.
   std::vector<std::string> Messages;
+  std::string Calls;
   int CycleReadCount = 0;
   int CounterReadCount = 0;
   int LocalTimeReadCount = 0;

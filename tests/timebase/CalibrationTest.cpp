@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -21,6 +22,7 @@ struct CalibrationTest : ::testing::Test {
     machine.Messages.clear();
     machine.CycleReadCount = 0;
     machine.CounterReadCount = 0;
+    machine.Calls.clear();
   }
   ScriptedMachine machine;
   std::unique_ptr<TimeDate> time;
@@ -39,7 +41,9 @@ TEST_F(CalibrationTest, ScriptedCalibrationMakesOneLoopReadAndMeasuresCyclesPerS
 
   // 300 cycles between the midpoints in 0.003 s of the performance counter.
   EXPECT_NEAR(static_cast<double>(result), 100000.0, 100000.0 * 1e-15);
-  EXPECT_EQ(machine.CycleReadCount, 5);  // two brackets and exactly one loop read (1250)
+  // Each performance-counter read between two counter reads, exactly one loop read (1250)
+  // between the brackets.
+  EXPECT_EQ(machine.Calls, "FCPCCCPC");
   EXPECT_TRUE(machine.CycleReads.empty());
   EXPECT_EQ(time->PerformanceFrequency, 1000.0L);
 }
@@ -51,9 +55,9 @@ TEST_F(CalibrationTest, CountsAreFormedFromUnsignedHalves) {
     long double expected;
   };
   const Row rows[] = {
-      {1, 4294967295u, 8589934591.0L},                        // 2^33 - 1, not negative
-      {0x80000000u, 0, 9223372036854775808.0L},               // top bit set is still positive
-      {0xFFFFFFFFu, 0xFFFFFFFFu, 18446744073709551615.0L},    // 2^64 - 1, exact
+      {1, 4294967295u, 8589934591.0L},                      // 2^33 - 1, not negative
+      {0x80000000u, 0, 9223372036854775808.0L},             // top bit set is still positive
+      {0xFFFFFFFFu, 0xFFFFFFFFu, 18446744073709551615.0L},  // 2^64 - 1, exact
       {0, 1000, 1000.0L},
   };
   for (const Row& row : rows) {
@@ -122,12 +126,22 @@ TEST_F(CalibrationTest, DivisionByZeroEndsTheCalibrationAndKeepsTheStoredFrequen
 TEST_F(CalibrationTest, EstimateChainsAShortCalibrationIntoOneOfATenthOfASecond) {
   machine.CycleHz = 3000000000;
   machine.StepNanoseconds = 500;
-  const std::int64_t before = machine.NowNanoseconds;
   const long double estimate = time->EstimateFrequency();
   EXPECT_NEAR(static_cast<double>(estimate), 3e9, 1e-3);
-  // About 0.233 ms * 233/3000 for the first wait and 0.1 s for the second.
-  const double waited = static_cast<double>(machine.NowNanoseconds - before) * 1e-9;
-  EXPECT_NEAR(waited, 0.1 + 0.001 * 233e6 / 3e9, 1e-4);
+
+  // Two calibrations, each opening with its frequency query. The first waits 0.001 s at the
+  // 233 MHz guess, that is 233000 cycles; the second waits 0.1 s at the first one's result.
+  const std::string& calls = machine.Calls;
+  ASSERT_EQ(calls.front(), 'F');
+  const std::size_t second = calls.find('F', 1);
+  ASSERT_NE(second, std::string::npos);
+  ASSERT_EQ(calls.find('F', second + 1), std::string::npos);
+  const auto loopReads = [](const std::string& calibration) {
+    return static_cast<double>(std::count(calibration.begin(), calibration.end(), 'C') - 4);
+  };
+  const double readsPerSecond = 1e9 / static_cast<double>(machine.StepNanoseconds);
+  EXPECT_NEAR(loopReads(calls.substr(0, second)), 233000 / 3e9 * readsPerSecond, 2);
+  EXPECT_NEAR(loopReads(calls.substr(second)), 0.1 * readsPerSecond, 2);
 }
 
 // The one test on the real machine: plausibility, nothing timed.

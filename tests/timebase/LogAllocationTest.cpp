@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "tests/support/ScriptedMachine.h"
 #include "timebase/Timedateu.h"
@@ -12,12 +13,25 @@
 namespace {
 // 0: never fail; n > 0: the n-th array allocation from now fails.
 int failAllocation = 0;
+// While recording, every array allocation adds 'n' and every release of an array 'd'.
+bool recording = false;
+std::string* events = nullptr;
 
 void* Allocate(std::size_t size) {
+  if (recording) {
+    events->push_back('n');
+  }
   if (failAllocation > 0 && --failAllocation == 0) {
     return nullptr;
   }
   return std::malloc(size == 0 ? 1 : size);
+}
+
+void Release(void* p) {
+  if (recording && p != nullptr) {
+    events->push_back('d');
+  }
+  std::free(p);
 }
 }  // namespace
 
@@ -27,10 +41,18 @@ void* operator new[](std::size_t size) {
   }
   throw std::bad_alloc();
 }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return Allocate(size);
+}
+void operator delete[](void* p) noexcept {
+  Release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  Release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  Release(p);
+}
 
 namespace {
 
@@ -55,6 +77,19 @@ TEST(LogAllocation, EitherArrayFailingLeavesNoArraysAndCapacityZero) {
     time.AppendLog(3, 2);
     EXPECT_EQ(time.LogCount, 1);
   }  // destruction of a log without arrays
+}
+
+TEST(LogAllocation, ANewCapacityReleasesTheOldArraysBeforeObtainingNewOnes) {
+  ScriptedMachine machine;
+  machine.HasCounter = false;
+  TimeDate time(machine);
+  std::string seen;
+  events = &seen;
+  recording = true;
+  const std::int32_t result = time.SetLogCapacity(10);
+  recording = false;
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(seen, "ddnn");
 }
 
 TEST(LogAllocation, ConstructionGoesOnWithoutALog) {
