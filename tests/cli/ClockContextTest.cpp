@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "platform/ClockContext.h"
@@ -23,26 +25,28 @@ const char* const kTwoCpuinfo =
     "processor\t: 0\nmodel name\t: Test CPU\ncpu MHz\t\t: 2599.998\ncache size\t: 1 KB\n\n"
     "processor\t: 1\nmodel name\t: Test CPU\ncpu MHz\t\t: 3100.000\n";
 
-// A root folder of kernel files made for one test and removed after it.
+// A root folder of kernel files made for one test and removed after it. ctest runs every test
+// as its own process, several at once, so the folder's name comes from mkdtemp.
 class FixtureRoot {
  public:
   explicit FixtureRoot(const std::map<std::string, std::string>& files) {
-    path_ = fs::temp_directory_path() /
-            ("clock-context-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + std::to_string(counter_++));
-    fs::remove_all(path_);
+    std::string pattern = (fs::temp_directory_path() / "clock-context-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("mkdtemp failed for " + pattern);
+    }
+    path_ = pattern;
     for (const auto& [relative, content] : files) {
       const fs::path file = path_ / relative;
       fs::create_directories(file.parent_path());
       std::ofstream(file) << content;
     }
-    fs::create_directories(path_);
   }
+  FixtureRoot(const FixtureRoot&) = delete;
+  FixtureRoot& operator=(const FixtureRoot&) = delete;
   ~FixtureRoot() { fs::remove_all(path_); }
   std::string Path() const { return path_.string(); }
 
  private:
-  static inline int counter_ = 0;
   fs::path path_;
 };
 
