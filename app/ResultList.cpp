@@ -70,6 +70,9 @@ void TForm1::Button10Click(QObject* /*Sender*/) {
   for (int i = 0; i < n; ++i) {
     if (ListBox1->item(i)->isSelected()) {
       delete ListBox1->takeItem(i);
+      // When the deleted entry was the current one, the list makes a neighbour current and, in
+      // single selection, selects it too: a second press would then delete an entry nobody chose.
+      ListBox1->clearSelection();
       return;
     }
   }

@@ -287,28 +287,43 @@ TEST_F(ResultListTest, ResultsWithADecimalCommaAreListedSavedAndReadBackWithIt) 
 }
 
 TEST_F(ResultListTest, DeleteRemovesTheSelectedEntryOnly) {
+  constexpr int kNone = -1;
   struct Row {
-    int selected;  // -1: none
+    int current;   // the entry a click would also have made current; kNone: the first, unselected
+    int selected;  // kNone: no selection
+    int presses;
     std::vector<std::string> remaining;
   };
   const Row rows[] = {
-      {1, {"a", "c"}},
-      {0, {"b", "c"}},
-      {2, {"a", "b"}},
-      {-1, {"a", "b", "c"}},
+      // Selected by a click: the entry is the current one as well.
+      {1, 1, 1, {"a", "c"}},
+      {0, 0, 1, {"b", "c"}},
+      {2, 2, 1, {"a", "b"}},
+      // A second press finds nothing selected: the entry after the deleted one is not chosen.
+      {1, 1, 2, {"a", "c"}},
+      {2, 2, 2, {"a", "b"}},
+      // The current entry is not always a selected one: only the selection counts.
+      {kNone, 2, 1, {"a", "b"}},
+      {kNone, kNone, 1, {"a", "b", "c"}},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.selected);
+    SCOPED_TRACE(std::to_string(row.selected) + " pressed " + std::to_string(row.presses));
     SetEntries(*form.ListBox1, {"a", "b", "c"});
-    // The current entry is not always a selected one: only the selection counts.
-    form.ListBox1->setCurrentRow(0, QItemSelectionModel::NoUpdate);
-    if (row.selected >= 0) {
+    if (row.current == kNone) {
+      form.ListBox1->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    } else {
+      form.ListBox1->setCurrentRow(row.current);
+    }
+    if (row.selected != kNone) {
       form.ListBox1->item(row.selected)->setSelected(true);
     }
 
-    form.Button10->click();
+    for (int press = 0; press < row.presses; ++press) {
+      form.Button10->click();
+    }
 
     EXPECT_EQ(Entries(*form.ListBox1), row.remaining);
+    EXPECT_TRUE(form.ListBox1->selectedItems().empty());
     EXPECT_EQ(Edit1(), "mean before");
     EXPECT_EQ(Edit4(), "deviation before");
   }
