@@ -80,6 +80,9 @@ QTimer* NewTimer(QObject* owner, const char* name) {
   auto* timer = new QTimer(owner);
   timer->setObjectName(QString::fromLatin1(name));
   timer->setInterval(kTimerIntervalMs);
+  // A coarse timer may tick up to 5 % early, and periods of 20 s or more only to the whole
+  // second; a run's k-th tick must come k periods after its start and never before.
+  timer->setTimerType(Qt::PreciseTimer);
   return timer;
 }
 

@@ -242,6 +242,7 @@ TEST_F(FormTest, StartsWithEmptyOutputsStoppedTimersAndZeroFields) {
     EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(timer->interval(), 1000);
     EXPECT_FALSE(timer->isSingleShot());
+    EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
   }
   EXPECT_EQ(form.ListBox1->count(), 0);
   EXPECT_EQ(form.ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
