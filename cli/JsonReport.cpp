@@ -9,12 +9,19 @@ namespace cli {
 
 namespace {
 
-std::string Number(long double value) {
-  std::string text = platform::FloatToStrF(value, platform::FloatFormat::Fixed, 12, 4);
-  // The format writes the user's decimal separator and no thousands separators, so the only
-  // separator in the text is the decimal one; JSON wants a point.
+// The window's format writes the user's decimal separator and no thousands separators, so the
+// only separator in the text is the decimal one; JSON wants a point.
+std::string WithPoint(std::string text) {
   std::replace(text.begin(), text.end(), platform::DecimalSeparator(), '.');
   return text;
+}
+
+std::string Number(long double value) {
+  return WithPoint(platform::FloatToStrF(value, platform::FloatFormat::Fixed, 12, 4));
+}
+
+std::string Ppm(long double value) {
+  return WithPoint(PpmNumber(value));
 }
 
 std::string Bool(bool value) {
@@ -61,7 +68,7 @@ std::string TestObject(const TestOutcome& outcome) {
   if (outcome.Precise) {
     const timebase::PreciseResult& p = *outcome.Precise;
     m.Add("uncertainty_hz", Number(p.UncertaintyHz));
-    m.Add("uncertainty_ppm", Number(PartsPerMillion(p.UncertaintyHz, p.FrequencyHz)));
+    m.Add("uncertainty_ppm", Ppm(PartsPerMillion(p.UncertaintyHz, p.FrequencyHz)));
     m.Add("samples_used", std::to_string(p.SamplesUsed));
     m.Add("samples_rejected", std::to_string(p.SamplesRejected));
     m.Add("narrowest_bracket_cycles", Number(p.NarrowestBracketCycles));
@@ -123,7 +130,7 @@ std::string JsonReport(const RunReport& report) {
   m.Add("results", TestsArray(report.Tests));
   m.Add("mean_hz", Number(report.Summary.MeanHz));
   m.Add("standard_deviation_hz", Number(report.Summary.DeviationHz));
-  m.Add("standard_deviation_ppm", Number(report.Summary.DeviationPpm));
+  m.Add("standard_deviation_ppm", Ppm(report.Summary.DeviationPpm));
   m.Add("core_clock", report.CoreClock ? CoreClockObject(*report.CoreClock) : "null");
   return m.Object() + "\n";
 }

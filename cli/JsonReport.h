@@ -1,6 +1,7 @@
 #pragma once
 // The whole run as one JSON document, for scripts. Numbers are written in the window's number
-// format with a point as the decimal separator, whatever the user's locale.
+// format (ppm figures with three significant digits) with a point as the decimal separator,
+// whatever the user's locale.
 
 #include <string>
 

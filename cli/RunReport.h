@@ -27,4 +27,8 @@ std::string MethodName(MeasurementMethod method);
 // The shortest text that reads back as the same number, in the C locale ("1", "0.25").
 std::string ShortNumber(long double value);
 
+// A figure in ppm with three significant digits ("0.000401", "0.314", "160"), with the user's
+// decimal separator as the window writes numbers.
+std::string PpmNumber(long double ppm);
+
 }  // namespace cli

@@ -80,7 +80,7 @@ std::string TextTestLine(int index, const TestOutcome& outcome) {
   if (outcome.Precise) {
     const timebase::PreciseResult& p = *outcome.Precise;
     text += "  +/- " + Number(p.UncertaintyHz) + " Hz (" +
-            Number(PartsPerMillion(p.UncertaintyHz, p.FrequencyHz)) + " ppm), " +
+            PpmNumber(PartsPerMillion(p.UncertaintyHz, p.FrequencyHz)) + " ppm), " +
             std::to_string(p.SamplesUsed) + " samples used, " + std::to_string(p.SamplesRejected) +
             " rejected";
     if (p.PinnedCpu < 0) {
@@ -93,7 +93,7 @@ std::string TextTestLine(int index, const TestOutcome& outcome) {
 std::string TextSummary(const SeriesSummary& summary) {
   return "Mean:               " + Number(summary.MeanHz) + " Hz\n" +
          "Standard deviation: " + Number(summary.DeviationHz) +
-         " Hz = " + Number(summary.DeviationPpm) + " ppm of the mean (population)\n";
+         " Hz = " + PpmNumber(summary.DeviationPpm) + " ppm of the mean (population)\n";
 }
 
 std::string TextCoreClock(const timebase::CoreClockEstimate& estimate) {

@@ -1,6 +1,7 @@
 #pragma once
 // The terminal's text, piece by piece, so that each test's line can be printed as it arrives.
-// Frequencies are written in the window's number format.
+// Frequencies are written in the window's number format, ppm figures with three significant
+// digits.
 
 #include <string>
 

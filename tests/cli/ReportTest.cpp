@@ -63,7 +63,7 @@ TEST_F(ReportTest, TestLinesUseTheWindowsNumberFormat) {
   EXPECT_EQ(cli::TextTestLine(11, TestOutcome{233012345.6789L, std::nullopt}),
             "Test 12: 233012345.6790 Hz\n");
   EXPECT_EQ(cli::TextTestLine(1, TestOutcome{2599998140.28L, PreciseDetails()}),
-            "Test 2: 2599998140.2800 Hz  +/- 0.7587 Hz (0.0003 ppm), 63 samples used, "
+            "Test 2: 2599998140.2800 Hz  +/- 0.7587 Hz (0.000292 ppm), 63 samples used, "
             "1 rejected\n");
   timebase::PreciseResult unpinned = PreciseDetails();
   unpinned.PinnedCpu = -1;
@@ -74,7 +74,32 @@ TEST_F(ReportTest, TestLinesUseTheWindowsNumberFormat) {
 TEST_F(ReportTest, SummaryGivesTheDeviationInHzAndPpm) {
   EXPECT_EQ(cli::TextSummary(cli::SeriesSummary{2599994099.94L, 816.2462L, 0.31393L}),
             "Mean:               2599994099.9400 Hz\n"
-            "Standard deviation: 816.2462 Hz = 0.3139 ppm of the mean (population)\n");
+            "Standard deviation: 816.2462 Hz = 0.314 ppm of the mean (population)\n");
+}
+
+TEST_F(ReportTest, PpmFiguresKeepThreeSignificantDigits) {
+  const struct {
+    long double ppm;
+    const char* text;
+  } rows[] = {
+      {0.000401L, "0.000401"},    // the precise method's uncertainty over 1 s
+      {0.0000396L, "0.0000396"},  // and over 10 s
+      {0.31393L, "0.314"},
+      {1.0L, "1.00"},
+      {12.345L, "12.3"},
+      {159.7L, "160"},  // the classic method over 10 ms
+      {23456.7L, "23457"},
+      {0.0L, "0"},
+      {4.2e-19L, "0.000000000000000000"},  // beyond the format's 18 decimals
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(cli::PpmNumber(row.ppm), row.text) << static_cast<double>(row.ppm);
+  }
+  platform::SetDecimalSeparator(',');
+  EXPECT_EQ(cli::PpmNumber(0.31393L), "0,314");
+  EXPECT_EQ(cli::TextSummary(cli::SeriesSummary{1, 0.5L, 0.0000396L}),
+            "Mean:               1,0000 Hz\n"
+            "Standard deviation: 0,5000 Hz = 0,0000396 ppm of the mean (population)\n");
 }
 
 TEST_F(ReportTest, ContextNamesTheSourceTheDeclarationsAndTheFigure) {
@@ -140,7 +165,7 @@ TEST_F(ReportTest, JsonDocumentOnFixedValues) {
     {
       "frequency_hz": 2599998140.2800,
       "uncertainty_hz": 0.7587,
-      "uncertainty_ppm": 0.0003,
+      "uncertainty_ppm": 0.000292,
       "samples_used": 63,
       "samples_rejected": 1,
       "narrowest_bracket_cycles": 102.0000,
@@ -152,7 +177,7 @@ TEST_F(ReportTest, JsonDocumentOnFixedValues) {
   ],
   "mean_hz": 2599998139.9400,
   "standard_deviation_hz": 0.3400,
-  "standard_deviation_ppm": 0.0001,
+  "standard_deviation_ppm": 0.000131,
   "core_clock": {
     "median_hz": 3580712229.8300,
     "lower_quartile_hz": 3499578863.9100,
@@ -178,6 +203,7 @@ TEST_F(ReportTest, JsonKeepsThePointAndWritesNullForWhatIsUnknown) {
   report.CoreClock.reset();
   const std::string json = cli::JsonReport(report);
   EXPECT_NE(json.find("\"mean_hz\": 2599998139.9400,"), std::string::npos);
+  EXPECT_NE(json.find("\"standard_deviation_ppm\": 0.000131,"), std::string::npos);
   EXPECT_NE(json.find("\"clock_source\": null,"), std::string::npos);
   EXPECT_NE(json.find("\"clock_source_follows_counter\": null,"), std::string::npos);
   EXPECT_NE(json.find("\"kernel_frequency_hz\": null,"), std::string::npos);

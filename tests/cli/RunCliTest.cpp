@@ -86,14 +86,14 @@ TEST_F(RunCliTest, PreciseSeriesPrintsContextEachResultAndTheSummary) {
   EXPECT_NE(text.find("Clock source:       hpet (independent of the time-stamp counter)\n"),
             std::string::npos);
   EXPECT_NE(text.find("Method precise: 3 tests of 0.01 s\n"), std::string::npos);
-  for (const char* line : {"Test 1: 3000000000.0000 Hz  +/- 0.0000 Hz (0.0000 ppm), 64 samples "
+  for (const char* line : {"Test 1: 3000000000.0000 Hz  +/- 0.0000 Hz (0 ppm), 64 samples "
                            "used, 0 rejected\n",
                            "Test 3: 3000000000.0000 Hz"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(CountOf(text, "\nTest "), 3);
   EXPECT_NE(text.find("Mean:               3000000000.0000 Hz\n"
-                      "Standard deviation: 0.0000 Hz = 0.0000 ppm of the mean (population)\n"
+                      "Standard deviation: 0.0000 Hz = 0 ppm of the mean (population)\n"
                       "Core clock:         "),
             std::string::npos)
       << text;
