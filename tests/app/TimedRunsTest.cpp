@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QtTest/QTest>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -63,6 +65,70 @@ TEST_F(TimedRunsTest, PeriodIsTheTimeForOneTestInWholeMilliseconds) {
       form.Button12->click();
     }
   }
+}
+
+// Pressed again with the period it runs at, a button leaves the running timer alone, so its
+// ticks keep their rhythm; a new period starts the timer afresh at that period. Qt hands a
+// restarted timer its old id again, so the restart shows only in the time left to the next tick:
+// once some time has passed, a timer begun anew has more of it left than before the press.
+TEST_F(TimedRunsTest, PressedAgainARunningTimerKeepsItsRhythmUnlessThePeriodChanges) {
+  constexpr int kPauseMs = 20;
+  // Few reads per calibration, so a press takes far less real time than the pause.
+  machine.StepNanoseconds = 1000000;
+  struct Row {
+    const char* run;
+    QPushButton* button;
+    QTimer* timer;
+    const char* secondTime;
+    int secondPeriodMs;
+  };
+  const Row rows[] = {
+      {"Increasing time", form.Button11, form.Timer1, "8", 8000},
+      {"Increasing time", form.Button11, form.Timer1, "2.5", 2500},
+      {"Constant time", form.Button13, form.Timer2, "8", 8000},
+      {"Constant time", form.Button13, form.Timer2, "2.5", 2500},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.run) + " again with " + row.secondTime);
+    form.Edit2->setText("8");
+    row.button->click();
+    ASSERT_TRUE(row.timer->isActive());
+    QTest::qSleep(kPauseMs);
+    const int leftBefore = row.timer->remainingTime();
+
+    form.Edit2->setText(row.secondTime);
+    row.button->click();
+
+    EXPECT_TRUE(row.timer->isActive());
+    EXPECT_EQ(row.timer->interval(), row.secondPeriodMs);
+    EXPECT_LE(row.timer->remainingTime(), std::min(leftBefore, row.secondPeriodMs));
+    EXPECT_TRUE(boxes.Texts(BoxKind::Error).empty());
+    form.Button12->click();
+  }
+}
+
+// Increasing time leaves Timer2 alone: pressed during a constant-time run, both timers tick and
+// both count into the one TestCount. While Timer1 runs, the End of a Timer2 tick counts as well.
+TEST_F(TimedRunsTest, IncreasingTimeDuringAConstantTimeRunLetsBothTimersCountTheTests) {
+  form.Edit3->setText("5");
+  form.Button13->click();
+  Tick(form.Timer2);
+
+  form.Button11->click();
+
+  EXPECT_TRUE(form.Timer1->isActive());
+  EXPECT_TRUE(form.Timer2->isActive());
+  EXPECT_EQ(form.TestCount, 0);
+  Tick(form.Timer1);
+  EXPECT_EQ(form.TestCount, 1);
+  Tick(form.Timer2);
+  EXPECT_EQ(form.TestCount, 3);
+  Tick(form.Timer1);
+  EXPECT_EQ(form.TestCount, 4);
+  EXPECT_TRUE(form.Timer1->isActive());
+  EXPECT_TRUE(form.Timer2->isActive());
+  EXPECT_EQ(form.ListBox1->count(), 3);  // every End measured
+  EXPECT_TRUE(boxes.Shown.empty());      // and, a timer running, none reported
 }
 
 TEST_F(TimedRunsTest, UnusableTimeForOneTestIsReportedAndStartsNothing) {
