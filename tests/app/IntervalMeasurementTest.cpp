@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/kalvex.h"
+#include "tests/app/CalibrationScript.h"
 #include "tests/app/MeasuringWindow.h"
 
 namespace {
@@ -55,6 +56,24 @@ TEST_F(IntervalMeasurementTest, StartTakesAStartPointAfterItsCalibrationAndShows
   // The counter read came last but one, after the calibration's wait of 116500000 cycles.
   EXPECT_EQ(StartCount, (machine.NowNanoseconds - machine.StepNanoseconds) / 100);
   EXPECT_GE(StartCount * 100 - before, 116500000 / 2);  // ns at 2 GHz
+}
+
+// Start counts as started before its calibration: when that fails, the flag stays set and no
+// start point is taken.
+TEST_F(IntervalMeasurementTest, StartIsMarkedStartedEvenWhenItsCalibrationFails) {
+  ASSERT_EQ(form.Started, 0);
+  // Both counter reads of the calibration alike: a division by zero.
+  testing_support::QueueCalibration(machine, 233000000, 0);
+
+  form.Button7->click();
+
+  EXPECT_EQ(form.Started, 1);
+  EXPECT_EQ(boxes.Texts(BoxKind::Error),
+            std::vector<std::string>{"Floating point division by zero."});
+  EXPECT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_TRUE(List().empty());
+  EXPECT_EQ(CalibratedFrequency, 0);
+  EXPECT_EQ(StartCount, 0);
 }
 
 // 10.5 s of the performance counter, at 10 MHz, over which a 233 MHz cycle counter advances.

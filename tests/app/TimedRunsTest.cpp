@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/kalvex.h"
+#include "tests/app/CalibrationScript.h"
 #include "tests/app/MeasuringWindow.h"
 
 namespace {
@@ -169,6 +170,25 @@ TEST_F(TimedRunsTest, UnusableTimeForOneTestIsReportedAndStartsNothing) {
     EXPECT_EQ(form.TestCount, 7);
     EXPECT_EQ(Reads(), reads);
   }
+}
+
+// Increasing time sets the period, then starts, then enables Timer1 and resets the count: a
+// calibration that fails leaves the new period set and the timer and the count as they were.
+TEST_F(TimedRunsTest, IncreasingTimeWithAFailingCalibrationHasOnlySetThePeriod) {
+  form.Edit2->setText("2.5");
+  form.TestCount = 7;
+  // Both counter reads of the calibration alike: a division by zero.
+  testing_support::QueueCalibration(machine, 233000000, 0);
+
+  form.Button11->click();
+
+  EXPECT_EQ(boxes.Texts(BoxKind::Error),
+            std::vector<std::string>{"Floating point division by zero."});
+  EXPECT_EQ(form.Timer1->interval(), 2500);
+  EXPECT_FALSE(form.Timer1->isActive());
+  EXPECT_EQ(form.TestCount, 7);
+  EXPECT_EQ(form.Started, 1);
+  EXPECT_TRUE(List().empty());
 }
 
 TEST_F(TimedRunsTest, ConstantTimeWithABadTimeHasAlreadyEndedTheIncreasingRun) {
