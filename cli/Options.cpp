@@ -1,10 +1,9 @@
 #include "cli/Options.h"
 
-#include <charconv>
 #include <cmath>
-#include <limits>
 #include <optional>
 
+#include "cli/NumberArguments.h"
 #include "timebase/PreciseFrequency.h"
 
 namespace cli {
@@ -15,55 +14,25 @@ std::string Quoted(const std::string& text) {
   return "'" + text + "'";
 }
 
-// Numbers on the command line are read in the C locale's syntax, whatever the user's locale:
-// scripts that call the program should not depend on it.
-std::optional<long double> DecimalText(const std::string& text) {
-  long double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-std::optional<long long> IntegerText(const std::string& text) {
-  long long value = 0;
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  if (!text.empty() && text.front() == '+') {
-    ++begin;
-  }
-  const auto [stop, error] = std::from_chars(begin, end, value);
-  if (begin == end || stop != end) {
-    return std::nullopt;
-  }
-  if (error == std::errc::result_out_of_range) {
-    // Every digit was read: a whole number, just beyond any range the caller accepts.
-    return *begin == '-' ? std::numeric_limits<long long>::min()
-                         : std::numeric_limits<long long>::max();
-  }
-  if (error != std::errc()) {
-    return std::nullopt;
-  }
-  return value;
-}
-
 std::optional<ArgumentError> ReadSeconds(const std::string& name, const std::string& text,
                                          Options& options) {
-  const std::optional<long double> value = DecimalText(text);
-  if (!value) {
+  const std::optional<DecimalReading> reading = DecimalText(text);
+  if (!reading) {
     return ArgumentError{name + ": " + Quoted(text) + " is not a number"};
   }
-  if (*value <= 0) {
+  const long double value = reading->Value;
+  if (reading->BelowRange && !std::signbit(value)) {
+    return ArgumentError{name + ": " + Quoted(text) + " is too small to tell from 0"};
+  }
+  if (value <= 0) {
     return ArgumentError{name + ": " + Quoted(text) + " is not above 0"};
   }
-  if (*value > timebase::kLongestPreciseWaitSeconds) {
+  if (value > timebase::kLongestPreciseWaitSeconds) {
     return ArgumentError{
         name + ": " + Quoted(text) + " is more than " +
         std::to_string(static_cast<long long>(timebase::kLongestPreciseWaitSeconds)) + " seconds"};
   }
-  options.Seconds = *value;
+  options.Seconds = value;
   return std::nullopt;
 }
 
@@ -180,6 +149,10 @@ std::string UsageText() {
          "  --json            print one JSON document instead of text\n"
          "  --help, -h        print this text\n"
          "  --version         print the program's version\n"
+         "\n"
+         "S and N take one optional sign; S takes a point as its decimal separator (0.25),\n"
+         "whatever the locale. The JSON output writes a point too; the text output writes\n"
+         "the locale's decimal separator, as the window does.\n"
          "\n"
          "Exit status: 0 done, 1 the measurement failed, 2 bad arguments.\n";
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <variant>
 #include <vector>
@@ -28,6 +29,8 @@ TEST(ParseArguments, AcceptsEveryOptionInBothSpellings) {
       {{"--seconds", "0.25"}, 0.25L, 5, MeasurementMethod::Precise, false, false},
       {{"--seconds=2e-3"}, 2e-3L, 5, MeasurementMethod::Precise, false, false},
       {{"--seconds", "1000000"}, 1.0e6L, 5, MeasurementMethod::Precise, false, false},
+      {{"--seconds", "+1"}, 1.0L, 5, MeasurementMethod::Precise, false, false},
+      {{"--seconds=+.5"}, 0.5L, 5, MeasurementMethod::Precise, false, false},
       {{"--tests", "1"}, 1.0L, 1, MeasurementMethod::Precise, false, false},
       {{"--tests=1000"}, 1.0L, 1000, MeasurementMethod::Precise, false, false},
       {{"--tests", "+7"}, 1.0L, 7, MeasurementMethod::Precise, false, false},
@@ -74,6 +77,9 @@ struct BadRow {
 };
 
 TEST(ParseArguments, RejectsBadArgumentsWithAMessageNamingThem) {
+  // Beyond long double's range one way or the other, whatever the sign of the exponent says.
+  const std::string huge = "1" + std::string(5000, '0') + "e-10";
+  const std::string tiny = "0." + std::string(5000, '0') + "1";
   const BadRow rows[] = {
       {{"--seconds", "abc"}, "--seconds: 'abc' is not a number"},
       {{"--seconds", "1,5"}, "--seconds: '1,5' is not a number"},
@@ -83,11 +89,24 @@ TEST(ParseArguments, RejectsBadArgumentsWithAMessageNamingThem) {
       {{"--seconds", "0"}, "--seconds: '0' is not above 0"},
       {{"--seconds=-1"}, "--seconds: '-1' is not above 0"},
       {{"--seconds", "1e7"}, "--seconds: '1e7' is more than 1000000 seconds"},
+      {{"--seconds", "1e5000"}, "--seconds: '1e5000' is more than 1000000 seconds"},
+      {{"--seconds", huge}, "--seconds: '" + huge + "' is more than 1000000 seconds"},
+      {{"--seconds", "1e-5000"}, "--seconds: '1e-5000' is too small to tell from 0"},
+      {{"--seconds", tiny}, "--seconds: '" + tiny + "' is too small to tell from 0"},
+      {{"--seconds", "-1e-5000"}, "--seconds: '-1e-5000' is not above 0"},
+      {{"--seconds", "+-1"}, "--seconds: '+-1' is not a number"},
+      {{"--seconds", "-+1"}, "--seconds: '-+1' is not a number"},
+      {{"--seconds", "++1"}, "--seconds: '++1' is not a number"},
+      {{"--seconds", "+"}, "--seconds: '+' is not a number"},
+      {{"--seconds", "+inf"}, "--seconds: '+inf' is not a number"},
       {{"--seconds"}, "--seconds needs a value"},
       {{"--tests", "1001"}, "--tests: '1001' is more than 1000"},
       {{"--tests", "0"}, "--tests: '0' is less than 1"},
       {{"--tests", "-3"}, "--tests: '-3' is less than 1"},
       {{"--tests", "2.5"}, "--tests: '2.5' is not a whole number"},
+      {{"--tests", "+-5"}, "--tests: '+-5' is not a whole number"},
+      {{"--tests", "--5"}, "--tests: '--5' is not a whole number"},
+      {{"--tests=-"}, "--tests: '-' is not a whole number"},
       {{"--tests", "99999999999999999999"}, "--tests: '99999999999999999999' is more than 1000"},
       {{"--tests", "-99999999999999999999"}, "--tests: '-99999999999999999999' is less than 1"},
       {{"--tests"}, "--tests needs a value"},
@@ -107,6 +126,16 @@ TEST(ParseArguments, RejectsBadArgumentsWithAMessageNamingThem) {
     EXPECT_EQ(message, row.message) << where;
     EXPECT_EQ(message.find('\n'), std::string::npos) << where;
   }
+}
+
+TEST(UsageText, StatesTheSeparatorRule) {
+  std::string text = cli::UsageText();
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  EXPECT_NE(text.find("one optional sign"), std::string::npos) << text;
+  EXPECT_NE(text.find("S takes a point as its decimal separator"), std::string::npos) << text;
+  EXPECT_NE(text.find("JSON output writes a point too"), std::string::npos) << text;
+  EXPECT_NE(text.find("text output writes the locale's decimal separator"), std::string::npos)
+      << text;
 }
 
 }  // namespace
