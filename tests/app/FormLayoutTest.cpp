@@ -138,11 +138,12 @@ TEST_F(FormTest, EveryComponentIsWhereTheFormPutsItAndLooksAsDrawn) {
     placed.push_back(widget);
     EXPECT_EQ(widget->parentWidget()->objectName().toStdString(), row.parent);
     if (qobject_cast<QLabel*>(widget) != nullptr) {
-      // A label grows to the right when the desktop's font needs more room than it was drawn for.
-      const int captionWidth = QFontMetrics(widget->font()).horizontalAdvance(CaptionOf(*widget));
-      EXPECT_EQ(widget->geometry(),
-                QRect(row.geometry.topLeft(),
-                      QSize(std::max(row.geometry.width(), captionWidth), row.geometry.height())));
+      // A label may only grow to the right, when the desktop's font needs more room than it was
+      // drawn for; that it then neither cuts its caption nor reaches into a neighbour is
+      // checked below.
+      EXPECT_EQ(widget->pos(), row.geometry.topLeft());
+      EXPECT_EQ(widget->height(), row.geometry.height());
+      EXPECT_GE(widget->width(), row.geometry.width());
     } else {
       EXPECT_EQ(widget->geometry(), row.geometry);
     }
@@ -186,6 +187,25 @@ TEST_F(FormTest, EveryCaptionFitsItsControl) {
         << "stretch " << widget->font().stretch();
     if (qobject_cast<QGroupBox*>(widget) == nullptr) {
       EXPECT_LE(metrics.height(), widget->contentsRect().height());
+    }
+  }
+}
+
+// A label widened for the desktop's font must still end before the next control begins, as
+// Label1 before Edit1.
+TEST_F(FormTest, NoLabelReachesIntoAnotherControl) {
+  for (const Component& row : kComponents) {
+    auto* label = form.findChild<QLabel*>(QString::fromLatin1(row.name));
+    if (label == nullptr) {
+      continue;
+    }
+    SCOPED_TRACE(row.name);
+    for (QWidget* sibling :
+         label->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (sibling != label) {
+        EXPECT_FALSE(label->geometry().intersects(sibling->geometry()))
+            << sibling->objectName().toStdString();
+      }
     }
   }
 }

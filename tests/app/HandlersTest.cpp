@@ -76,7 +76,6 @@ TEST_F(HandlersTest, HelpShowsTheTwentyFiveLinesInOnePlainBox) {
       " no warranty \n";
   ASSERT_EQ(boxes.Shown.size(), 1u);
   EXPECT_EQ(boxes.Shown[0].Kind, BoxKind::Message);
-  EXPECT_EQ(boxes.Shown[0].Caption, "Test the frequency of the CPU");
   EXPECT_EQ(boxes.Shown[0].Text, expected);
   EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 25);
 }
@@ -151,7 +150,6 @@ TEST_F(HandlersTest, ExceptionFromAHandlerReachesTheErrorReportAndTheWindowGoesO
 
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_EQ(boxes.Shown[0].Kind, BoxKind::Error);
-    EXPECT_EQ(boxes.Shown[0].Caption, "Test the frequency of the CPU");
     EXPECT_EQ(boxes.Shown[0].Text, row.report);
     ASSERT_EQ(form.ListBox1->count(), 1);  // the step before the failure stays done
     EXPECT_EQ(form.ListBox1->item(0)->text(), "done before the failure");

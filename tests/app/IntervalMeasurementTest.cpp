@@ -88,7 +88,6 @@ TEST_F(IntervalMeasurementTest, ReportGivesTheCounterDurationAndTheFrequency) {
   const std::string frequency = "233000000.0000";
   ASSERT_EQ(boxes.Shown.size(), 1u);
   EXPECT_EQ(boxes.Shown[0].Kind, BoxKind::Message);
-  EXPECT_EQ(boxes.Shown[0].Caption, "Test the frequency of the CPU");
   EXPECT_EQ(boxes.Shown[0].Text, Report("10.5000", frequency));
   EXPECT_EQ(List(), std::vector<std::string>{frequency});
   EXPECT_EQ(form.Edit1->text().toStdString(), frequency);

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "app/Application.h"
 #include "platform/NumberText.h"
 
 namespace testing_support {
@@ -47,7 +46,7 @@ TModalResult ScriptedBoxes::MessageDlg(const std::string& text, TMsgDlgType type
 }
 
 void ScriptedBoxes::ShowMessage(const std::string& text) {
-  Record({BoxKind::Message, Application::Title, text, "", mtCustom, {mbOK}, 0});
+  Record({BoxKind::Message, "", text, "", mtCustom, {mbOK}, 0});
 }
 
 std::string ScriptedBoxes::InputBox(const std::string& caption, const std::string& prompt,
@@ -67,13 +66,7 @@ std::optional<std::string> ScriptedBoxes::ChooseSaveFile() {
 }
 
 void ScriptedBoxes::ShowError(const std::string& message) {
-  Record({BoxKind::Error,
-          Application::Title,
-          platform::ErrorReportText(message),
-          "",
-          mtError,
-          {mbOK},
-          0});
+  Record({BoxKind::Error, "", platform::ErrorReportText(message), "", mtError, {mbOK}, 0});
 }
 
 }  // namespace testing_support

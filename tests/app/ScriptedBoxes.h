@@ -25,7 +25,8 @@ enum class BoxKind { Message, Question, Input, SaveFile, Error };
 
 struct ShownBox {
   BoxKind Kind = BoxKind::Message;
-  // Plain messages and error reports: the application's title; input boxes: their caption.
+  // Input boxes: their caption. Plain messages and error reports take the application's title,
+  // which only the real boxes put on them, so it is left empty here.
   std::string Caption;
   // The message, the question, the input box's prompt, or the error report's text as the user
   // reads it (with its full stop).
