@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/Application.h"
+#include "app/kalvex.h"
 #include "platform/NumberText.h"
 
 namespace {
@@ -27,9 +28,17 @@ QString Title() {
   return QString::fromLatin1(Application::Title);
 }
 
-// Boxes open over the window the user is looking at; before the window exists, on their own.
+// Boxes open over the window the user is looking at. While the user works in another program
+// none of ours is active, which is just when a background run ends with its report: the box
+// still belongs over the main window. Before that window is shown, a box stands on its own.
 QWidget* BoxParent() {
-  return QApplication::activeWindow();
+  if (QWidget* active = QApplication::activeWindow()) {
+    return active;
+  }
+  if (Form1 != nullptr && Form1->isVisible()) {
+    return Form1;
+  }
+  return nullptr;
 }
 
 constexpr int kInputBoxMaxLength = 255;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -10,12 +11,16 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest/QTest>
 #include <functional>
 #include <string>
 
 #include "app/QtBoxes.h"
+#include "app/kalvex.h"
 #include "tests/app/ModalBoxDriver.h"
+#include "tests/app/ScriptedBoxes.h"
+#include "tests/support/ScriptedMachine.h"
 
 namespace {
 
@@ -104,6 +109,32 @@ TEST(QtBoxesTest, ErrorReportHasTheStopIconTheTitleAndAFullStop) {
   EXPECT_EQ(seen.text, "'x' is not a valid floating point value.");
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+}
+
+// While the user works in another program no window of ours is active; a box then opens over
+// the main window once that is shown, and on its own before.
+TEST(QtBoxesTest, WithNoWindowActiveABoxOpensOverTheShownMainWindow) {
+  testing_support::ScriptedMachine machine;
+  testing_support::ScriptedBoxes scripted;  // answers the start-up question
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "main window shown" : "main window not shown yet");
+    TForm1 form{machine};
+    form.setVisible(shown);
+    QWindow elsewhere;  // a window that no widget of ours owns
+    elsewhere.show();
+    elsewhere.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    QWidget* parent = &form;
+    WhenModalBoxOpens([&parent](QWidget* box) {
+      parent = box->parentWidget();
+      QTest::keyClick(box, Qt::Key_Escape);
+    });
+
+    QtBoxes().ShowMessage(" Test lasted ");
+
+    EXPECT_EQ(parent, shown ? &form : nullptr);
+  }
 }
 
 // What an input box showed, read while it was open.
