@@ -27,25 +27,30 @@ platform::ConversionError UnusablePeriod(const std::string& text, const std::str
   return platform::ConversionError("'" + text + "' is no usable time for one test: " + reason);
 }
 
+platform::ConversionError NegativePeriod(const std::string& text) {
+  return UnusablePeriod(text, "the time must not be negative");
+}
+
 platform::ConversionError TooLongPeriod(const std::string& text) {
   return UnusablePeriod(
       text, "a timer period is at most " + platform::IntToStr(kLongestPeriodMs) + " ms");
 }
 
 // Edit2's seconds as a timer period: times 1000, truncated toward zero, 0 becoming 1000 ms.
-// A text that is no number, a negative time or one beyond the timer's range raises
+// A text that is no number, a negative period or one beyond the timer's range raises
 // ConversionError: wrapped round into the timer's range it would give a period nobody asked for.
 int PeriodMilliseconds(const QLineEdit& edit) {
   const std::string text = FromControl(edit.text());
   const long double seconds = platform::StrToFloat(text);
-  if (seconds < 0) {
-    throw UnusablePeriod(text, "the time must not be negative");
-  }
   // Keeps the product finite; such a time lies far beyond the timer's range anyway.
-  if (seconds > std::numeric_limits<long double>::max() / kMillisecondsPerSecond) {
-    throw TooLongPeriod(text);
+  if (std::fabs(seconds) > std::numeric_limits<long double>::max() / kMillisecondsPerSecond) {
+    throw seconds < 0 ? NegativePeriod(text) : TooLongPeriod(text);
   }
   const long double milliseconds = std::trunc(seconds * kMillisecondsPerSecond);
+  // A time a hair below zero, less than a millisecond, truncates to 0 ms like zero itself.
+  if (milliseconds < 0) {
+    throw NegativePeriod(text);
+  }
   if (milliseconds > kLongestPeriodMs) {
     throw TooLongPeriod(text);
   }

@@ -47,9 +47,11 @@ TEST_F(TimedRunsTest, PeriodIsTheTimeForOneTestInWholeMilliseconds) {
     const char* text;
     int milliseconds;
   };
-  const Row rows[] = {
-      {"8", 8000},      {"2.5", 2500}, {"0.0015", 1},        {"0", 1000},
-      {"0.0004", 1000}, {"-0", 1000},  {" 12.3456 ", 12345}, {"2147483.6475", 2147483647}};
+  const Row rows[] = {{"8", 8000},          {"2.5", 2500},
+                      {"0.0015", 1},        {"0", 1000},
+                      {"0.0004", 1000},     {"-0", 1000},
+                      {"-0.0004", 1000},  // less than a millisecond below zero truncates to 0 ms
+                      {" 12.3456 ", 12345}, {"2147483.6475", 2147483647}};
   const std::function<void()> presses[] = {[this] { form.Button11->click(); },
                                            [this] { form.Button13->click(); }};
   for (const Row& row : rows) {
@@ -142,7 +144,8 @@ TEST_F(TimedRunsTest, UnusableTimeForOneTestIsReportedAndStartsNothing) {
       "2147483647 ms.";
   const Row rows[] = {
       {"-5", "'-5' is no usable time for one test: the time must not be negative."},
-      {"-0.0004", "'-0.0004' is no usable time for one test: the time must not be negative."},
+      {"-0.0015", "'-0.0015' is no usable time for one test: the time must not be negative."},
+      {"-1e4931", "'-1e4931' is no usable time for one test: the time must not be negative."},
       {"2147483.6485", "'2147483.6485'" + tooLong},
       {"1e4000", "'1e4000'" + tooLong},
       {"4294967.297", "'4294967.297'" + tooLong},  // would wrap round to 1 ms
