@@ -52,9 +52,10 @@ class Boxes {
   virtual std::string InputBox(const std::string& caption, const std::string& prompt,
                                const std::string& defaultText) = 0;
 
-  // The save-file chooser with the desktop's own behaviour; the chosen file name, or nothing
-  // when the user cancels.
-  virtual std::optional<std::string> ChooseSaveFile() = 0;
+  // The save-file chooser with the desktop's own behaviour, starting with initialName selected
+  // (its folder open) unless that is empty; the chosen file name, or nothing when the user
+  // cancels.
+  virtual std::optional<std::string> ChooseSaveFile(const std::string& initialName) = 0;
 
   // The error report: a stop icon, the application's title as caption, and the message ended
   // by a full stop as the user is used to reading it.

@@ -158,8 +158,9 @@ std::string QtBoxes::InputBox(const std::string& caption, const std::string& pro
   return defaultText;
 }
 
-std::optional<std::string> QtBoxes::ChooseSaveFile() {
-  const QString name = QFileDialog::getSaveFileName(BoxParent());
+std::optional<std::string> QtBoxes::ChooseSaveFile(const std::string& initialName) {
+  // A folder given with a file name opens that folder with the file selected.
+  const QString name = QFileDialog::getSaveFileName(BoxParent(), QString(), ToQt(initialName));
   if (name.isEmpty()) {
     return std::nullopt;
   }

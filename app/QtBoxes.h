@@ -10,6 +10,6 @@ class QtBoxes : public Boxes {
   void ShowMessage(const std::string& text) override;
   std::string InputBox(const std::string& caption, const std::string& prompt,
                        const std::string& defaultText) override;
-  std::optional<std::string> ChooseSaveFile() override;
+  std::optional<std::string> ChooseSaveFile(const std::string& initialName) override;
   void ShowError(const std::string& message) override;
 };

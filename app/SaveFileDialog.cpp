@@ -7,7 +7,7 @@
 SaveFileDialog::SaveFileDialog(QObject* owner) : QObject(owner) {}
 
 bool SaveFileDialog::Execute() {
-  std::optional<std::string> chosen = InstalledBoxes().ChooseSaveFile();
+  std::optional<std::string> chosen = InstalledBoxes().ChooseSaveFile(FileName);
   if (!chosen) {
     return false;
   }

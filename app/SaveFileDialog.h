@@ -1,6 +1,6 @@
 #pragma once
 // The window's save-file chooser: remembers the name chosen last, as the form's dialog
-// component does, and asks through the box seam.
+// component does, offers it as the next choice, and asks through the box seam.
 
 #include <QObject>
 #include <string>
@@ -9,8 +9,8 @@ class SaveFileDialog : public QObject {
  public:
   explicit SaveFileDialog(QObject* owner);
 
-  // Lets the user choose a file to save to. True and FileName set to the choice, or false
-  // with FileName unchanged when the user cancels.
+  // Lets the user choose a file to save to, starting from FileName. True and FileName set to the
+  // choice, or false with FileName unchanged when the user cancels.
   bool Execute();
 
   std::string FileName;

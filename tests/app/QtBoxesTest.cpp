@@ -210,10 +210,11 @@ TEST(QtBoxesTest, InputBoxReturnsTheEditedTextForOkAndTheDefaultOtherwise) {
   }
 }
 
-TEST(QtBoxesTest, SaveChooserReturnsTheChosenNameOrNothingOnCancel) {
+TEST(QtBoxesTest, SaveChooserOffersTheGivenNameAndReturnsTheChosenOneOrNothingOnCancel) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   const QString path = folder.filePath(QStringLiteral("results.txt"));
+  const QString offered = folder.filePath(QStringLiteral("earlier.txt"));
 
   WhenModalBoxOpens([&path](QWidget* box) {
     auto* dialog = qobject_cast<QFileDialog*>(box);
@@ -222,12 +223,14 @@ TEST(QtBoxesTest, SaveChooserReturnsTheChosenNameOrNothingOnCancel) {
     dialog->selectFile(path);
     QTest::keyClick(dialog, Qt::Key_Return);
   });
-  const std::optional<std::string> chosen = QtBoxes().ChooseSaveFile();
-  ASSERT_TRUE(chosen.has_value());
-  EXPECT_EQ(*chosen, path.toStdString());
+  EXPECT_EQ(QtBoxes().ChooseSaveFile(""), path.toStdString());
+
+  // Enter alone takes the name offered.
+  WhenModalBoxOpens([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+  EXPECT_EQ(QtBoxes().ChooseSaveFile(offered.toStdString()), offered.toStdString());
 
   WhenModalBoxOpens([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
-  EXPECT_EQ(QtBoxes().ChooseSaveFile(), std::nullopt);
+  EXPECT_EQ(QtBoxes().ChooseSaveFile(offered.toStdString()), std::nullopt);
 }
 
 }  // namespace

@@ -128,6 +128,26 @@ TEST_F(ResultListTest, CancelInTheChooserWritesNothing) {
   EXPECT_EQ(boxes.Shown[0].Kind, BoxKind::SaveFile);
 }
 
+// Each time the chooser opens, it offers the name chosen last; a cancel keeps it.
+TEST_F(ResultListTest, ChooserStartsWithTheNameChosenLast) {
+  ASSERT_TRUE(folder.isValid());
+  const QString first = folder.filePath(QStringLiteral("first.txt"));
+  const QString second = folder.filePath(QStringLiteral("second.txt"));
+
+  SaveTo(first);
+  form.Button5->click();  // cancelled
+  SaveTo(second);
+  form.Button5->click();
+
+  std::vector<std::string> offered;
+  for (const ShownBox& box : boxes.Shown) {
+    EXPECT_EQ(box.Kind, BoxKind::SaveFile);
+    offered.push_back(box.Default);
+  }
+  EXPECT_EQ(offered, (std::vector<std::string>{"", first.toStdString(), first.toStdString(),
+                                               second.toStdString()}));
+}
+
 // Files may grow to `bytes` only, and a write beyond fails instead of ending the process.
 class FileSizeLimit {
  public:

@@ -56,8 +56,8 @@ std::string ScriptedBoxes::InputBox(const std::string& caption, const std::strin
   return answer && answer->Result == mrOk ? answer->Text : defaultText;
 }
 
-std::optional<std::string> ScriptedBoxes::ChooseSaveFile() {
-  Record({BoxKind::SaveFile, "", "", "", mtCustom, {mbOK, mbCancel}, 0});
+std::optional<std::string> ScriptedBoxes::ChooseSaveFile(const std::string& initialName) {
+  Record({BoxKind::SaveFile, "", "", initialName, mtCustom, {mbOK, mbCancel}, 0});
   const std::optional<BoxAnswer> answer = NextAnswer();
   if (answer && answer->Result == mrOk) {
     return answer->Text;

@@ -31,7 +31,8 @@ struct ShownBox {
   // The message, the question, the input box's prompt, or the error report's text as the user
   // reads it (with its full stop).
   std::string Text;
-  std::string Default;  // input boxes: the text the field starts with
+  // Input boxes: the text the field starts with; the save chooser: the file name it offers.
+  std::string Default;
   TMsgDlgType Type = mtCustom;
   TMsgDlgButtons Buttons;
   int HelpContext = 0;
@@ -66,7 +67,7 @@ class ScriptedBoxes : public Boxes {
   void ShowMessage(const std::string& text) override;
   std::string InputBox(const std::string& caption, const std::string& prompt,
                        const std::string& defaultText) override;
-  std::optional<std::string> ChooseSaveFile() override;
+  std::optional<std::string> ChooseSaveFile(const std::string& initialName) override;
   void ShowError(const std::string& message) override;
 
  private:
