@@ -10,8 +10,10 @@ namespace {
 
 // Sends what Qt has queued for the window system without handling any event. Only the X11
 // connection buffers requests until the loop comes round; the other platforms have nothing to
-// send. libxcb is not linked to the program: the xcb platform plugin has already loaded it
-// whenever there is an X11 connection to flush.
+// send. The program names no xcb library itself, but Qt's GUI library needs libX11 and libGLX,
+// and libX11 needs libxcb, so libxcb is loaded with the program and its symbols are global.
+// The xcb platform plugin alone would not do: plugins are loaded locally, hidden from
+// RTLD_DEFAULT.
 void FlushWindowSystem() {
 #ifdef QT_FEATURE_xcb
 #if QT_CONFIG(xcb)
