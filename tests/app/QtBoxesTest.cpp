@@ -220,7 +220,13 @@ TEST(QtBoxesTest, SaveChooserOffersTheGivenNameAndReturnsTheChosenOneOrNothingOn
     auto* dialog = qobject_cast<QFileDialog*>(box);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
-    dialog->selectFile(path);
+    // Typed as a user types it, once the box is active and its name field has the focus:
+    // selectFile leaves a focused name field as it is, and when the focus comes is up to the
+    // window system.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, path);
     QTest::keyClick(dialog, Qt::Key_Return);
   });
   EXPECT_EQ(QtBoxes().ChooseSaveFile(""), path.toStdString());
