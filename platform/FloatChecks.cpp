@@ -20,11 +20,10 @@ long double Divide(long double numerator, long double denominator) {
   if (std::isnan(numerator) || std::isnan(denominator)) {
     throw InvalidOperation();
   }
+  // A zero divisor is reported as a division by zero even under a zero dividend, where the x87
+  // alone would call 0/0 an invalid operation: the reads that divide by a frequency or a tick
+  // span must name the real fault, and a count of zero is as possible as any other.
   if (denominator == 0.0L) {
-    // The x87 reports 0/0 as an invalid operation and x/0 as a division by zero.
-    if (numerator == 0.0L) {
-      throw InvalidOperation();
-    }
     throw DivisionByZero();
   }
   return Checked(numerator / denominator);

@@ -12,7 +12,7 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 // Throws InvalidOperation for a NaN and Overflow for an infinity; returns the value otherwise.
 long double Checked(long double value);
 
-// numerator / denominator. A zero denominator raises DivisionByZero (InvalidOperation for 0/0).
+// numerator / denominator. A zero denominator raises DivisionByZero, also for 0/0.
 long double Divide(long double numerator, long double denominator);
 
 // Square root; a negative argument raises InvalidOperation.

@@ -15,8 +15,10 @@ TEST(FloatChecks, DivisionFaultsRaiseTheirOwnErrorWithItsMessage) {
   } catch (const platform::DivisionByZero& e) {
     EXPECT_STREQ(e.what(), "Floating point division by zero");
   }
+  // A zero divisor is a division by zero whatever it divides, zero included.
+  EXPECT_THROW(platform::Divide(0.0L, 0.0L), platform::DivisionByZero);
   try {
-    platform::Divide(0.0L, 0.0L);
+    platform::SquareRoot(-1.0L);
     FAIL() << "no error";
   } catch (const platform::InvalidOperation& e) {
     EXPECT_STREQ(e.what(), "Invalid floating point operation");
@@ -28,7 +30,6 @@ TEST(FloatChecks, DivisionFaultsRaiseTheirOwnErrorWithItsMessage) {
     EXPECT_STREQ(e.what(), "Floating point overflow");
   }
   EXPECT_THROW(platform::Divide(-3.0L, -0.0L), platform::DivisionByZero);
-  EXPECT_THROW(platform::SquareRoot(-1.0L), platform::InvalidOperation);
   EXPECT_THROW(platform::Checked(huge * 2), platform::Overflow);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 
 #include "platform/Errors.h"
 #include "tests/support/ScriptedMachine.h"
@@ -46,6 +47,34 @@ TEST_F(CalibrationTest, ScriptedCalibrationMakesOneLoopReadAndMeasuresCyclesPerS
   EXPECT_EQ(machine.Calls, "FCPCCCPC");
   EXPECT_TRUE(machine.CycleReads.empty());
   EXPECT_EQ(time->PerformanceFrequency, 1000.0L);
+}
+
+TEST_F(CalibrationTest, WaitEndsOnTheFirstReadThatReachesItsTarget) {
+  // Estimate 100: the bracket reads put the start at 10 s, so a wait of 1 s ends at 11 s, which
+  // the first loop read (1100 cycles) hits exactly. The reads after it form the end bracket.
+  machine.PerformanceHz = 1000;
+  machine.CycleReads = {1000, 1000, 1100, 1300, 1400, 1500};
+  machine.CounterReads = {5000, 5004};
+
+  const long double result = time->Calibrate(1, 100);
+
+  EXPECT_EQ(machine.Calls, "FCPCCCPC");
+  EXPECT_EQ(machine.CycleReads, std::deque<std::uint64_t>{1500});
+  // 350 cycles between the midpoints (1000 and 1350) in 0.004 s.
+  EXPECT_NEAR(static_cast<double>(result), 87500.0, 87500.0 * 1e-15);
+}
+
+TEST_F(CalibrationTest, ResultDividesTheEstimateFirstAndMultipliesBySpanAfter) {
+  // Counts and ticks for which dividing first and multiplying first differ in the last bit of
+  // an extended real.
+  machine.PerformanceHz = 1000000000;
+  machine.CycleReads = {1328628, 1328743, 1328743, 6415591, 6415715};
+  machine.CounterReads = {5923776, 7989339};
+  const long double quotientFirst = 2462751075.614735547220334L;
+  const long double productFirst = 2462751075.614735546987504L;
+  ASSERT_NE(quotientFirst, productFirst);
+
+  EXPECT_EQ(time->Calibrate(0, 233000000), quotientFirst);
 }
 
 TEST_F(CalibrationTest, CountsAreFormedFromUnsignedHalves) {
@@ -108,18 +137,31 @@ TEST_F(CalibrationTest, DivisionByZeroEndsTheCalibrationAndKeepsTheStoredFrequen
     std::int64_t performanceHz;
     long double estimate;
     std::deque<std::int64_t> counterReads;
+    std::deque<std::uint64_t> cycleReads;
   };
   const Row rows[] = {
-      {"estimate 0", 1000000000, 0, {}},
-      {"performance frequency 0", 0, 2000000000, {5000, 6000}},
-      {"equal counter reads", 1000000000, 2000000000, {5000, 5000}},
+      {"estimate 0", 1000000000, 0, {}, {}},
+      {"estimate 0 at a count of 0", 1000000000, 0, {}, {0}},
+      {"performance frequency 0", 0, 2000000000, {5000, 6000}, {}},
+      {"performance frequency 0, first read 0", 0, 2000000000, {0, 6000}, {}},
+      {"equal counter reads", 1000000000, 2000000000, {5000, 5000}, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     machine.PerformanceHz = row.performanceHz;
     machine.CounterReads = row.counterReads;
+    machine.CycleReads = row.cycleReads;
     EXPECT_THROW(time->Calibrate(0.0001L, row.estimate), platform::DivisionByZero);
     EXPECT_EQ(time->PerformanceFrequency, static_cast<long double>(row.performanceHz));
+  }
+}
+
+TEST_F(CalibrationTest, ReadsAtFrequencyZeroAreADivisionByZeroEvenAtCountZero) {
+  for (const std::uint64_t count : {std::uint64_t{0}, std::uint64_t{1000}}) {
+    SCOPED_TRACE(count);
+    machine.CycleReads = {count, count};
+    EXPECT_THROW(time->CycleSeconds(0), platform::DivisionByZero);
+    EXPECT_THROW(time->SampleCycleSeconds(0), platform::DivisionByZero);
   }
 }
 
