@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "platform/FloatChecks.h"
+
 namespace {
 // The log is sized once, at construction, and never grows.
 constexpr std::int32_t kLogEntries = 100000;
@@ -54,7 +56,10 @@ std::int32_t TimeDate::SetLogCapacity(std::int32_t capacity) {
 
 void TimeDate::AppendLog(std::uint8_t kind, long double value) {
   if (LogCount < LogCapacity && kind != 0) {
-    LogValues[static_cast<std::size_t>(LogCount)] = static_cast<double>(value);
+    // A value beyond the double range would be stored as an infinity: overflow is an error.
+    const double stored = static_cast<double>(value);
+    platform::Checked(stored);
+    LogValues[static_cast<std::size_t>(LogCount)] = stored;
     LogKinds[static_cast<std::size_t>(LogCount)] = kind;
     ++LogCount;
   }

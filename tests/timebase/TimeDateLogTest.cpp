@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "platform/Errors.h"
 #include "tests/support/ScriptedMachine.h"
 #include "timebase/Timedateu.h"
 
@@ -75,6 +76,18 @@ TEST_F(LogTest, AppendStoresTheNearestDoubleAndIgnoresKindZeroAndAFullLog) {
   EXPECT_EQ(time.LogKinds[0], 3);
   EXPECT_EQ(time.LogValues[1], 0.0);
   EXPECT_EQ(time.LogKinds[1], 7);
+}
+
+TEST_F(LogTest, AValueBeyondTheDoubleRangeIsAnOverflowAndStoresNothing) {
+  ASSERT_EQ(time.SetLogCapacity(2), 1);
+  const long double tooLarge = static_cast<long double>(std::numeric_limits<double>::max()) * 2;
+  EXPECT_THROW(time.AppendLog(3, tooLarge), platform::Overflow);
+  EXPECT_THROW(time.AppendLog(3, -tooLarge), platform::Overflow);
+  EXPECT_EQ(time.LogCount, 0);
+  // The largest double itself still fits.
+  time.AppendLog(3, std::numeric_limits<double>::max());
+  ASSERT_EQ(time.LogCount, 1);
+  EXPECT_EQ(time.LogValues[0], std::numeric_limits<double>::max());
 }
 
 TEST_F(LogTest, CapacityZeroGivesEmptyArraysThatIgnoreEveryAppend) {
