@@ -1,19 +1,23 @@
 #include "app/Application.h"
 
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "app/Boxes.h"
+#include "platform/Errors.h"
 
 namespace {
 
 constexpr const char* kUnknownErrorMessage = "An unknown error occurred";
 
-void ShowErrorMessage(const char* message) noexcept {
+void ShowErrorMessage(std::string_view message) noexcept {
   try {
-    InstalledBoxes().ShowError(message);
+    InstalledBoxes().ShowError(std::string(message));
   } catch (...) {
     // The box itself failed (no memory): the message still reaches someone.
-    std::fprintf(stderr, "%s\n", message);
+    std::fwrite(message.data(), 1, message.size(), stderr);
+    std::fputc('\n', stderr);
   }
 }
 
@@ -22,7 +26,11 @@ void ShowErrorMessage(const char* message) noexcept {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 void Application::ShowException(const std::exception& error) noexcept {
-  ShowErrorMessage(error.what());
+  if (const auto* ours = dynamic_cast<const platform::Error*>(&error)) {
+    ShowErrorMessage(ours->Message());
+  } else {
+    ShowErrorMessage(error.what());
+  }
 }
 
 void Application::ShowCurrentException() noexcept {

@@ -9,7 +9,14 @@ namespace platform {
 
 class Error : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit Error(const std::string& message) : std::runtime_error(message), message_(message) {}
+
+  // The whole message. what() ends at the first NUL character, and a message that quotes the
+  // user's text may hold one.
+  const std::string& Message() const noexcept { return message_; }
+
+ private:
+  std::string message_;
 };
 
 // Arithmetic faults: the operation ends instead of producing an infinity or a NaN.

@@ -162,6 +162,20 @@ TEST_F(TestSeriesTest, TextThatDoesNotConvertEndsTheSeriesAfterTheWarmUp) {
   }
 }
 
+TEST_F(TestSeriesTest, ConversionErrorQuotesATextHoldingANulWhole) {
+  QueueSeries(machine, 233000000, {});
+  const std::string seconds(
+      "1\0"
+      "5",
+      3);
+  form.Edit2->setText(QString::fromLatin1(seconds.data(), static_cast<qsizetype>(seconds.size())));
+  form.Edit3->setText(QStringLiteral("1"));
+  form.Button1->click();
+
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0].Text, "'" + seconds + "' is not a valid floating point value.");
+}
+
 TEST_F(TestSeriesTest, FailingCalibrationKeepsTheLinesBeforeItAndTheFields) {
   QueueSeries(machine, 233000000, {233012345.6789L, 233012301.001L});
   // The third test's two performance-counter reads fall on the same tick.
