@@ -21,11 +21,13 @@ std::optional<ArgumentError> ReadSeconds(const std::string& name, const std::str
     return ArgumentError{name + ": " + Quoted(text) + " is not a number"};
   }
   const long double value = reading->Value;
-  if (reading->BelowRange && !std::signbit(value)) {
-    return ArgumentError{name + ": " + Quoted(text) + " is too small to tell from 0"};
-  }
-  if (value <= 0) {
+  if (std::signbit(value) || (value == 0 && !reading->BelowRange)) {
     return ArgumentError{name + ": " + Quoted(text) + " is not above 0"};
+  }
+  // Below a millisecond the clock's and the counter's own read times make up much of the wait,
+  // and the results scatter by tens of percent while looking precise.
+  if (value < kShortestWaitSeconds) {
+    return ArgumentError{name + ": " + Quoted(text) + " is less than 0.001 seconds"};
   }
   if (value > timebase::kLongestPreciseWaitSeconds) {
     return ArgumentError{
@@ -101,6 +103,14 @@ bool* FlagFor(const std::string& name, Options& options) {
 
 std::variant<Options, ArgumentError> ParseArguments(const std::vector<std::string>& arguments) {
   Options options;
+  // --help and --version win over everything else on the line, bad arguments included.
+  for (const std::string& argument : arguments) {
+    options.Help = options.Help || argument == "--help" || argument == "-h";
+    options.Version = options.Version || argument == "--version";
+  }
+  if (options.Help || options.Version) {
+    return options;
+  }
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const auto equals = argument.find('=');
@@ -141,14 +151,14 @@ std::string UsageText() {
          "Measures the rate of the processor's time-stamp counter against the kernel's clock\n"
          "(CLOCK_MONOTONIC_RAW) and prints each test, the mean and the standard deviation.\n"
          "\n"
-         "  --seconds S       wait of one test in seconds, above 0 (default 1)\n"
+         "  --seconds S       wait of one test in seconds, 0.001 to 1000000 (default 1)\n"
          "  --tests N         number of tests, 1 to 1000 (default 5)\n"
          "  --method M        precise: many fenced samples through the wait, fitted by least\n"
          "                    squares (default); classic: the window program's test series\n"
          "  --core-clock      also estimate the clock the cores run at under load\n"
          "  --json            print one JSON document instead of text\n"
-         "  --help, -h        print this text\n"
-         "  --version         print the program's version\n"
+         "  --help, -h        print this text and do nothing else\n"
+         "  --version         print the program's version and do nothing else\n"
          "\n"
          "S and N take one optional sign; S takes a point as its decimal separator (0.25),\n"
          "whatever the locale. The JSON output writes a point too; the text output writes\n"

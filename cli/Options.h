@@ -21,6 +21,8 @@ struct Options {
 };
 
 inline constexpr int kMostTests = 1000;
+// The shortest wait of one test, in seconds.
+inline constexpr long double kShortestWaitSeconds = 0.001L;
 
 struct ArgumentError {
   std::string Message;  // one line, without the program's name

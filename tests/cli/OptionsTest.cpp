@@ -28,6 +28,7 @@ TEST(ParseArguments, AcceptsEveryOptionInBothSpellings) {
       {{}, 1.0L, 5, MeasurementMethod::Precise, false, false},
       {{"--seconds", "0.25"}, 0.25L, 5, MeasurementMethod::Precise, false, false},
       {{"--seconds=2e-3"}, 2e-3L, 5, MeasurementMethod::Precise, false, false},
+      {{"--seconds", "0.001"}, 0.001L, 5, MeasurementMethod::Precise, false, false},
       {{"--seconds", "1000000"}, 1.0e6L, 5, MeasurementMethod::Precise, false, false},
       {{"--seconds", "+1"}, 1.0L, 5, MeasurementMethod::Precise, false, false},
       {{"--seconds=+.5"}, 0.5L, 5, MeasurementMethod::Precise, false, false},
@@ -71,6 +72,19 @@ TEST(ParseArguments, HelpAndVersionAreFlags) {
   EXPECT_TRUE(std::get<Options>(parsed).Version);
 }
 
+TEST(ParseArguments, HelpAndVersionWinOverBadArgumentsAnywhere) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"--seconds", "abc", "--help"}, {"--bogus", "-h"},  {"--help", "--tests", "0"},
+      {"--seconds", "--help"},        {"5", "--version"},
+  };
+  for (const auto& arguments : rows) {
+    const auto parsed = ParseArguments(arguments);
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << ::testing::PrintToString(arguments);
+    const Options& options = std::get<Options>(parsed);
+    EXPECT_TRUE(options.Help || options.Version) << ::testing::PrintToString(arguments);
+  }
+}
+
 struct BadRow {
   std::vector<std::string> arguments;
   std::string message;
@@ -91,8 +105,10 @@ TEST(ParseArguments, RejectsBadArgumentsWithAMessageNamingThem) {
       {{"--seconds", "1e7"}, "--seconds: '1e7' is more than 1000000 seconds"},
       {{"--seconds", "1e5000"}, "--seconds: '1e5000' is more than 1000000 seconds"},
       {{"--seconds", huge}, "--seconds: '" + huge + "' is more than 1000000 seconds"},
-      {{"--seconds", "1e-5000"}, "--seconds: '1e-5000' is too small to tell from 0"},
-      {{"--seconds", tiny}, "--seconds: '" + tiny + "' is too small to tell from 0"},
+      {{"--seconds", "1e-5000"}, "--seconds: '1e-5000' is less than 0.001 seconds"},
+      {{"--seconds", tiny}, "--seconds: '" + tiny + "' is less than 0.001 seconds"},
+      {{"--seconds", "1e-12"}, "--seconds: '1e-12' is less than 0.001 seconds"},
+      {{"--seconds", "0.000999"}, "--seconds: '0.000999' is less than 0.001 seconds"},
       {{"--seconds", "-1e-5000"}, "--seconds: '-1e-5000' is not above 0"},
       {{"--seconds", "+-1"}, "--seconds: '+-1' is not a number"},
       {{"--seconds", "-+1"}, "--seconds: '-+1' is not a number"},
