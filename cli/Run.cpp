@@ -1,6 +1,9 @@
 #include "cli/Run.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ostream>
+#include <string>
 #include <variant>
 
 #include "cli/JsonReport.h"
@@ -15,6 +18,17 @@ namespace {
 constexpr const char* kProgramName = "cpu-frequency-cli";
 // Moves to the start of the line and clears it, so the progress line leaves nothing behind.
 constexpr const char* kClearLine = "\r\033[K";
+
+// Flushes out and fails when anything written to it so far was lost (a full disk, a closed
+// pipe): results nobody receives must not end in a status that says they were delivered.
+void CheckWritten(std::ostream& out) {
+  out.flush();
+  if (!out) {
+    const int code = errno;
+    throw platform::Error(code == 0 ? std::string("write error")
+                                    : std::string("write error: ") + std::strerror(code));
+  }
+}
 
 std::vector<TestOutcome> RunSeries(const Options& options, Environment& environment,
                                    const SeriesEvents& events) {
@@ -41,7 +55,8 @@ SeriesEvents Events(const Options& options, const Environment& environment, std:
       errors << kClearLine << std::flush;
     }
     if (!options.Json) {
-      out << TextTestLine(index, outcome) << std::flush;
+      out << TextTestLine(index, outcome);
+      CheckWritten(out);
     }
   };
   return events;
@@ -53,7 +68,8 @@ int Measure(const Options& options, Environment& environment, std::ostream& out,
   report.Settings = options;
   report.Context = environment.ReadContext();
   if (!options.Json) {
-    out << TextContext(report.Context) << '\n' << TextSeriesHeading(options) << std::flush;
+    out << TextContext(report.Context) << '\n' << TextSeriesHeading(options);
+    CheckWritten(out);
   }
   report.Tests = RunSeries(options, environment, Events(options, environment, out, errors));
   std::vector<long double> results;
@@ -62,7 +78,8 @@ int Measure(const Options& options, Environment& environment, std::ostream& out,
   }
   report.Summary = Summarise(results);
   if (!options.Json) {
-    out << TextSummary(report.Summary) << std::flush;
+    out << TextSummary(report.Summary);
+    CheckWritten(out);
   }
   if (options.CoreClock) {
     if (environment.ErrorsToTerminal) {
@@ -81,7 +98,7 @@ int Measure(const Options& options, Environment& environment, std::ostream& out,
   if (options.Json) {
     out << JsonReport(report);
   }
-  out << std::flush;
+  CheckWritten(out);
   return kExitDone;
 }
 
@@ -95,16 +112,16 @@ int RunCli(const std::vector<std::string>& arguments, Environment& environment, 
     return kExitBadArguments;
   }
   const Options& options = std::get<Options>(parsed);
-  if (options.Help) {
-    out << UsageText();
-    return kExitDone;
-  }
-  if (options.Version) {
-    out << kProgramName << ' ' << CPUFREQ_VERSION << '\n';
-    return kExitDone;
-  }
   try {
-    return Measure(options, environment, out, errors);
+    if (options.Help) {
+      out << UsageText();
+    } else if (options.Version) {
+      out << kProgramName << ' ' << CPUFREQ_VERSION << '\n';
+    } else {
+      return Measure(options, environment, out, errors);
+    }
+    CheckWritten(out);
+    return kExitDone;
   } catch (const platform::Error& error) {
     if (environment.ErrorsToTerminal) {
       errors << kClearLine;

@@ -5,10 +5,15 @@
 #include <exception>
 #include <iostream>
 
+#include "cli/InterruptCleanup.h"
 #include "cli/Run.h"
 #include "platform/AddChain.h"
 
 int main(int argc, char** argv) {
+  const bool errorsToTerminal = isatty(STDERR_FILENO) == 1;
+  if (errorsToTerminal) {
+    cli::ClearLineOnInterrupt(STDERR_FILENO);
+  }
   try {
     platform::SystemPreciseCounters counters;
     cli::Environment environment{
@@ -17,7 +22,7 @@ int main(int argc, char** argv) {
         [] { return platform::ReadClockContext("/", platform::ReadCpuDeclarations()); },
         platform::RunDependentAdds,
         platform::kAdditionsPerBlock,
-        isatty(STDERR_FILENO) == 1,
+        errorsToTerminal,
     };
     return cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), environment, std::cout,
                        std::cerr);

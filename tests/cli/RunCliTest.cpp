@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -31,7 +33,8 @@ struct RunCliTest : ::testing::Test {
     context.Cpu = platform::CpuDeclarations{true, false};
   }
 
-  int Run(const std::vector<std::string>& arguments) {
+  int Run(const std::vector<std::string>& arguments) { return Run(arguments, out); }
+  int Run(const std::vector<std::string>& arguments, std::ostream& output) {
     out.str("");
     errors.str("");
     cli::Environment environment{
@@ -44,7 +47,7 @@ struct RunCliTest : ::testing::Test {
         100,
         toTerminal,
     };
-    return cli::RunCli(arguments, environment, out, errors);
+    return cli::RunCli(arguments, environment, output, errors);
   }
 
   ScriptedMachine machine;
@@ -144,6 +147,38 @@ TEST_F(RunCliTest, MeasurementErrorExitsWithStatusOneAfterWhatWasPrinted) {
   EXPECT_EQ(Run({"--tests", "1", "--seconds", "0.01"}), cli::kExitMeasurementFailed);
   EXPECT_NE(errors.str().find("Too many disturbed samples"), std::string::npos);
   EXPECT_NE(out.str().find("Method precise"), std::string::npos);  // the context came first
+}
+
+// An output that takes nothing, as a full disk does.
+class FullDevice : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override {
+    errno = ENOSPC;
+    return traits_type::eof();
+  }
+};
+
+TEST_F(RunCliTest, LostOutputIsAnErrorWithItsReasonOnStandardError) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"--help"},
+      {"--version"},
+      {"--tests", "1", "--seconds", "0.01"},
+      {"--json", "--tests", "1", "--seconds", "0.01"},
+  };
+  for (const auto& arguments : rows) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    FullDevice device;
+    std::ostream full(&device);
+    EXPECT_EQ(Run(arguments, full), cli::kExitMeasurementFailed);
+    EXPECT_EQ(errors.str(), "cpu-frequency-cli: write error: No space left on device.\n");
+  }
+}
+
+TEST_F(RunCliTest, TextOutputThatCannotBeWrittenStopsBeforeMeasuring) {
+  FullDevice device;
+  std::ostream full(&device);
+  EXPECT_EQ(Run({"--tests", "3", "--seconds", "0.01"}, full), cli::kExitMeasurementFailed);
+  EXPECT_EQ(counters.PinCalls, 0);
 }
 
 }  // namespace
