@@ -210,8 +210,10 @@ TEST_F(ResultListTest, FailedSaveKeepsWhatWasThereAndNamesTheFile) {
 
     ASSERT_EQ(boxes.Shown.size(), 2u);
     EXPECT_EQ(boxes.Shown[1].Kind, BoxKind::Error);
-    EXPECT_NE(boxes.Shown[1].Text.find("\"" + target.toStdString() + "\""), std::string::npos)
-        << boxes.Shown[1].Text;
+    // Built by appending: GCC 12 reports "\"" + std::string as an overlapping copy at -O3.
+    std::string quotedTarget(1, '"');
+    quotedTarget.append(target.toStdString()).push_back('"');
+    EXPECT_NE(boxes.Shown[1].Text.find(quotedTarget), std::string::npos) << boxes.Shown[1].Text;
     EXPECT_EQ(Entries(*form.ListBox1), kTwoResults);
     // Nothing was changed or destroyed, and no partial file was left behind.
     EXPECT_EQ(Snapshot(dir.path()), before);
