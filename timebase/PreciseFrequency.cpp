@@ -141,10 +141,15 @@ PreciseResult MeasurePreciseFrequency(platform::PreciseCounters& counters,
   result.SamplesRejected = gate.Rejected();
   result.NarrowestBracketCycles = static_cast<long double>(gate.Narrowest());
   result.GateCycles = gateCycles;
-  if (result.SamplesUsed < kMinimumSamples) {
+  // A busy machine shows as brackets skipped by the gate, or as whole parts of the wait in which
+  // the thread did not run at all.
+  if (result.SamplesUsed < kMinimumSamples || gate.Fit().BlocksHeld() < kMinimumFitBlocks) {
     throw platform::Error("Too many disturbed samples: " + std::to_string(result.SamplesRejected) +
                           " of " + std::to_string(result.SamplesRejected + result.SamplesUsed) +
-                          " were left out, the machine is too busy to measure precisely");
+                          " were left out, and the rest fall in " +
+                          std::to_string(gate.Fit().BlocksHeld()) + " of the " +
+                          std::to_string(kFitBlocks) +
+                          " equal parts of the wait; the machine is too busy to measure precisely");
   }
   const FittedLine line = gate.Fit().Fit();
   // The fit counts the counter in half cycles, so cycles per nanosecond are half its slope.

@@ -14,6 +14,14 @@ WideInteger Magnitude(WideInteger value) {
   return value < 0 ? -value : value;
 }
 
+// The jackknife's variance has one degree of freedom less than the blocks it used, so its
+// square root is itself uncertain, and a result lies outside two of it more often than a normal
+// 5 %. Scaling it by Student's t over the normal quantile at 97.5 % (t for k - 1 degrees of
+// freedom / 1.959964) gives back the 95 % that two standard errors promise.
+constexpr long double kStudentOverNormal[kFitBlocks] = {
+    0,      6.4829, 2.1953, 1.6237, 1.4166, 1.3116, 1.2484, 1.2065,
+    1.1766, 1.1542, 1.1368, 1.1230, 1.1117, 1.1023, 1.0943, 1.0875};
+
 long double Slope(const LineMoments& m) {
   return platform::Divide(m.ProductsXY, m.SquaresX);
 }
@@ -93,6 +101,16 @@ void StreamingLineFit::Add(std::int64_t x, WideInteger y) {
   ++count_;
 }
 
+int StreamingLineFit::BlocksHeld() const {
+  int held = 0;
+  for (const Block& block : blocks_) {
+    if (!block.Open.Empty() || block.Closed.Count > 0) {
+      ++held;
+    }
+  }
+  return held;
+}
+
 LineMoments StreamingLineFit::BlockMoments(int index) const {
   LineMoments m = blocks_[index].Closed;
   m.Merge(blocks_[index].Open.Moments());
@@ -143,7 +161,7 @@ FittedLine StreamingLineFit::Fit() const {
     const long double d = leftOut[i] - mean;
     squares += d * d;
   }
-  line.StandardError = platform::SquareRoot(squares * (k - 1) / k);
+  line.StandardError = platform::SquareRoot(squares * (k - 1) / k) * kStudentOverNormal[used - 1];
   return line;
 }
 

@@ -18,8 +18,10 @@ __extension__ typedef __int128 WideInteger;
 // Time blocks of the jackknife. More blocks give the error estimate more degrees of freedom;
 // fewer make each block long against the correlations it has to contain.
 inline constexpr int kFitBlocks = 16;
-// Blocks that must hold points for the error estimate to mean anything.
-inline constexpr int kMinimumFitBlocks = kFitBlocks / 2;
+// Blocks that must hold points for the error estimate to mean anything. Fewer than all of them
+// hold points when the thread was kept from running for a whole block's time; the error then
+// rests on fewer degrees of freedom and is widened for that (see Fit).
+inline constexpr int kMinimumFitBlocks = 4;
 
 // The centred sums of a set of points, each in 80-bit extended reals: with the means taken out
 // they stay small, so merging sets adds no cancellation.
@@ -76,6 +78,8 @@ class StreamingLineFit {
 
   void Add(std::int64_t x, WideInteger y);
   std::int64_t Count() const { return count_; }
+  // Blocks that hold at least one point.
+  int BlocksHeld() const;
 
   // The slope of the least-squares line of y on x and its standard error. Throws platform::Error
   // when fewer than kMinimumFitBlocks blocks hold points, and the arithmetic errors of the checked
