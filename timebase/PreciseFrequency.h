@@ -12,8 +12,8 @@ namespace timebase {
 
 struct PreciseResult {
   long double FrequencyHz = 0;  // counter cycles per second of CLOCK_MONOTONIC_RAW
-  // One standard error of the fitted rate, in Hz: the delete-one-block jackknife over time
-  // blocks of the wait, so errors correlated from sample to sample are in it. It says how well
+  // One standard error of the fitted rate, in Hz: jackknifed over parts of the wait (see
+  // StreamingLineFit.h), so errors correlated from sample to sample are in it. It says how well
   // the line is fixed, not how right the clock is.
   long double UncertaintyHz = 0;
   std::int64_t SamplesUsed = 0;

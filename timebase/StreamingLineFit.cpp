@@ -26,6 +26,45 @@ long double Slope(const LineMoments& m) {
   return platform::Divide(m.ProductsXY, m.SquaresX);
 }
 
+// The delete-one-group jackknife over `groups` groups of adjacent blocks: variance = (k - 1) / k
+// * sum of (slope without group i - their mean)^2 over the k groups that hold points, its square
+// root widened by Student's t. 0 when fewer than three groups hold points.
+long double JackknifeError(const LineMoments (&blocks)[kFitBlocks], int groups) {
+  const int perGroup = kFitBlocks / groups;
+  LineMoments grouped[kFitBlocks];
+  for (int i = 0; i < kFitBlocks; ++i) {
+    grouped[i / perGroup].Merge(blocks[i]);
+  }
+  long double leftOut[kFitBlocks];
+  int used = 0;
+  long double sum = 0;
+  for (int i = 0; i < groups; ++i) {
+    if (grouped[i].Count == 0) {
+      continue;
+    }
+    LineMoments rest;
+    for (int j = 0; j < groups; ++j) {
+      if (j != i) {
+        rest.Merge(grouped[j]);
+      }
+    }
+    leftOut[used] = Slope(rest);
+    sum += leftOut[used];
+    ++used;
+  }
+  if (used < 3) {
+    return 0;
+  }
+  const long double k = static_cast<long double>(used);
+  const long double mean = sum / k;
+  long double squares = 0;
+  for (int i = 0; i < used; ++i) {
+    const long double d = leftOut[i] - mean;
+    squares += d * d;
+  }
+  return platform::SquareRoot(squares * (k - 1) / k) * kStudentOverNormal[used - 1];
+}
+
 }  // namespace
 
 void LineMoments::Merge(const LineMoments& other) {
@@ -124,44 +163,17 @@ FittedLine StreamingLineFit::Fit() const {
   for (int i = 0; i < kFitBlocks; ++i) {
     blocks[i] = BlockMoments(i);
     all.Merge(blocks[i]);
-    if (blocks[i].Count > 0) {
-      ++line.BlocksUsed;
-    }
   }
+  line.BlocksUsed = BlocksHeld();
   if (line.BlocksUsed < kMinimumFitBlocks) {
     throw platform::Error("Only " + std::to_string(line.BlocksUsed) + " of " +
                           std::to_string(kFitBlocks) +
                           " time blocks of the measurement hold samples, too few to fit a line");
   }
   line.Slope = Slope(all);
-
-  // Delete-one-block jackknife: variance = (k - 1) / k * sum of (slope without block i - their
-  // mean)^2 over the k blocks that hold points.
-  long double leftOut[kFitBlocks];
-  int used = 0;
-  long double sum = 0;
-  for (int i = 0; i < kFitBlocks; ++i) {
-    if (blocks[i].Count == 0) {
-      continue;
-    }
-    LineMoments rest;
-    for (int j = 0; j < kFitBlocks; ++j) {
-      if (j != i) {
-        rest.Merge(blocks[j]);
-      }
-    }
-    leftOut[used] = Slope(rest);
-    sum += leftOut[used];
-    ++used;
+  for (const int groups : kJackknifeGroups) {
+    line.StandardError = std::max(line.StandardError, JackknifeError(blocks, groups));
   }
-  const long double k = static_cast<long double>(used);
-  const long double mean = sum / k;
-  long double squares = 0;
-  for (int i = 0; i < used; ++i) {
-    const long double d = leftOut[i] - mean;
-    squares += d * d;
-  }
-  line.StandardError = platform::SquareRoot(squares * (k - 1) / k) * kStudentOverNormal[used - 1];
   return line;
 }
 

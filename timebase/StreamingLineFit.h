@@ -4,10 +4,13 @@
 // correlated.
 //
 // The points' x range is cut into kFitBlocks equal time blocks, and each block keeps its own
-// sums. The slope's standard error is the delete-one-block jackknife over those blocks: the
-// spread of the slopes fitted with one block left out at a time. Errors that are correlated over
-// less than a block's length move a whole block together, so they show in that spread, where
+// sums. The slope's standard error comes from the delete-one-group jackknife: the spread of the
+// slopes fitted with one group of adjacent blocks left out at a time. Errors that are correlated
+// over less than a group's length move the group together, so they show in that spread, where
 // the textbook error of a slope (which takes every point's error as independent) misses them.
+// Errors that wander more slowly than that are seen only by long groups, which in turn give the
+// estimate few degrees of freedom; so the jackknife is taken over 16, 8 and 4 groups, each widened
+// by Student's t for its degrees of freedom, and the largest of the three is the error.
 
 #include <cstdint>
 
@@ -15,9 +18,10 @@ namespace timebase {
 
 __extension__ typedef __int128 WideInteger;
 
-// Time blocks of the jackknife. More blocks give the error estimate more degrees of freedom;
-// fewer make each block long against the correlations it has to contain.
+// Time blocks of the fit.
 inline constexpr int kFitBlocks = 16;
+// The groupings of adjacent blocks that the jackknife is taken over.
+inline constexpr int kJackknifeGroups[] = {kFitBlocks, kFitBlocks / 2, kFitBlocks / 4};
 // Blocks that must hold points for the error estimate to mean anything. Fewer than all of them
 // hold points when the thread was kept from running for a whole block's time; the error then
 // rests on fewer degrees of freedom and is widened for that (see Fit).
@@ -67,7 +71,7 @@ class ExactSegment {
 
 struct FittedLine {
   long double Slope = 0;
-  long double StandardError = 0;  // delete-one-block jackknife
+  long double StandardError = 0;  // the largest of the jackknife errors over the groupings
   int BlocksUsed = 0;             // blocks that held points
 };
 

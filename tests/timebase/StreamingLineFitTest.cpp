@@ -114,6 +114,8 @@ TEST_P(NoisyLineTest, StandardErrorCoversTheTrueSlope) {
 
   int withinOne = 0;
   int withinTwo = 0;
+  long double squaredMisses = 0;
+  long double errors = 0;
   for (int line = 0; line < kLines; ++line) {
     StreamingLineFit fit(kSpan);
     double error = normal(random);
@@ -127,11 +129,16 @@ TEST_P(NoisyLineTest, StandardErrorCoversTheTrueSlope) {
     const long double miss = std::abs(fitted.Slope - kSlope);
     withinOne += miss <= fitted.StandardError ? 1 : 0;
     withinTwo += miss <= 2 * fitted.StandardError ? 1 : 0;
+    squaredMisses += miss * miss;
+    errors += fitted.StandardError;
   }
   // With 300 lines the shares scatter by about 3 and 1.3 points around 68 % and 95 %.
   EXPECT_GE(withinOne, kLines * 60 / 100) << GetParam().what;
-  EXPECT_LE(withinOne, kLines * 78 / 100) << GetParam().what << ": the error is far too wide";
   EXPECT_GE(withinTwo, kLines * 90 / 100) << GetParam().what;
+  // Holding is not enough: an error many times the real scatter would hold too. Taking the
+  // largest of three jackknifes, two of them on few groups, costs about a factor of two here.
+  const long double realScatter = std::sqrt(squaredMisses / kLines);
+  EXPECT_LT(errors / kLines, 3 * realScatter) << GetParam().what << ": the error is far too wide";
 }
 
 INSTANTIATE_TEST_SUITE_P(Noises, NoisyLineTest,
