@@ -28,12 +28,20 @@ long double Slope(const LineMoments& m) {
 
 // The delete-one-group jackknife over `groups` groups of adjacent blocks: variance = (k - 1) / k
 // * sum of (slope without group i - their mean)^2 over the k groups that hold points, its square
-// root widened by Student's t. 0 when fewer than three groups hold points.
+// root widened by Student's t. 0 when fewer than three groups hold points: with three, every
+// fit that leaves one out still has points at two different x.
 long double JackknifeError(const LineMoments (&blocks)[kFitBlocks], int groups) {
   const int perGroup = kFitBlocks / groups;
   LineMoments grouped[kFitBlocks];
   for (int i = 0; i < kFitBlocks; ++i) {
     grouped[i / perGroup].Merge(blocks[i]);
+  }
+  int held = 0;
+  for (int i = 0; i < groups; ++i) {
+    held += grouped[i].Count > 0 ? 1 : 0;
+  }
+  if (held < 3) {
+    return 0;
   }
   long double leftOut[kFitBlocks];
   int used = 0;
@@ -51,9 +59,6 @@ long double JackknifeError(const LineMoments (&blocks)[kFitBlocks], int groups) 
     leftOut[used] = Slope(rest);
     sum += leftOut[used];
     ++used;
-  }
-  if (used < 3) {
-    return 0;
   }
   const long double k = static_cast<long double>(used);
   const long double mean = sum / k;

@@ -146,6 +146,21 @@ INSTANTIATE_TEST_SUITE_P(Noises, NoisyLineTest,
                                            // About 100 points, an eightieth of a block.
                                            Noise{"correlated", 0.99}));
 
+// The thread ran for the first part of the wait, was kept off the processor past its end and
+// took one more sample then: in groups of four blocks only two hold points, and the fits that
+// leave one out would have a single x.
+TEST(StreamingLineFit, SamplesAtTheStartAndOneAtTheEndGiveAWideButFiniteError) {
+  StreamingLineFit fit(1600);
+  for (std::int64_t x = 0; x < 100 * timebase::kMinimumFitBlocks; ++x) {
+    fit.Add(x, 3 * x + (x % 2));  // a little noise, so that the error is not 0
+  }
+  fit.Add(1600, 3 * 1600 + 1);
+  const FittedLine fitted = fit.Fit();
+  EXPECT_EQ(fitted.BlocksUsed, timebase::kMinimumFitBlocks + 1);
+  EXPECT_LE(std::abs(fitted.Slope - 3), 0.01L);
+  EXPECT_GT(fitted.StandardError, 0.0L);
+}
+
 TEST(StreamingLineFit, RefusesPointsInTooFewBlocks) {
   StreamingLineFit fit(1600);
   // Blocks of 100 x units; points in the first kMinimumFitBlocks - 1 of them only.
