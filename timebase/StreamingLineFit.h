@@ -46,7 +46,11 @@ struct LineMoments {
 // once to extended reals:
 //   |dx| < 2^36, |dy| < 2^40, n <= 2^24:  sum dx < 2^60, sum dy < 2^64, sum dx^2 < 2^96,
 //   sum dx dy < 2^100, and n * sum dx dy, sum dx * sum dy < 2^124.
-// A point beyond a limit starts a new segment.
+// A point beyond a limit starts a new segment, so no wait is too long for these sums: a segment
+// never holds more than its limits allow, whatever the number of points. Sums from the first
+// point of the whole wait could not be kept exact this way: over the longest wait of 1e15 ns, at
+// some ten million points a second, the sum of x^2 alone would reach about 1e43, past 2^127.
+// Closed segments are merged about their means in extended reals (LineMoments::Merge).
 class ExactSegment {
  public:
   static constexpr std::int64_t kSegmentPoints = std::int64_t{1} << 24;
