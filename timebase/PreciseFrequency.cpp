@@ -1,117 +1,91 @@
 #include "timebase/PreciseFrequency.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
-#include <vector>
 
 #include "platform/Errors.h"
 #include "platform/FloatChecks.h"
 #include "timebase/PinnedThread.h"
+#include "timebase/StreamingLineFit.h"
 
 namespace timebase {
 
 namespace {
 
-// A sample whose narrowest bracket is more than this many times the narrowest of all samples
-// was disturbed throughout (a burst of interrupts, a stolen time slice) and is left out.
-constexpr long double kRejectWidthFactor = 2.0L;
-// A line through two points has no scatter to estimate its uncertainty from.
-constexpr int kMinimumSamples = 3;
+// Three samples are the fewest that leave a line any scatter to judge it by.
+constexpr std::int64_t kMinimumSamples = 3;
 constexpr long double kNanosecondsPerSecond = 1.0e9L;
 
-__extension__ typedef __int128 Wide;
-
-// One moment seen by both counters: the clock read and the counter reads just before and after.
-struct Sample {
+// One moment seen by both clocks: the clock read and the counter reads just before and after.
+struct Bracket {
   std::uint64_t counterBefore = 0;
-  std::uint64_t widthCycles = 0;  // counter cycles from the read before to the read after
+  std::uint64_t counterAfter = 0;
   std::int64_t clockNanoseconds = 0;
+  std::uint64_t Width() const { return counterAfter - counterBefore; }
 };
 
-// Signed, so that a counter that stepped back (possible only on a thread that could not be
-// pinned) gives a wrong sample rather than one 2^64 cycles away.
-std::int64_t CyclesSince(const Sample& first, const Sample& later) {
-  return static_cast<std::int64_t>(later.counterBefore - first.counterBefore);
-}
+// Takes brackets back to back and notices a clock that has stopped.
+class BracketSource {
+ public:
+  explicit BracketSource(platform::PreciseCounters& counters) : counters_(counters) {}
 
-Sample TakeSample(platform::PreciseCounters& counters) {
-  // The first clock read after other work (the pinning system call, a long wait) runs on cold
-  // code and data and takes several times as long; this read is thrown away so that the
-  // brackets below time a warm one.
-  counters.ReadClockNanoseconds();
-  Sample best;
-  for (int bracket = 0; bracket < kBracketsPerSample; ++bracket) {
-    const std::uint64_t before = counters.ReadFencedCounter();
-    const std::int64_t clock = counters.ReadClockNanoseconds();
-    const std::uint64_t after = counters.ReadFencedCounter();
-    const std::uint64_t width = after - before;
-    if (bracket == 0 || width < best.widthCycles) {
-      best = Sample{before, width, clock};
+  Bracket Take() {
+    Bracket b;
+    b.counterBefore = counters_.ReadFencedCounter();
+    b.clockNanoseconds = counters_.ReadClockNanoseconds();
+    b.counterAfter = counters_.ReadFencedCounter();
+    if (b.clockNanoseconds != lastClock_) {
+      lastClock_ = b.clockNanoseconds;
+      repeats_ = 0;
+    } else if (++repeats_ >= kStoppedClockBrackets) {
+      throw platform::Error("The clock CLOCK_MONOTONIC_RAW does not advance");
     }
+    return b;
   }
-  return best;
-}
 
-std::vector<Sample> TakeSamplesThroughWait(platform::PreciseCounters& counters,
-                                           long double waitSeconds) {
-  const auto waitNanoseconds = static_cast<std::int64_t>(
-      std::llround(static_cast<double>(waitSeconds * kNanosecondsPerSecond)));
-  std::vector<Sample> samples;
-  samples.reserve(kSampleCount);
-  const std::int64_t start = counters.ReadClockNanoseconds();
-  for (int i = 0; i < kSampleCount; ++i) {
-    const std::int64_t target = start + waitNanoseconds * i / (kSampleCount - 1);
-    // Polling the clock rather than the counter keeps the clock's code warm through the wait.
-    while (counters.ReadClockNanoseconds() < target) {
+ private:
+  platform::PreciseCounters& counters_;
+  std::int64_t lastClock_ = std::numeric_limits<std::int64_t>::min();
+  std::int64_t repeats_ = 0;
+};
+
+// Gates the brackets and feeds the kept ones to the fit: the clock reading against the counter
+// at the bracket's middle, both from the first bracket of the wait. The middle is kept doubled
+// (the sum of the two counter reads), so it stays a whole number of half cycles.
+class SampleGate {
+ public:
+  SampleGate(const Bracket& origin, std::int64_t waitNanoseconds, long double gateCycles)
+      : origin_(origin), gateCycles_(gateCycles), fit_(waitNanoseconds) {}
+
+  void Offer(const Bracket& b) {
+    const std::uint64_t width = b.Width();
+    narrowest_ = std::min(narrowest_, width);
+    if (static_cast<long double>(width) > gateCycles_) {
+      ++rejected_;
+      return;
     }
-    samples.push_back(TakeSample(counters));
+    // Signed, so that a counter that stepped back (possible only on a thread that could not be
+    // pinned) gives a wrong sample rather than one 2^64 cycles away.
+    const auto before = static_cast<std::int64_t>(b.counterBefore - origin_.counterBefore);
+    const auto after = static_cast<std::int64_t>(b.counterAfter - origin_.counterBefore);
+    fit_.Add(b.clockNanoseconds - origin_.clockNanoseconds,
+             static_cast<WideInteger>(before) + static_cast<WideInteger>(after));
   }
-  return samples;
-}
 
-// Counter midpoint against clock time, by least squares. Sums are exact integers (the midpoint
-// doubled, so it stays whole), which keeps every digit over the longest wait.
-void FitLine(const std::vector<Sample>& used, PreciseResult& result) {
-  const Sample& first = used.front();
-  const auto n = static_cast<Wide>(used.size());
-  Wide sumX = 0;
-  Wide sumY = 0;
-  Wide sumXX = 0;
-  Wide sumXY = 0;
-  for (const Sample& s : used) {
-    const Wide x = s.clockNanoseconds - first.clockNanoseconds;
-    const Wide y = 2 * static_cast<Wide>(CyclesSince(first, s)) + static_cast<Wide>(s.widthCycles);
-    sumX += x;
-    sumY += y;
-    sumXX += x * x;
-    sumXY += x * y;
-  }
-  const Wide spreadX = n * sumXX - sumX * sumX;  // n times the sum of squared deviations
-  const Wide spreadXY = n * sumXY - sumX * sumY;
-  // y counts half cycles, so the slope in cycles per nanosecond is half the fitted one.
-  const long double cyclesPerNanosecond =
-      platform::Divide(static_cast<long double>(spreadXY), static_cast<long double>(spreadX)) *
-      0.5L;
-  result.FrequencyHz = platform::Checked(cyclesPerNanosecond * kNanosecondsPerSecond);
+  std::int64_t Rejected() const { return rejected_; }
+  std::uint64_t Narrowest() const { return narrowest_; }
+  const StreamingLineFit& Fit() const { return fit_; }
 
-  const long double count = static_cast<long double>(used.size());
-  const long double meanX = static_cast<long double>(sumX) / count;
-  const long double meanY = static_cast<long double>(sumY) / count * 0.5L;
-  long double squaredResiduals = 0;
-  for (const Sample& s : used) {
-    const long double x = static_cast<long double>(s.clockNanoseconds - first.clockNanoseconds);
-    const long double y = static_cast<long double>(CyclesSince(first, s)) +
-                          static_cast<long double>(s.widthCycles) * 0.5L;
-    const long double residual = (y - meanY) - cyclesPerNanosecond * (x - meanX);
-    squaredResiduals += residual * residual;
-  }
-  const long double variance = platform::Divide(squaredResiduals, count - 2);
-  const long double squaredDeviationsX = static_cast<long double>(spreadX) / count;
-  result.UncertaintyHz =
-      platform::SquareRoot(platform::Divide(variance, squaredDeviationsX)) * kNanosecondsPerSecond;
-}
+ private:
+  Bracket origin_;
+  long double gateCycles_;
+  StreamingLineFit fit_;
+  std::int64_t rejected_ = 0;
+  std::uint64_t narrowest_ = std::numeric_limits<std::uint64_t>::max();
+};
 
 }  // namespace
 
@@ -122,32 +96,65 @@ PreciseResult MeasurePreciseFrequency(platform::PreciseCounters& counters,
                           std::to_string(static_cast<long long>(kLongestPreciseWaitSeconds)) +
                           " seconds");
   }
+  const std::int64_t waitNanoseconds =
+      std::max<std::int64_t>(1, std::llround(waitSeconds * kNanosecondsPerSecond));
+
   PinnedThread pinned(counters);
-  const std::vector<Sample> samples = TakeSamplesThroughWait(counters, waitSeconds);
+  BracketSource source(counters);
+  // The first clock read after other work (the pinning system call) runs on cold code and data
+  // and takes several times as long; it is thrown away so that the brackets time warm reads.
+  counters.ReadClockNanoseconds();
+
+  // The first pass: its narrowest bracket shows how narrow a bracket on this machine can be.
+  std::array<Bracket, kFirstPassBrackets> firstPass;
+  firstPass[0] = source.Take();
+  const Bracket origin = firstPass[0];
+  const auto ended = [&](const Bracket& b) {
+    return b.clockNanoseconds - origin.clockNanoseconds >= waitNanoseconds;
+  };
+  std::size_t taken = 1;
+  bool done = false;
+  while (!done && taken < firstPass.size()) {
+    firstPass[taken] = source.Take();
+    done = ended(firstPass[taken]);
+    ++taken;
+  }
+  std::uint64_t narrowestFirst = std::numeric_limits<std::uint64_t>::max();
+  for (std::size_t i = 0; i < taken; ++i) {
+    narrowestFirst = std::min(narrowestFirst, firstPass[i].Width());
+  }
+  const long double gateCycles = static_cast<long double>(narrowestFirst) * kGateWidthFactor;
+
+  SampleGate gate(origin, waitNanoseconds, gateCycles);
+  for (std::size_t i = 0; i < taken; ++i) {
+    gate.Offer(firstPass[i]);
+  }
+  while (!done) {
+    const Bracket b = source.Take();
+    gate.Offer(b);
+    done = ended(b);
+  }
 
   PreciseResult result;
   result.PinnedCpu = pinned.Cpu();
-  std::uint64_t narrowest = std::numeric_limits<std::uint64_t>::max();
-  for (const Sample& s : samples) {
-    narrowest = std::min(narrowest, s.widthCycles);
-  }
-  result.NarrowestBracketCycles = static_cast<long double>(narrowest);
-  const long double widest = result.NarrowestBracketCycles * kRejectWidthFactor;
-  std::vector<Sample> used;
-  for (const Sample& s : samples) {
-    if (static_cast<long double>(s.widthCycles) > widest) {
-      ++result.SamplesRejected;
-    } else {
-      used.push_back(s);
-    }
-  }
-  result.SamplesUsed = static_cast<int>(used.size());
-  if (result.SamplesUsed < kMinimumSamples) {
+  result.SamplesUsed = gate.Fit().Count();
+  result.SamplesRejected = gate.Rejected();
+  result.NarrowestBracketCycles = static_cast<long double>(gate.Narrowest());
+  result.GateCycles = gateCycles;
+  // A busy machine shows as brackets skipped by the gate, or as whole parts of the wait in which
+  // the thread did not run at all.
+  if (result.SamplesUsed < kMinimumSamples || gate.Fit().BlocksHeld() < kMinimumFitBlocks) {
     throw platform::Error("Too many disturbed samples: " + std::to_string(result.SamplesRejected) +
-                          " of " + std::to_string(kSampleCount) +
-                          " were left out, the machine is too busy to measure precisely");
+                          " of " + std::to_string(result.SamplesRejected + result.SamplesUsed) +
+                          " were left out, and the rest fall in " +
+                          std::to_string(gate.Fit().BlocksHeld()) + " of the " +
+                          std::to_string(kFitBlocks) +
+                          " equal parts of the wait; the machine is too busy to measure precisely");
   }
-  FitLine(used, result);
+  const FittedLine line = gate.Fit().Fit();
+  // The fit counts the counter in half cycles, so cycles per nanosecond are half its slope.
+  result.FrequencyHz = platform::Checked(line.Slope * 0.5L * kNanosecondsPerSecond);
+  result.UncertaintyHz = platform::Checked(line.StandardError * 0.5L * kNanosecondsPerSecond);
   return result;
 }
 

@@ -89,9 +89,10 @@ TEST_F(RunCliTest, PreciseSeriesPrintsContextEachResultAndTheSummary) {
   EXPECT_NE(text.find("Clock source:       hpet (independent of the time-stamp counter)\n"),
             std::string::npos);
   EXPECT_NE(text.find("Method precise: 3 tests of 0.01 s\n"), std::string::npos);
-  for (const char* line : {"Test 1: 3000000000.0000 Hz  +/- 0.0000 Hz (0 ppm), 64 samples "
-                           "used, 0 rejected\n",
-                           "Test 3: 3000000000.0000 Hz"}) {
+  // Every bracket of the 0.01 s is a sample: one each 30 ns of the scripted counters.
+  for (const char* line :
+       {"Test 1: 3000000000.0000 Hz  +/- 0.0000 Hz (", "ppm), 333335 samples used, 0 rejected\n",
+        "Test 3: 3000000000.0000 Hz"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(CountOf(text, "\nTest "), 3);
@@ -141,9 +142,8 @@ TEST_F(RunCliTest, MeasurementErrorExitsWithStatusOneAfterWhatWasPrinted) {
             "cpu-frequency-cli: The clock CLOCK_MONOTONIC_RAW is not available on this system.\n");
 
   // The precise method gives up on a machine too disturbed to measure.
-  for (int bracket = 0; bracket < 64 * 8; ++bracket) {
-    counters.StalledBrackets[bracket] = bracket < 16 ? 0 : 1000;
-  }
+  counters.StallFromBracket = 16;
+  counters.StallFromNanoseconds = 1000;
   EXPECT_EQ(Run({"--tests", "1", "--seconds", "0.01"}), cli::kExitMeasurementFailed);
   EXPECT_NE(errors.str().find("Too many disturbed samples"), std::string::npos);
   EXPECT_NE(out.str().find("Method precise"), std::string::npos);  // the context came first

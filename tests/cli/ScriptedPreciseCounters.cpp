@@ -1,5 +1,7 @@
 #include "tests/cli/ScriptedPreciseCounters.h"
 
+#include <algorithm>
+
 namespace testing_support {
 
 std::uint64_t ScriptedPreciseCounters::CounterAt(std::int64_t nanoseconds) const {
@@ -21,9 +23,12 @@ std::int64_t ScriptedPreciseCounters::ReadClockNanoseconds() {
     if (stall != StalledBrackets.end()) {
       NowNanoseconds += stall->second;
     }
+    if (StallFromBracket >= 0 && opening / 2 >= StallFromBracket) {
+      NowNanoseconds += StallFromNanoseconds;
+    }
   }
   lastReadWasCounter_ = false;
-  const std::int64_t reading = NowNanoseconds;
+  const std::int64_t reading = std::min(NowNanoseconds, ClockStopsAtNanoseconds);
   NowNanoseconds += ReadNanoseconds;
   return reading;
 }

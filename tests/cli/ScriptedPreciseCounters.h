@@ -21,6 +21,11 @@ class ScriptedPreciseCounters : public platform::PreciseCounters {
   // its value, as if interrupted. A bracket is a counter read, a clock read, a counter read,
   // so bracket b's clock read is the one right after counter read 2b.
   std::map<int, std::int64_t> StalledBrackets;
+  // Brackets from this one on (numbered as above) stall their clock read by StallFromNanoseconds.
+  int StallFromBracket = -1;
+  std::int64_t StallFromNanoseconds = 0;
+  // The clock's readings go no further than this, as if it had stopped; the counter runs on.
+  std::int64_t ClockStopsAtNanoseconds = INT64_MAX;
 
   int CpuToPin = 1;  // what pinning answers; -1 makes it fail
   int PinCalls = 0;
