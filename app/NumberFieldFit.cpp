@@ -33,6 +33,14 @@ QRect ContentsRect(const QLineEdit& field) {
   return field.style()->subElementRect(QStyle::SE_LineEditContents, &option, &field);
 }
 
+// Whether the field shows `text` in its font without scrolling it.
+bool ShowsWhole(const QLineEdit& field, const QString& text) {
+  const QRect contents = ContentsRect(field).marginsRemoved(field.textMargins());
+  const int room = contents.width() - 2 * kLineEditTextMarginPx;
+  const int used = qRound(QFontMetricsF(field.font()).horizontalAdvance(text)) + kCaretPx;
+  return used <= room;
+}
+
 }  // namespace
 
 QString WidestFrequencyText(const QFont& font) {
@@ -45,13 +53,6 @@ QString WidestFrequencyText(const QFont& font) {
   }
   return QString(kIntegerDigits, widest) + ToControl(std::string(1, platform::DecimalSeparator())) +
          QString(kNumberDecimals, widest);
-}
-
-bool ShowsWhole(const QLineEdit& field, const QString& text) {
-  const QRect contents = ContentsRect(field).marginsRemoved(field.textMargins());
-  const int room = contents.width() - 2 * kLineEditTextMarginPx;
-  const int used = qRound(QFontMetricsF(field.font()).horizontalAdvance(text)) + kCaretPx;
-  return used <= room;
 }
 
 bool FitNumbers(QLineEdit& field) {

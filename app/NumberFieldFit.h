@@ -16,9 +16,6 @@ constexpr int kNarrowestNumberStretchPercent = 70;
 // separator in use.
 QString WidestFrequencyText(const QFont& font);
 
-// Whether the field shows `text` in its font without scrolling it.
-bool ShowsWhole(const QLineEdit& field, const QString& text);
-
 // Narrows the field's font, down to kNarrowestNumberStretchPercent, until it shows
 // WidestFrequencyText whole. Returns whether it does.
 bool FitNumbers(QLineEdit& field);
