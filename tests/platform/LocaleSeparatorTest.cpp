@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -93,12 +94,23 @@ class LocaleSeparatorTest : public ::testing::Test {
   }
 
   // The separator a fresh process reads with the locale variables `vars` and the built locales.
+  // The rest of its environment is the test's own (a sanitizer's options among it), without
+  // any locale variable.
   std::string SeparatorWith(const std::vector<std::string>& vars) const {
-    std::vector<std::string> env = {"LOCPATH=" + folder_.string()};
+    std::vector<std::string> env;
+    for (char** var = environ; *var != nullptr; ++var) {
+      const std::string_view entry(*var);
+      if (!entry.starts_with("LC_") && !entry.starts_with("LANG=") &&
+          !entry.starts_with("LANGUAGE=") && !entry.starts_with("LOCPATH=")) {
+        env.emplace_back(entry);
+      }
+    }
+    env.push_back("LOCPATH=" + folder_.string());
     env.insert(env.end(), vars.begin(), vars.end());
     const std::optional<Finished> probe = RunProgram({CPUFREQ_SEPARATOR_PROBE}, &env);
     if (!probe || probe->status != 0) {
-      ADD_FAILURE() << "the probe did not run";
+      ADD_FAILURE() << "the probe did not run, or failed with status "
+                    << (probe ? probe->status : -1);
       return {};
     }
     return probe->output;
