@@ -69,11 +69,19 @@ bool FitCaption(QWidget& control) {
                    control.height());
     return true;
   }
+  return NarrowFontUntil(control, kNarrowestStretchPercent,
+                         [&control] { return CaptionWidth(control) <= CaptionRoom(control); });
+}
+
+bool NarrowFontUntil(QWidget& control, int narrowestPercent, const std::function<bool()>& fits) {
+  if (fits()) {
+    return true;
+  }
   QFont font = control.font();
-  for (int stretch = kNaturalStretchPercent - 1; stretch >= kNarrowestStretchPercent; --stretch) {
+  for (int stretch = kNaturalStretchPercent - 1; stretch >= narrowestPercent; --stretch) {
     font.setStretch(stretch);
     control.setFont(font);
-    if (CaptionWidth(control) <= CaptionRoom(control)) {
+    if (fits()) {
       return true;
     }
   }

@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -23,6 +24,10 @@ QString CaptionOf(const QWidget& control);
 // The width the style gives the caption inside its control: a label's contents, a button's
 // face inside its frame, a group box's title line between its margins.
 int CaptionRoom(const QWidget& control);
+
+// Narrows the control's font (its stretch) in steps of one percent, down to narrowestPercent,
+// until `fits` holds. Returns whether it does; a control that fits as it is keeps its font.
+bool NarrowFontUntil(QWidget& control, int narrowestPercent, const std::function<bool()>& fits);
 
 // Makes the caption fit: a label whose caption is wider than its room grows to the right; a button
 // or group box narrows its font (its stretch) in steps of one percent until the caption fits, down

@@ -8,6 +8,7 @@
 
 #include "app/CaptionFit.h"
 #include "app/Dispatch.h"
+#include "app/NumberFieldFit.h"
 #include "app/SaveFileDialog.h"
 #include "app/kalvex.h"
 
@@ -136,6 +137,10 @@ void TForm1::CreateComponents() {
   Edit3 = NewEdit(this, "Edit3", {24, 224, 97, 21}, "1");
   Edit4 = NewEdit(this, "Edit4", {24, 296, 105, 21}, "");
   Edit4->setEnabled(false);
+  // The two output fields show the mean and the deviation whole.
+  for (QLineEdit* output : {Edit1, Edit4}) {
+    FitNumbers(*output);
+  }
 
   Button5 = NewButton(this, "Button5", {200, 128, 113, 25}, "Save ListBox to file");
   Button6 = NewButton(this, "Button6", {184, 320, 153, 25}, "Calculate mean form ListBox");

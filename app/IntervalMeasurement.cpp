@@ -52,7 +52,9 @@ bool TForm1::TakeStartPoint(QTimer* runTimer) {
   // zero; refusing up front leaves the last start point usable.
   if (!TimeBase.HasPerformanceCounter()) {
     if (runTimer != nullptr) {
-      // Before the box: its modal loop goes on delivering ticks.
+      // Stopped first, so the run ends with this one refusal. While the box is open this timer
+      // does not tick anyway: Qt holds back a timer's next tick until the handler of its last
+      // one has returned, here only once the box is closed. Other timers tick on under the box.
       runTimer->stop();
     }
     ShowMessage(kNoCounterMessage);

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -11,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/Application.h"
+#include "app/FileIconsByName.h"
 #include "app/kalvex.h"
 #include "platform/NumberText.h"
 
@@ -159,8 +161,24 @@ std::string QtBoxes::InputBox(const std::string& caption, const std::string& pro
 }
 
 std::optional<std::string> QtBoxes::ChooseSaveFile(const std::string& initialName) {
-  // A folder given with a file name opens that folder with the file selected.
-  const QString name = QFileDialog::getSaveFileName(BoxParent(), QString(), ToQt(initialName));
+  // The chooser never reads the files it lists (see FileIconsByName). It opens on the folder
+  // alone, so that no file is looked at before its icons are in place, and only then selects the
+  // file, as the standard save chooser does with a folder given with a file name.
+  FileIconsByName icons;
+  const QFileInfo initial(ToQt(initialName));
+  const bool fileGiven = !initialName.empty() && !initial.isDir();
+  QFileDialog dialog(BoxParent(), QString(),
+                     fileGiven ? initial.absolutePath() : ToQt(initialName));
+  dialog.setIconProvider(&icons);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  if (fileGiven) {
+    dialog.selectFile(initial.fileName());
+  }
+  if (dialog.exec() != QDialog::Accepted) {
+    return std::nullopt;
+  }
+  const QString name = dialog.selectedFiles().value(0);
   if (name.isEmpty()) {
     return std::nullopt;
   }

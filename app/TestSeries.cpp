@@ -10,6 +10,7 @@
 
 #include "app/Boxes.h"
 #include "app/BusyCursor.h"
+#include "app/TestTimeError.h"
 #include "app/WindowNumbers.h"
 #include "app/WindowTexts.h"
 #include "app/kalvex.h"
@@ -19,6 +20,11 @@ namespace {
 
 // The warm-up only finds the scale of the first test: half a second at the fixed first guess.
 constexpr long double kWarmUpSeconds = 0.5L;
+
+// Nothing can stop a series once begun, so a time for one test beyond this (about 11.6 days,
+// the terminal command's limit too) is refused: "1e400" would otherwise freeze the program for
+// good, with the list in it.
+constexpr long double kLongestTestSeconds = 1.0e6L;
 
 // The results live in a fixed array, so between two tests nothing is allocated; its size is
 // also the largest number of tests a series runs.
@@ -37,9 +43,16 @@ void TForm1::Button1Click(QObject* /*Sender*/) {
 
   long double estimate = TimeBase.Calibrate(kWarmUpSeconds, kFirstGuessHz);
 
-  // The inputs are read after the warm-up: a text that does not convert ends the series
-  // there, with nothing listed and the output fields as they were.
-  const long double seconds = platform::StrToFloat(FromControl(Edit2->text()));
+  // The inputs are read after the warm-up: a text that does not convert, or a time too long,
+  // ends the series there, with nothing listed and the output fields as they were.
+  const std::string secondsText = FromControl(Edit2->text());
+  const long double seconds = platform::StrToFloat(secondsText);
+  if (seconds > kLongestTestSeconds) {
+    throw UnusableTestTime(secondsText,
+                           "a test lasts at most " +
+                               platform::IntToStr(static_cast<std::int64_t>(kLongestTestSeconds)) +
+                               " seconds");
+  }
   std::int32_t n = platform::StrToInt(FromControl(Edit3->text()));
   if (n < 1) {
     n = 1;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/TestCount.h"
+#include "app/TestTimeError.h"
 #include "app/WindowNumbers.h"
 #include "app/kalvex.h"
 #include "platform/Errors.h"
@@ -23,16 +24,12 @@ constexpr int kLongestPeriodMs = INT_MAX;
 // A period of 0 ms would tick whenever the window is idle, which is no period at all.
 constexpr int kDefaultPeriodMs = 1000;
 
-platform::ConversionError UnusablePeriod(const std::string& text, const std::string& reason) {
-  return platform::ConversionError("'" + text + "' is no usable time for one test: " + reason);
-}
-
 platform::ConversionError NegativePeriod(const std::string& text) {
-  return UnusablePeriod(text, "the time must not be negative");
+  return UnusableTestTime(text, "the time must not be negative");
 }
 
 platform::ConversionError TooLongPeriod(const std::string& text) {
-  return UnusablePeriod(
+  return UnusableTestTime(
       text, "a timer period is at most " + platform::IntToStr(kLongestPeriodMs) + " ms");
 }
 

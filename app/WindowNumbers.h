@@ -8,10 +8,14 @@
 
 #include "platform/NumberText.h"
 
+constexpr int kNumberPrecision = 12;
+constexpr int kNumberDecimals = 4;
+
 // A frequency or deviation as every control and box of the window shows it: fixed notation,
-// at most 12 significant digits, exactly 4 decimals.
+// at most kNumberPrecision significant digits, exactly kNumberDecimals decimals.
 inline std::string FormatNumber(long double value) {
-  return platform::FloatToStrF(value, platform::FloatFormat::Fixed, 12, 4);
+  return platform::FloatToStrF(value, platform::FloatFormat::Fixed, kNumberPrecision,
+                               kNumberDecimals);
 }
 
 inline QString ToControl(const std::string& text) {
@@ -22,8 +26,8 @@ inline std::string FromControl(const QString& text) {
   return text.toLocal8Bit().toStdString();
 }
 
-// Puts a number into an output field with the caret at its start: a field too narrow for a
-// ten-digit frequency then shows the leading digits, as the user reads them, not the last ones.
+// Puts a number into an output field with the caret at its start: should a number ever be too
+// wide for its field, the leading digits show, as the user reads them, not the last ones.
 inline void ShowNumber(QLineEdit& field, const std::string& text) {
   field.setText(ToControl(text));
   field.setCursorPosition(0);

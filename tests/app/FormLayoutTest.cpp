@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,8 +16,11 @@
 #include <vector>
 
 #include "app/CaptionFit.h"
+#include "app/NumberFieldFit.h"
 #include "app/SaveFileDialog.h"
+#include "app/WindowNumbers.h"
 #include "app/kalvex.h"
+#include "tests/app/CalibrationScript.h"
 #include "tests/app/ScriptedBoxes.h"
 #include "tests/support/ScriptedMachine.h"
 
@@ -206,6 +210,42 @@ TEST_F(FormTest, NoLabelReachesIntoAnotherControl) {
         EXPECT_FALSE(label->geometry().intersects(sibling->geometry()))
             << sibling->objectName().toStdString();
       }
+    }
+  }
+}
+
+// Whether the field, as Qt draws it, shows the text whole: a text too wide for the field scrolls
+// to keep the caret in view, so the field then looks different with the caret at the end than
+// with the caret at the start. The field has no focus, so the caret itself is not drawn.
+bool LooksWhole(QLineEdit& field, const QString& text) {
+  field.setText(text);
+  field.setCursorPosition(0);
+  const QImage atStart = field.grab().toImage();
+  field.setCursorPosition(static_cast<int>(text.size()));
+  const QImage atEnd = field.grab().toImage();
+  return atStart == atEnd;
+}
+
+// Every number the window writes for a frequency below 100 GHz, in the desktop's real font and
+// with either separator, shows whole in both output fields; the fields keep their places, as
+// the first test checks.
+TEST(OutputFieldTest, EveryFrequencyBelow100GHzShowsWholeInEdit1AndEdit4) {
+  for (const char separator : {'.', ','}) {
+    const testing_support::DecimalSeparatorScope scope(separator);
+    testing_support::ScriptedMachine machine;
+    testing_support::ScriptedBoxes boxes;
+    TForm1 form{machine};
+    for (QLineEdit* field : {form.Edit1, form.Edit4}) {
+      SCOPED_TRACE(field->objectName().toStdString() + " with '" + separator + "'");
+      const QString texts[] = {ToControl(FormatNumber(2096019402.68L)),
+                               ToControl(FormatNumber(99999999999.9L)),
+                               WidestFrequencyText(field->font())};
+      for (const QString& text : texts) {
+        EXPECT_TRUE(LooksWhole(*field, text))
+            << text.toStdString() << " stretch " << field->font().stretch();
+      }
+      // The comparison does see a number cut off.
+      EXPECT_FALSE(LooksWhole(*field, QString(20, QLatin1Char('9'))));
     }
   }
 }

@@ -12,7 +12,6 @@ namespace testing_support {
 
 namespace {
 constexpr int kPollMs = 10;
-constexpr int kPollsBeforeGivingUp = 300;
 constexpr int kCloseDeadlineMs = 2000;
 
 void CloseIfStillOpen(const QPointer<QWidget>& box) {
@@ -27,14 +26,14 @@ void CloseIfStillOpen(const QPointer<QWidget>& box) {
 }
 }  // namespace
 
-void WhenModalBoxOpens(std::function<void(QWidget* box)> action) {
+void WhenModalBoxOpens(std::function<void(QWidget* box)> action, int waitMs) {
   auto* poll = new QTimer(qApp);
   poll->setInterval(kPollMs);
-  auto polls = std::make_shared<int>(0);
-  QObject::connect(poll, &QTimer::timeout, poll, [poll, polls, action = std::move(action)] {
+  auto pollsLeft = std::make_shared<int>(waitMs / kPollMs);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, pollsLeft, action = std::move(action)] {
     QWidget* box = QApplication::activeModalWidget();
     if (box == nullptr) {
-      if (++*polls == kPollsBeforeGivingUp) {
+      if (--*pollsLeft == 0) {
         ADD_FAILURE() << "no modal box opened";
         poll->deleteLater();
         poll->stop();

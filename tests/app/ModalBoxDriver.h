@@ -6,7 +6,7 @@
 //
 // The action runs once the box is the active modal widget. A box still open two seconds after
 // the action fails the test and is closed, so a wrong key never hangs the suite; so does a
-// box that never opens.
+// box that has not opened within `waitMs`.
 
 #include <functional>
 
@@ -14,6 +14,8 @@ class QWidget;
 
 namespace testing_support {
 
-void WhenModalBoxOpens(std::function<void(QWidget* box)> action);
+constexpr int kBoxOpensWithinMs = 3000;
+
+void WhenModalBoxOpens(std::function<void(QWidget* box)> action, int waitMs = kBoxOpensWithinMs);
 
 }  // namespace testing_support

@@ -1,20 +1,29 @@
 // The real boxes, opened offscreen and answered from inside their own event loops.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest/QTest>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "app/QtBoxes.h"
 #include "app/kalvex.h"
@@ -237,6 +246,83 @@ TEST(QtBoxesTest, SaveChooserOffersTheGivenNameAndReturnsTheChosenOneOrNothingOn
 
   WhenModalBoxOpens([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
   EXPECT_EQ(QtBoxes().ChooseSaveFile(offered.toStdString()), std::nullopt);
+}
+
+// Counts whoever opens the FIFO to read, from a thread of its own, and lets each go at once: a
+// chooser that reads the FIFO then fails the test instead of hanging it.
+class FifoReaderWatch {
+ public:
+  explicit FifoReaderWatch(const QString& fifo) : path_(QFile::encodeName(fifo)) {}
+  ~FifoReaderWatch() {
+    stop_ = true;
+    thread_.join();
+  }
+  FifoReaderWatch(const FifoReaderWatch&) = delete;
+  FifoReaderWatch& operator=(const FifoReaderWatch&) = delete;
+
+  bool SawAReader() const { return sawReader_; }
+
+ private:
+  void Watch() {
+    constexpr auto kPoll = std::chrono::milliseconds(10);
+    while (!stop_) {
+      // Opening a FIFO to write without waiting fails unless it is open to read; a reader
+      // waiting in its open or read goes on once this writer comes and goes.
+      const int writer = open(path_.constData(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) {
+        sawReader_ = true;
+        close(writer);
+      }
+      std::this_thread::sleep_for(kPoll);
+    }
+  }
+
+  const QByteArray path_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> sawReader_{false};
+  std::thread thread_{[this] { Watch(); }};
+};
+
+// The chooser lists a folder without reading any file in it: a file whose read never returns
+// (a FIFO without a writer, or /proc/kmsg) would freeze the window for good. A file named without
+// a kind but starting as a PDF document shows whether the chooser looked inside: by its name
+// alone it is of no known kind.
+TEST(QtBoxesTest, SaveChooserListsAFolderWithoutReadingItsFiles) {
+  constexpr int kGenerousWaitMs = 60000;
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString pipe = folder.filePath(QStringLiteral("pipe"));
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const QString report = folder.filePath(QStringLiteral("report"));
+  {
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n");
+  }
+  const QMimeDatabase kinds;
+  // The fixture shows it: read, the file is a PDF document; by its name, it is not.
+  const QMimeType byContents = kinds.mimeTypeForFile(report, QMimeDatabase::MatchContent);
+  ASSERT_EQ(byContents.name(), "application/pdf");
+  const QMimeType byName = kinds.mimeTypeForFile(report, QMimeDatabase::MatchExtension);
+  ASSERT_NE(byName.comment(), byContents.comment());
+  const FifoReaderWatch watch(pipe);
+
+  QString reportKind;
+  WhenModalBoxOpens([&](QWidget* box) {
+    auto* model = box->findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    // The kind comes with the rest of the listing, the FIFO's entry included.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->type(model->index(report)).isEmpty(); },
+                                kGenerousWaitMs));
+    reportKind = model->type(model->index(report));
+    QTest::keyClick(box, Qt::Key_Escape);
+  });
+
+  EXPECT_EQ(QtBoxes().ChooseSaveFile(folder.filePath(QStringLiteral("results.txt")).toStdString()),
+            std::nullopt);
+
+  EXPECT_EQ(reportKind.toStdString(), byName.comment().toStdString());
+  EXPECT_FALSE(watch.SawAReader());
 }
 
 }  // namespace

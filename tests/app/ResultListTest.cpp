@@ -7,16 +7,21 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/QtBoxes.h"
+#include "app/SaveFileDialog.h"
 #include "app/kalvex.h"
 #include "tests/app/CalibrationScript.h"
+#include "tests/app/ModalBoxDriver.h"
 #include "tests/app/ScriptedBoxes.h"
 #include "tests/support/ScriptedMachine.h"
 
@@ -146,6 +151,61 @@ TEST_F(ResultListTest, ChooserStartsWithTheNameChosenLast) {
   }
   EXPECT_EQ(offered, (std::vector<std::string>{"", first.toStdString(), first.toStdString(),
                                                second.toStdString()}));
+}
+
+// Scripted boxes but for the save chooser, which is the real one.
+class RealChooser : public testing_support::ScriptedBoxes {
+ public:
+  std::optional<std::string> ChooseSaveFile(const std::string& initialName) override {
+    return QtBoxes().ChooseSaveFile(initialName);
+  }
+};
+
+// The real chooser asks before it replaces a file. No leaves the file as it was and the chooser
+// open (cancelled here); Yes saves the list over it.
+TEST_F(ResultListTest, RealChooserAsksBeforeReplacingAFile) {
+  struct Row {
+    QMessageBox::StandardButton answer;
+    std::string bytes;
+    bool chooserStaysOpen;
+  };
+  const Row rows[] = {
+      {QMessageBox::No, "kept\r\n", true},
+      {QMessageBox::Yes, "233012345.6790\r\n233012301.0010\r\n", false},
+  };
+  ASSERT_TRUE(folder.isValid());
+  SetEntries(*form.ListBox1, kTwoResults);
+  const QString existing = folder.filePath(QStringLiteral("existing.txt"));
+  RealChooser chooser;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.answer == QMessageBox::Yes ? "Yes" : "No");
+    WriteBytes(existing, "kept\r\n");
+    form.SaveDialog1->FileName = existing.toStdString();
+    QString question;
+    bool openAfterTheAnswer = false;
+    testing_support::WhenModalBoxOpens([&](QWidget* dialog) {
+      testing_support::WhenModalBoxOpens([&](QWidget* box) {
+        auto* message = qobject_cast<QMessageBox*>(box);
+        ASSERT_NE(message, nullptr);
+        question = message->text();
+        message->button(row.answer)->click();
+      });
+      // Enter takes the file offered; the question comes, and is answered, before it returns.
+      QTest::keyClick(dialog, Qt::Key_Return);
+      openAfterTheAnswer = dialog->isVisible();
+      if (openAfterTheAnswer) {
+        QTest::keyClick(dialog, Qt::Key_Escape);
+      }
+    });
+
+    form.Button5->click();
+
+    EXPECT_TRUE(question.contains(QStringLiteral("existing.txt"))) << question.toStdString();
+    EXPECT_EQ(openAfterTheAnswer, row.chooserStaysOpen);
+    EXPECT_EQ(ReadBytes(existing), row.bytes);
+    EXPECT_EQ(FolderContents(folder.path()), QStringList{QStringLiteral("existing.txt")});
+    EXPECT_TRUE(chooser.Shown.empty());  // no error
+  }
 }
 
 // Files may grow to `bytes` only, and a write beyond fails instead of ending the process.

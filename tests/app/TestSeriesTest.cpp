@@ -129,17 +129,25 @@ TEST_F(TestSeriesTest, NumberOfTestsIsBroughtIntoOneToAThousand) {
   }
 }
 
-TEST_F(TestSeriesTest, TextThatDoesNotConvertEndsTheSeriesAfterTheWarmUp) {
+// A text that does not convert, or a time for one test that would keep the window frozen for
+// longer than a million seconds (or for good), is refused once the warm-up is done.
+TEST_F(TestSeriesTest, UnusableInputEndsTheSeriesAfterTheWarmUp) {
   struct Row {
     const char* seconds;
     const char* tests;
     std::string report;
   };
+  const std::string tooLong =
+      " is no usable time for one test: a test lasts at most 1000000 seconds.";
   const Row rows[] = {
       {"abc", "1", "'abc' is not a valid floating point value."},
       {"", "1", "'' is not a valid floating point value."},
       {"0.5", "2.5", "'2.5' is not a valid integer value."},
       {"0.5", "many", "'many' is not a valid integer value."},
+      {"1e400", "1", "'1e400'" + tooLong},
+      {"1000000.0001", "1", "'1000000.0001'" + tooLong},
+      {" 86400000 ", "1", "' 86400000 '" + tooLong},
+      {"1e400", "many", "'1e400'" + tooLong},  // the time is read first
   };
   form.ListBox1->addItem(QStringLiteral("earlier entry"));
   for (const Row& row : rows) {
@@ -158,6 +166,8 @@ TEST_F(TestSeriesTest, TextThatDoesNotConvertEndsTheSeriesAfterTheWarmUp) {
     EXPECT_EQ(Entries(*form.ListBox1), std::vector<std::string>{"earlier entry"});
     EXPECT_EQ(Edit1(), "mean before");
     EXPECT_EQ(Edit4(), "deviation before");
+    EXPECT_EQ(form.Edit2->text().toStdString(), row.seconds);
+    EXPECT_EQ(form.Edit3->text().toStdString(), row.tests);
     EXPECT_TRUE(HasDefaultCursor(*form.Button1));
   }
 }
@@ -174,6 +184,28 @@ TEST_F(TestSeriesTest, ConversionErrorQuotesATextHoldingANulWhole) {
 
   ASSERT_EQ(boxes.Shown.size(), 1u);
   EXPECT_EQ(boxes.Shown[0].Text, "'" + seconds + "' is not a valid floating point value.");
+}
+
+// Up to a million seconds a time is measured as entered, and so is a time of zero or less,
+// which ends each test after the shortest wait.
+TEST_F(TestSeriesTest, TimesUpToAMillionSecondsAreMeasured) {
+  constexpr std::uint64_t kHz = 233000000;
+  constexpr std::int64_t kSeconds = 1000000;
+  for (const char* seconds : {"1000000", "999999.9999", "0", "-5"}) {
+    SCOPED_TRACE(seconds);
+    form.ListBox1->clear();
+    boxes.Shown.clear();
+    // The warm-up, then one test whose single wait-loop read lies a million seconds on.
+    QueueSeries(machine, kHz, {});
+    testing_support::QueueCalibration(machine, kHz * kSeconds, kSeconds * machine.PerformanceHz);
+
+    RunSeries(seconds, "1");
+
+    EXPECT_TRUE(boxes.Shown.empty());
+    EXPECT_EQ(Entries(*form.ListBox1), std::vector<std::string>{"233000000.0000"});
+    EXPECT_TRUE(machine.CycleReads.empty());  // each calibration took its queued reads
+    EXPECT_EQ(Edit1(), "233000000.0000");
+  }
 }
 
 TEST_F(TestSeriesTest, FailingCalibrationKeepsTheLinesBeforeItAndTheFields) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -11,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "app/Boxes.h"
 #include "app/kalvex.h"
 #include "tests/app/CalibrationScript.h"
 #include "tests/app/MeasuringWindow.h"
+#include "tests/app/ModalBoxDriver.h"
 
 namespace {
 
@@ -374,7 +379,7 @@ TEST_F(TimedRunsTest, WithoutAPerformanceCounterNoRunStartsAndTheRefusalIsShownO
   Tick(form.Timer2);
 
   EXPECT_EQ(boxes.Texts(BoxKind::Message), std::vector<std::string>{kNoCounter});
-  EXPECT_FALSE(timer2RunningAtBox);  // stopped before the box, whose loop goes on ticking
+  EXPECT_FALSE(timer2RunningAtBox);  // stopped before the box: the run ends with this refusal
   EXPECT_FALSE(form.Timer2->isActive());
   EXPECT_EQ(form.Started, 0);
   EXPECT_TRUE(List().empty());
@@ -398,6 +403,92 @@ TEST_F(TimedRunsTest, IncreasingTimeRunOnRealTimersEndsByItselfWithItsReport) {
   EXPECT_EQ(form.ListBox1->count(), 2);
   EXPECT_EQ(form.TestCount, 2);
   EXPECT_FALSE(form.Timer1->isActive());
+}
+
+// The real boxes instead of the scripted ones, for the life of the object.
+class RealBoxes {
+ public:
+  RealBoxes() : scripted_(InstallBoxes(nullptr)) {}
+  ~RealBoxes() { InstallBoxes(scripted_); }
+  RealBoxes(const RealBoxes&) = delete;
+  RealBoxes& operator=(const RealBoxes&) = delete;
+
+ private:
+  Boxes* scripted_;
+};
+
+// The real error box and the real timers. A timer gets no new tick while the handler of its
+// last one waits in a box's modal loop: a bad number of tests at a Timer2 tick shows one error
+// box at a time, not a growing stack. Another timer ticks on under the box, and Timer2 resumes
+// once the box is closed. Ticks are counted, never timed: the box is held open until the other
+// timer, at Timer2's period, has ticked several times.
+TEST_F(TimedRunsTest, UnderItsOwnErrorBoxTimer2WaitsWhileAnotherTimerTicks) {
+  constexpr int kGenerousWaitMs = 60000;
+  constexpr int kPeriodMs = 20;
+  constexpr int kOtherTicksUnderTheBox = 5;
+  const RealBoxes real;
+  form.Edit2->setText("0.02");
+  form.Edit3->setText("many");
+
+  // The other timer counts its ticks, and closes any box that opens over the one held open, so
+  // that a stack of boxes fails the test instead of hanging it.
+  QTimer other;
+  other.setInterval(kPeriodMs);
+  int otherTicks = 0;
+  QWidget* held = nullptr;
+  int boxesOverTheHeldOne = 0;
+  QObject::connect(&other, &QTimer::timeout, [&] {
+    ++otherTicks;
+    auto* top = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (held != nullptr && top != nullptr && top != held) {
+      ++boxesOverTheHeldOne;
+      top->reject();
+    }
+  });
+  other.start();
+
+  std::string firstText;
+  int countAtFirstBox = -1;
+  int countAfterTheOtherTicks = -1;
+  bool otherTicked = false;
+  int countAtSecondBox = -1;
+  bool secondBoxSeen = false;
+  testing_support::WhenModalBoxOpens(
+      [&](QWidget* box) {
+        held = box;
+        if (auto* message = qobject_cast<QMessageBox*>(box)) {
+          firstText = message->text().toStdString();
+        }
+        countAtFirstBox = form.TestCount;
+        const int ticksAtOpen = otherTicks;
+        otherTicked = QTest::qWaitFor(
+            [&] { return otherTicks >= ticksAtOpen + kOtherTicksUnderTheBox; }, kGenerousWaitMs);
+        countAfterTheOtherTicks = form.TestCount;
+        held = nullptr;
+        QTest::keyClick(box, Qt::Key_Return);
+        // The next box is that of Timer2's next tick.
+        testing_support::WhenModalBoxOpens(
+            [&](QWidget* second) {
+              countAtSecondBox = form.TestCount;
+              form.Timer2->stop();
+              QTest::keyClick(second, Qt::Key_Return);
+              secondBoxSeen = true;
+            },
+            kGenerousWaitMs);
+      },
+      kGenerousWaitMs);
+
+  form.Button13->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return secondBoxSeen; }, 3 * kGenerousWaitMs));
+
+  EXPECT_EQ(firstText, "'many' is not a valid integer value.");
+  EXPECT_EQ(countAtFirstBox, 1);
+  EXPECT_TRUE(otherTicked);
+  EXPECT_EQ(countAfterTheOtherTicks, 1);  // no tick of Timer2 under its own box
+  EXPECT_EQ(boxesOverTheHeldOne, 0);
+  EXPECT_EQ(countAtSecondBox, 2);  // and its next tick once the box was closed
+  EXPECT_FALSE(form.Timer2->isActive());
+  EXPECT_TRUE(List().empty());  // no tick got as far as a start point to end
 }
 
 }  // namespace
