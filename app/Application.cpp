@@ -1,5 +1,7 @@
 #include "app/Application.h"
 
+#include <QDir>
+#include <QIcon>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -21,9 +23,24 @@ void ShowErrorMessage(std::string_view message) noexcept {
   }
 }
 
+// data/icon.svg as the build rendered it, at every size it was rendered at.
+QIcon ProgramIcon() {
+  QIcon icon;
+  const QDir folder(QStringLiteral(":/icon"));
+  for (const QString& name : folder.entryList(QDir::Files)) {
+    icon.addFile(folder.filePath(name));
+  }
+  return icon;
+}
+
 }  // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  // The name of the desktop entry, so that docks and window lists match the window to it.
+  setDesktopFileName(QStringLiteral(CPUFREQ_APP_ID));
+  // The main window and every box show it.
+  setWindowIcon(ProgramIcon());
+}
 
 void Application::ShowException(const std::exception& error) noexcept {
   if (const auto* ours = dynamic_cast<const platform::Error*>(&error)) {
