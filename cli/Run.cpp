@@ -16,6 +16,11 @@ constexpr const char* kProgramName = "cpu-frequency-cli";
 // Moves to the start of the line and clears it, so the progress line leaves nothing behind.
 constexpr const char* kClearLine = "\r\033[K";
 
+// Whether the results are the terminal's text rather than one document at the end.
+bool TextOutput(const Options& options) {
+  return !options.Json && !options.OpenMetrics;
+}
+
 std::vector<TestOutcome> RunSeries(const Options& options, Environment& environment,
                                    const SeriesEvents& events) {
   if (options.Method == MeasurementMethod::Classic) {
@@ -40,7 +45,7 @@ SeriesEvents Events(const Options& options, const Environment& environment, std:
     if (progress) {
       errors << kClearLine << std::flush;
     }
-    if (!options.Json) {
+    if (TextOutput(options)) {
       out << TextTestLine(index, outcome) << std::flush;
     }
   };
@@ -52,7 +57,7 @@ int Measure(const Options& options, Environment& environment, std::ostream& out,
   RunReport report;
   report.Settings = options;
   report.Context = environment.ReadContext();
-  if (!options.Json) {
+  if (TextOutput(options)) {
     out << TextContext(report.Context) << '\n' << TextSeriesHeading(options) << std::flush;
   }
   report.Tests = RunSeries(options, environment, Events(options, environment, out, errors));
@@ -61,7 +66,7 @@ int Measure(const Options& options, Environment& environment, std::ostream& out,
     results.push_back(outcome.FrequencyHz);
   }
   report.Summary = Summarise(results);
-  if (!options.Json) {
+  if (TextOutput(options)) {
     out << TextSummary(report.Summary) << std::flush;
   }
   if (options.CoreClock) {
@@ -74,8 +79,16 @@ int Measure(const Options& options, Environment& environment, std::ostream& out,
     if (environment.ErrorsToTerminal) {
       errors << kClearLine << std::flush;
     }
-    if (!options.Json) {
+    if (TextOutput(options)) {
       out << TextCoreClock(*report.CoreClock);
+    }
+  }
+  if ((options.Sources || !TextOutput(options)) && environment.SourceReads != nullptr) {
+    platform::SourceMachine& machine = *environment.SourceReads;
+    report.Sources =
+        FindSources(machine, report.Context, machine.KernelLog(), report.Tests, report.Summary);
+    if (TextOutput(options)) {
+      out << TextSources(*report.Sources);
     }
   }
   if (options.Json) {

@@ -11,6 +11,7 @@
 #include "platform/ClockContext.h"
 #include "platform/Machine.h"
 #include "platform/PreciseCounters.h"
+#include "platform/SourceMachine.h"
 
 namespace cli {
 
@@ -27,6 +28,8 @@ struct Environment {
   std::uint64_t AdditionsPerBlock = 1;
   // Whether errors go to a terminal: only then is a progress line written there.
   bool ErrorsToTerminal = false;
+  // The other sources of the counter's rate; without it the run reports none.
+  platform::SourceMachine* SourceReads = nullptr;
 };
 
 // arguments without the program's name. Results go to out, progress and errors to errors.

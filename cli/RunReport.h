@@ -7,6 +7,7 @@
 
 #include "cli/Options.h"
 #include "cli/Series.h"
+#include "cli/SourcesReport.h"
 #include "cli/Statistics.h"
 #include "platform/ClockContext.h"
 #include "timebase/CoreClock.h"
@@ -19,6 +20,7 @@ struct RunReport {
   std::vector<TestOutcome> Tests;
   SeriesSummary Summary;
   std::optional<timebase::CoreClockEstimate> CoreClock;
+  std::optional<SourcesFindings> Sources;  // with --sources, and always for JSON and metrics
 };
 
 // "precise" or "classic".

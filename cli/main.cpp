@@ -11,6 +11,7 @@
 int main(int argc, char** argv) {
   try {
     platform::SystemPreciseCounters counters;
+    platform::SystemSourceMachine sources;
     cli::Environment environment{
         platform::SystemMachine::Instance(),
         counters,
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
         platform::RunDependentAdds,
         platform::kAdditionsPerBlock,
         isatty(STDERR_FILENO) == 1,
+        &sources,
     };
     return cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), environment, std::cout,
                        std::cerr);

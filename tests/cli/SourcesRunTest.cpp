@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/Run.h"
+#include "platform/NumberText.h"
+#include "tests/cli/ScriptedPreciseCounters.h"
+#include "tests/cli/ScriptedSourceMachine.h"
+#include "tests/support/ScriptedMachine.h"
+
+namespace {
+
+// The program on scripts with every source of the rate scripted too: 3 GHz precise counters
+// on a kvm-clock guest whose pvclock page says 3 GHz exactly.
+struct SourcesRunTest : ::testing::Test {
+  SourcesRunTest() {
+    platform::SetDecimalSeparator('.');
+    context.ClockSource = "kvm-clock";
+    context.Cpu = platform::CpuDeclarations{true, true};
+    context.KernelFrequencyHz = 3000000000.0L;
+    context.KernelFrequencySource = "cpu MHz of cpu0 (/proc/cpuinfo)";
+    // mul 2^32 / 3 rounded, shift 0: 3 cycles a nanosecond to within one step.
+    sources.PvclockAnswer = platform::Readout<platform::PvclockScaling>::Of({1431655765u, 0, 1});
+    sources.LogAnswer =
+        platform::Readout<std::string>::Of("[    0.000329] tsc: Detected 3000.000 MHz processor\n");
+  }
+
+  int Run(const std::vector<std::string>& arguments, bool withSources = true) {
+    out.str("");
+    errors.str("");
+    cli::Environment environment{
+        machine, counters, [this] { return context; },       [](std::uint64_t) {},
+        1,       false,    withSources ? &sources : nullptr,
+    };
+    return cli::RunCli(arguments, environment, out, errors);
+  }
+
+  testing_support::ScriptedMachine machine;
+  testing_support::ScriptedPreciseCounters counters;
+  testing_support::ScriptedSourceMachine sources;
+  platform::ClockContext context;
+  std::ostringstream out;
+  std::ostringstream errors;
+};
+
+TEST_F(SourcesRunTest, SourcesTableShowsEachSourceAndTheTrueSecondsLine) {
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "2", "--sources"}), cli::kExitDone)
+      << errors.str();
+  const std::string text = out.str();
+  EXPECT_NE(text.find("  pvclock page      3000000000.6985 Hz"), std::string::npos) << text;
+  EXPECT_NE(text.find("agrees\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("perf page         not available: perf events not permitted"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("boot log          3000000000.0000 Hz"), std::string::npos) << text;
+  EXPECT_NE(text.find("True seconds:       none: the system clock is not synchronized"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(SourcesRunTest, SourcesAreLeftOutOfTextUnlessAskedButAlwaysInJson) {
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1"}), cli::kExitDone);
+  EXPECT_EQ(out.str().find("Sources of"), std::string::npos);
+
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--json"}), cli::kExitDone);
+  const std::string json = out.str();
+  EXPECT_NE(json.find("\"sources\": [\n    {\n      \"key\": \"pvclock\""), std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"hz\": 3000000000.6985"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"clock_scaling\": true"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"unavailable\": \"perf events not permitted\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"true_seconds\": {\n    \"synchronized\": false,\n    "
+                      "\"correction_ppm\": 0,\n    \"frequency_hz\": null"),
+            std::string::npos)
+      << json;
+  for (const char* notJson : {": nan", ": -nan", ": inf", ": -inf"}) {
+    EXPECT_EQ(json.find(notJson), std::string::npos) << notJson;
+  }
+}
+
+TEST_F(SourcesRunTest, SynchronizedClockGivesTheTrueSecondsRate) {
+  platform::KernelTimeAdjustment adjustment;
+  adjustment.Synchronized = true;
+  adjustment.ScaledFrequencyPpm = 10L * 65536;
+  adjustment.TickMicroseconds = 10000;
+  adjustment.NominalTickMicroseconds = 10000;
+  sources.AdjustmentAnswer = platform::Readout<platform::KernelTimeAdjustment>::Of(adjustment);
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--sources"}), cli::kExitDone);
+  // 3 GHz / 1.00001
+  EXPECT_NE(out.str().find("True seconds:       2999970000.3000 Hz per true second (the "
+                           "kernel's correction 10.0 ppm applied)"),
+            std::string::npos)
+      << out.str();
+}
+
+TEST_F(SourcesRunTest, WithoutASourceMachineTheRunStillMeasures) {
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--json", "--sources"}, false),
+            cli::kExitDone);
+  EXPECT_EQ(out.str().find("\"sources\""), std::string::npos);
+  EXPECT_NE(out.str().find("\"mean_hz\": 3000000000"), std::string::npos);
+}
+
+}  // namespace
