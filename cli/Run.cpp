@@ -1,10 +1,13 @@
 #include "cli/Run.h"
 
 #include <ostream>
+#include <sstream>
 #include <variant>
 
 #include "cli/JsonReport.h"
+#include "cli/OpenMetricsReport.h"
 #include "cli/TextReport.h"
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/NumberText.h"
 
@@ -94,8 +97,23 @@ int Measure(const Options& options, Environment& environment, std::ostream& out,
   if (options.Json) {
     out << JsonReport(report);
   }
+  if (options.OpenMetrics) {
+    out << OpenMetricsReport(report);
+  }
   out << std::flush;
   return kExitDone;
+}
+
+// With --output the results are gathered and written whole at the end, so that a failed
+// measurement or write leaves the file as it was.
+int MeasureToFile(const Options& options, Environment& environment, std::ostream& errors) {
+  std::ostringstream results;
+  const int status = Measure(options, environment, results, errors);
+  if (const auto failure = platform::WriteFileAtomically(options.OutputPath, results.str())) {
+    errors << kProgramName << ": " << *failure << '\n';
+    return kExitMeasurementFailed;
+  }
+  return status;
 }
 
 }  // namespace
@@ -117,6 +135,9 @@ int RunCli(const std::vector<std::string>& arguments, Environment& environment, 
     return kExitDone;
   }
   try {
+    if (!options.OutputPath.empty()) {
+      return MeasureToFile(options, environment, errors);
+    }
     return Measure(options, environment, out, errors);
   } catch (const platform::Error& error) {
     if (environment.ErrorsToTerminal) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,6 +104,46 @@ TEST_F(SourcesRunTest, WithoutASourceMachineTheRunStillMeasures) {
             cli::kExitDone);
   EXPECT_EQ(out.str().find("\"sources\""), std::string::npos);
   EXPECT_NE(out.str().find("\"mean_hz\": 3000000000"), std::string::npos);
+}
+
+TEST_F(SourcesRunTest, OutputGoesToTheFileWholeAndAFailedWriteExitsWithOne) {
+  std::string folder = (std::filesystem::temp_directory_path() / "sources-run-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  const std::string file = folder + "/cpu.prom";
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--format", "openmetrics", "--output", file}),
+            cli::kExitDone)
+      << errors.str();
+  EXPECT_EQ(out.str(), "");
+  std::ifstream written(file);
+  std::ostringstream content;
+  content << written.rdbuf();
+  EXPECT_EQ(content.str().rfind("# TYPE cpu_frequency_machine_info gauge\n", 0), 0u);
+  EXPECT_NE(content.str().find("cpu_frequency_source_hertz{source=\"pvclock\"} 3000000000.6"),
+            std::string::npos);
+
+  // A folder where the file should go: the rename fails and nothing is printed instead.
+  EXPECT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--output", folder}),
+            cli::kExitMeasurementFailed);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_NE(errors.str().find("cpu-frequency-cli: cannot rename the temporary file over " + folder),
+            std::string::npos)
+      << errors.str();
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(SourcesRunTest, FormatAndJsonChooseTheDocumentTheLaterWins) {
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--format", "openmetrics", "--json"}),
+            cli::kExitDone);
+  EXPECT_EQ(out.str().front(), '{');
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--json", "--format", "openmetrics"}),
+            cli::kExitDone);
+  EXPECT_EQ(out.str().rfind("# TYPE", 0), 0u);
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--json", "--format", "text"}),
+            cli::kExitDone);
+  EXPECT_EQ(out.str().rfind("Clock source:", 0), 0u);
+  EXPECT_EQ(Run({"--format", "xml"}), cli::kExitBadArguments);
+  EXPECT_NE(errors.str().find("--format: 'xml' is none of text, json, openmetrics"),
+            std::string::npos);
 }
 
 }  // namespace
