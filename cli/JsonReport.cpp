@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/AllCpusReport.h"
 #include "platform/NumberText.h"
 
 namespace cli {
@@ -145,6 +146,10 @@ std::string JsonReport(const RunReport& report) {
     for (const auto& [name, value] : JsonSourcesMembers(*report.Sources)) {
       m.Add(name, value);
     }
+  }
+  if (report.AllCpus) {
+    const auto [name, value] = JsonAllCpusMember(*report.AllCpus);
+    m.Add(name, value);
   }
   return m.Object() + "\n";
 }

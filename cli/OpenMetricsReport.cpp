@@ -95,6 +95,35 @@ std::string SourceFamilies(const SourcesFindings& findings) {
          trueRate.Text();
 }
 
+std::string CpuFamilies(const AllCpusFindings& findings) {
+  constexpr long double kSecondsPerNanosecond = 1.0e-9L;
+  Family rate("cpu_frequency_cpu_tsc_hertz", "hertz", "Each CPU's counter rate, measured there.");
+  Family uncertainty("cpu_frequency_cpu_tsc_uncertainty_hertz", "hertz",
+                     "The uncertainty of each CPU's rate.");
+  for (const CpuRate& r : findings.Rates) {
+    if (r.Result) {
+      rate.Add(Label("cpu", std::to_string(r.Cpu)), r.Result->FrequencyHz);
+      uncertainty.Add(Label("cpu", std::to_string(r.Cpu)), r.Result->UncertaintyHz);
+    }
+  }
+  Family lower("cpu_frequency_cpu_offset_lower_seconds", "seconds",
+               "Lower bound of the CPU's counter minus the first CPU's counter.");
+  Family upper("cpu_frequency_cpu_offset_upper_seconds", "seconds",
+               "Upper bound of the CPU's counter minus the first CPU's counter.");
+  Family trip("cpu_frequency_cpu_round_trip_seconds", "seconds",
+              "The fastest round trip of a message between the first CPU and this one.");
+  const long double seconds = findings.NanosecondsPerCycle * kSecondsPerNanosecond;
+  for (const CpuOffset& o : findings.Offsets) {
+    if (o.Bounds) {
+      const std::string labels = Label("cpu", std::to_string(o.Cpu));
+      lower.Add(labels, o.Bounds->LowerCycles * seconds);
+      upper.Add(labels, o.Bounds->UpperCycles * seconds);
+      trip.Add(labels, o.Bounds->FastestRoundTripCycles * seconds);
+    }
+  }
+  return rate.Text() + uncertainty.Text() + lower.Text() + upper.Text() + trip.Text();
+}
+
 std::string Bool(bool value) {
   return value ? "true" : "false";
 }
@@ -140,6 +169,9 @@ std::string OpenMetricsReport(const RunReport& report) {
   std::string text = info.Text() + rate.Text() + uncertainty.Text() + spread.Text();
   if (report.Sources) {
     text += SourceFamilies(*report.Sources);
+  }
+  if (report.AllCpus) {
+    text += CpuFamilies(*report.AllCpus);
   }
   return text + "# EOF\n";
 }

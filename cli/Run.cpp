@@ -4,6 +4,7 @@
 #include <sstream>
 #include <variant>
 
+#include "cli/AllCpusReport.h"
 #include "cli/JsonReport.h"
 #include "cli/OpenMetricsReport.h"
 #include "cli/TextReport.h"
@@ -55,6 +56,29 @@ SeriesEvents Events(const Options& options, const Environment& environment, std:
   return events;
 }
 
+AllCpusFindings MeasureEveryCpu(const Options& options, Environment& environment,
+                                long double meanHz, std::ostream& errors) {
+  if (environment.Placement == nullptr || environment.Exchange == nullptr) {
+    throw platform::Error("Measuring every CPU is not available here");
+  }
+  if (environment.ErrorsToTerminal) {
+    errors << kClearLine << "Measuring every CPU..." << std::flush;
+  }
+  AllCpusFindings findings =
+      MeasureAllCpus({*environment.Placement, environment.Counters, *environment.Exchange},
+                     options.Seconds, timebase::kOffsetRoundTrips, meanHz);
+  if (environment.SourceReads != nullptr) {
+    AddKernelView(findings, environment.SourceReads->AvailableClockSources(),
+                  environment.SourceReads->KernelLog());
+  } else {
+    AddKernelView(findings, "", platform::Readout<std::string>::Missing("not read here"));
+  }
+  if (environment.ErrorsToTerminal) {
+    errors << kClearLine << std::flush;
+  }
+  return findings;
+}
+
 int Measure(const Options& options, Environment& environment, std::ostream& out,
             std::ostream& errors) {
   RunReport report;
@@ -92,6 +116,12 @@ int Measure(const Options& options, Environment& environment, std::ostream& out,
         FindSources(machine, report.Context, machine.KernelLog(), report.Tests, report.Summary);
     if (TextOutput(options)) {
       out << TextSources(*report.Sources);
+    }
+  }
+  if (options.AllCpus) {
+    report.AllCpus = MeasureEveryCpu(options, environment, report.Summary.MeanHz, errors);
+    if (TextOutput(options)) {
+      out << TextAllCpus(*report.AllCpus, options.Seconds);
     }
   }
   if (options.Json) {

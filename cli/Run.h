@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/ClockContext.h"
+#include "platform/CounterExchange.h"
+#include "platform/CpuPlacement.h"
 #include "platform/Machine.h"
 #include "platform/PreciseCounters.h"
 #include "platform/SourceMachine.h"
@@ -30,6 +32,9 @@ struct Environment {
   bool ErrorsToTerminal = false;
   // The other sources of the counter's rate; without it the run reports none.
   platform::SourceMachine* SourceReads = nullptr;
+  // For --all-cpus: moving the thread between CPUs, and messages between two CPUs' counters.
+  platform::CpuPlacement* Placement = nullptr;
+  platform::CounterExchange* Exchange = nullptr;
 };
 
 // arguments without the program's name. Results go to out, progress and errors to errors.

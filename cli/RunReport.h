@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/AllCpus.h"
 #include "cli/Options.h"
 #include "cli/Series.h"
 #include "cli/SourcesReport.h"
@@ -21,6 +22,7 @@ struct RunReport {
   SeriesSummary Summary;
   std::optional<timebase::CoreClockEstimate> CoreClock;
   std::optional<SourcesFindings> Sources;  // with --sources, and always for JSON and metrics
+  std::optional<AllCpusFindings> AllCpus;  // with --all-cpus
 };
 
 // "precise" or "classic".

@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
   try {
     platform::SystemPreciseCounters counters;
     platform::SystemSourceMachine sources;
+    platform::SystemCpuPlacement placement;
+    platform::CacheLineExchange exchange;
     cli::Environment environment{
         platform::SystemMachine::Instance(),
         counters,
@@ -20,6 +22,8 @@ int main(int argc, char** argv) {
         platform::kAdditionsPerBlock,
         isatty(STDERR_FILENO) == 1,
         &sources,
+        &placement,
+        &exchange,
     };
     return cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), environment, std::cout,
                        std::cerr);

@@ -34,6 +34,9 @@ std::string SystemSourceMachine::AvailableClockSources() {
   std::ifstream file("/sys/devices/system/clocksource/clocksource0/available_clocksource");
   std::string line;
   std::getline(file, line);
+  while (!line.empty() && line.back() == ' ') {
+    line.pop_back();  // the kernel ends the list with a space
+  }
   return line;
 }
 

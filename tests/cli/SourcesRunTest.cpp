@@ -10,6 +10,7 @@
 
 #include "cli/Run.h"
 #include "platform/NumberText.h"
+#include "tests/cli/ScriptedAllCpus.h"
 #include "tests/cli/ScriptedPreciseCounters.h"
 #include "tests/cli/ScriptedSourceMachine.h"
 #include "tests/support/ScriptedMachine.h"
@@ -35,15 +36,18 @@ struct SourcesRunTest : ::testing::Test {
     out.str("");
     errors.str("");
     cli::Environment environment{
-        machine, counters, [this] { return context; },       [](std::uint64_t) {},
-        1,       false,    withSources ? &sources : nullptr,
-    };
+        machine, counters, [this] { return context; }, [](std::uint64_t) {}, 1, false};
+    environment.SourceReads = withSources ? &sources : nullptr;
+    environment.Placement = &placement;
+    environment.Exchange = &exchange;
     return cli::RunCli(arguments, environment, out, errors);
   }
 
   testing_support::ScriptedMachine machine;
   testing_support::ScriptedPreciseCounters counters;
   testing_support::ScriptedSourceMachine sources;
+  testing_support::ScriptedPlacement placement{counters};
+  testing_support::ScriptedExchange exchange;
   platform::ClockContext context;
   std::ostringstream out;
   std::ostringstream errors;
@@ -144,6 +148,44 @@ TEST_F(SourcesRunTest, FormatAndJsonChooseTheDocumentTheLaterWins) {
   EXPECT_EQ(Run({"--format", "xml"}), cli::kExitBadArguments);
   EXPECT_NE(errors.str().find("--format: 'xml' is none of text, json, openmetrics"),
             std::string::npos);
+}
+
+TEST_F(SourcesRunTest, AllCpusInTextJsonAndMetrics) {
+  placement.Cpus = {0, 1};
+  exchange.OffsetCycles[1] = -9000;  // CPU 0's counter 3000 ns ahead at 3 GHz
+  sources.ClockSources = "kvm-clock";
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--all-cpus"}), cli::kExitDone)
+      << errors.str();
+  const std::string text = out.str();
+  EXPECT_NE(text.find("Every CPU's counter (0.01 s each):\n  CPU 0: 3000000000.0000 Hz"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("  CPU 1: from -9600 to -8400 cycles (-3200.0 to -2800.0 ns)\n"
+                      "         fastest round trip 1200 cycles (400.0 ns)\n"
+                      "         CPU 0's counter is ahead by at least 2800.0 ns\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("tsc is not among the clock sources offered (kvm-clock)"), std::string::npos);
+
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--all-cpus", "--json"}), cli::kExitDone);
+  EXPECT_NE(out.str().find("\"lower_cycles\": -9600.0000, \"upper_cycles\": -8400.0000"),
+            std::string::npos)
+      << out.str();
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--all-cpus", "--format", "openmetrics"}),
+            cli::kExitDone);
+  EXPECT_NE(out.str().find("cpu_frequency_cpu_offset_upper_seconds{cpu=\"1\"} -2.8e-06\n"),
+            std::string::npos)
+      << out.str();
+}
+
+TEST_F(SourcesRunTest, AllCpusWithoutTheMachineForItFailsWithStatusOne) {
+  cli::Environment environment{
+      machine, counters, [this] { return context; }, [](std::uint64_t) {}, 1, false, &sources,
+  };
+  EXPECT_EQ(
+      cli::RunCli({"--seconds", "0.01", "--tests", "1", "--all-cpus"}, environment, out, errors),
+      cli::kExitMeasurementFailed);
+  EXPECT_NE(errors.str().find("Measuring every CPU is not available here"), std::string::npos);
 }
 
 }  // namespace
