@@ -63,26 +63,22 @@ std::optional<long double> MegahertzAfter(const std::string& line, std::size_t a
 }  // namespace
 
 Readout<std::string> ReadKernelLog() {
-  const int size = klogctl(kBufferSizeAction, nullptr, 0);
-  if (size < 0) {
-    const int error = errno;
+  const auto failure = [](int error) {
     if (error == EPERM) {
       return Readout<std::string>::Missing("the kernel log is not readable by this user (" +
                                            RestrictSetting() + "reading it needs CAP_SYSLOG)");
     }
     return Readout<std::string>::Missing(std::string("the kernel log cannot be read: ") +
                                          std::strerror(error));
+  };
+  const int size = klogctl(kBufferSizeAction, nullptr, 0);
+  if (size < 0) {
+    return failure(errno);
   }
   std::vector<char> buffer(static_cast<std::size_t>(size));
   const int read = klogctl(kReadAllAction, buffer.data(), size);
   if (read < 0) {
-    const int error = errno;
-    if (error == EPERM) {
-      return Readout<std::string>::Missing("the kernel log is not readable by this user (" +
-                                           RestrictSetting() + "reading it needs CAP_SYSLOG)");
-    }
-    return Readout<std::string>::Missing(std::string("the kernel log cannot be read: ") +
-                                         std::strerror(error));
+    return failure(errno);
   }
   return Readout<std::string>::Of(std::string(buffer.data(), static_cast<std::size_t>(read)));
 }
