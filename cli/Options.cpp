@@ -194,7 +194,8 @@ std::string UsageText() {
          "whatever the locale. The JSON output writes a point too; the text output writes\n"
          "the locale's decimal separator, as the window does.\n"
          "\n"
-         "Exit status: 0 done, 1 the measurement failed, 2 bad arguments.\n";
+         "Exit status: 0 done, 1 the measurement or the writing of FILE failed, 2 bad\n"
+         "arguments.\n";
 }
 
 }  // namespace cli

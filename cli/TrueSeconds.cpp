@@ -24,8 +24,6 @@ TrueSecondsFinding TrueSecondsRate(const platform::Readout<platform::KernelTimeA
   const long double systemPerRawSecond = tickRatio + frequencyPpm / kPartsPerMillion;
   finding.CorrectionPpm = (systemPerRawSecond - 1) * kPartsPerMillion;
   finding.Synchronized = adjustment.Synchronized;
-  finding.EstimatedErrorMicroseconds =
-      static_cast<long double>(adjustment.EstimatedErrorMicroseconds);
   if (!adjustment.Synchronized) {
     finding.Unavailable = "the system clock is not synchronized (no NTP or PTP discipline)";
     return finding;

@@ -19,7 +19,6 @@ struct TrueSecondsFinding {
   bool Synchronized = false;
   // Counter cycles per true second; only when synchronized.
   std::optional<long double> TrueRateHz;
-  long double EstimatedErrorMicroseconds = 0;
   std::string Unavailable;  // why there is no true-seconds figure
 };
 

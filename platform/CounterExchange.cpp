@@ -46,7 +46,11 @@ bool AwaitWord(const Line& line, std::uint64_t expected) {
 std::vector<RoundTrip> CacheLineExchange::Exchange(int first, int second, int rounds,
                                                    std::string& failure) {
   Line line;
-  std::vector<RoundTrip> trips(static_cast<std::size_t>(rounds));
+  const auto count = static_cast<std::size_t>(rounds);
+  // Each side writes only its own readings, in memory of its own, so that recording them adds
+  // no traffic on the lines the other side touches.
+  std::vector<std::uint64_t> seen(count);
+  std::vector<RoundTrip> trips(count);
   std::atomic<bool> secondHeld{true};
 
   std::thread answering([&] {
@@ -55,11 +59,11 @@ std::vector<RoundTrip> CacheLineExchange::Exchange(int first, int second, int ro
       line.Abandoned = true;
       return;
     }
-    for (std::size_t i = 0; i < trips.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
       if (!AwaitWord(line, 2 * i + 1)) {
         return;
       }
-      trips[i].SeenSecond = FencedCounter();
+      seen[i] = FencedCounter();
       line.Word.store(2 * i + 2, std::memory_order_release);
     }
   });
@@ -71,7 +75,7 @@ std::vector<RoundTrip> CacheLineExchange::Exchange(int first, int second, int ro
     failure = "the thread could not be held on CPU " + std::to_string(first);
     line.Abandoned = true;
   }
-  for (std::size_t i = 0; completed && i < trips.size(); ++i) {
+  for (std::size_t i = 0; completed && i < count; ++i) {
     trips[i].SentFirst = FencedCounter();
     line.Word.store(2 * i + 1, std::memory_order_release);
     completed = AwaitWord(line, 2 * i + 2);
@@ -86,6 +90,9 @@ std::vector<RoundTrip> CacheLineExchange::Exchange(int first, int second, int ro
   }
   if (!completed || !secondHeld) {
     return {};
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    trips[i].SeenSecond = seen[i];
   }
   return trips;
 }

@@ -23,9 +23,6 @@ Readout<KernelTimeAdjustment> ReadKernelTimeAdjustment() {
   adjustment.TickMicroseconds = query.tick;
   adjustment.NominalTickMicroseconds =
       ticksPerSecond > 0 ? (1000000 + ticksPerSecond / 2) / ticksPerSecond : query.tick;
-  adjustment.MaxErrorMicroseconds = query.maxerror;
-  adjustment.EstimatedErrorMicroseconds = query.esterror;
-  adjustment.Status = query.status;
   return Readout<KernelTimeAdjustment>::Of(adjustment);
 }
 

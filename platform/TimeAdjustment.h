@@ -13,9 +13,6 @@ struct KernelTimeAdjustment {
   long ScaledFrequencyPpm = 0;
   long TickMicroseconds = 0;         // timex.tick: microseconds added per clock tick
   long NominalTickMicroseconds = 0;  // 1e6 / USER_HZ: the tick without correction
-  long MaxErrorMicroseconds = 0;
-  long EstimatedErrorMicroseconds = 0;
-  int Status = 0;  // timex.status
 };
 
 Readout<KernelTimeAdjustment> ReadKernelTimeAdjustment();

@@ -145,9 +145,19 @@ TEST_F(SourcesRunTest, FormatAndJsonChooseTheDocumentTheLaterWins) {
   ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--json", "--format", "text"}),
             cli::kExitDone);
   EXPECT_EQ(out.str().rfind("Clock source:", 0), 0u);
-  EXPECT_EQ(Run({"--format", "xml"}), cli::kExitBadArguments);
-  EXPECT_NE(errors.str().find("--format: 'xml' is none of text, json, openmetrics"),
-            std::string::npos);
+  const std::pair<std::vector<std::string>, const char*> refused[] = {
+      {{"--format", "xml"}, "--format: 'xml' is none of text, json, openmetrics"},
+      {{"--format"}, "--format needs a value"},
+      {{"--output="}, "--output needs a file name"},
+      {{"--sources=yes"}, "--sources takes no value"},
+      {{"--all-cpus=1"}, "--all-cpus takes no value"},
+  };
+  counters.PinCalls = 0;
+  for (const auto& [arguments, message] : refused) {
+    EXPECT_EQ(Run(arguments), cli::kExitBadArguments) << message;
+    EXPECT_NE(errors.str().find(message), std::string::npos) << errors.str();
+  }
+  EXPECT_EQ(counters.PinCalls, 0);
 }
 
 TEST_F(SourcesRunTest, AllCpusInTextJsonAndMetrics) {
