@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/AllCpusReport.h"
 #include "platform/NumberText.h"
 
 namespace cli {
@@ -101,6 +102,15 @@ std::string CoreClockObject(const timebase::CoreClockEstimate& estimate) {
 
 }  // namespace
 
+std::string JsonNumber(long double value, int significantDigits) {
+  return WithPoint(
+      platform::FloatToStrF(value, platform::FloatFormat::Fixed, significantDigits, 4));
+}
+
+std::string JsonPpm(long double ppm) {
+  return Ppm(ppm);
+}
+
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
   for (const char c : text) {
@@ -132,6 +142,15 @@ std::string JsonReport(const RunReport& report) {
   m.Add("standard_deviation_hz", Number(report.Summary.DeviationHz));
   m.Add("standard_deviation_ppm", Ppm(report.Summary.DeviationPpm));
   m.Add("core_clock", report.CoreClock ? CoreClockObject(*report.CoreClock) : "null");
+  if (report.Sources) {
+    for (const auto& [name, value] : JsonSourcesMembers(*report.Sources)) {
+      m.Add(name, value);
+    }
+  }
+  if (report.AllCpus) {
+    const auto [name, value] = JsonAllCpusMember(*report.AllCpus);
+    m.Add(name, value);
+  }
   return m.Object() + "\n";
 }
 

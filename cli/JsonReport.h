@@ -11,6 +11,12 @@ namespace cli {
 
 std::string JsonReport(const RunReport& report);
 
+// A number as the report writes it: fixed notation with a point, four decimals, rounded to
+// the given significant digits (twelve keep a frequency's hundredths of a Hz).
+std::string JsonNumber(long double value, int significantDigits = 12);
+// A ppm figure with three significant digits and a point.
+std::string JsonPpm(long double ppm);
+
 // A JSON string literal of text, quotes included.
 std::string JsonString(const std::string& text);
 

@@ -67,6 +67,25 @@ std::optional<ArgumentError> ReadMethod(const std::string& name, const std::stri
   return std::nullopt;
 }
 
+std::optional<ArgumentError> ReadFormat(const std::string& name, const std::string& text,
+                                        Options& options) {
+  if (text != "text" && text != "json" && text != "openmetrics") {
+    return ArgumentError{name + ": " + Quoted(text) + " is none of text, json, openmetrics"};
+  }
+  options.Json = text == "json";
+  options.OpenMetrics = text == "openmetrics";
+  return std::nullopt;
+}
+
+std::optional<ArgumentError> ReadOutput(const std::string& name, const std::string& text,
+                                        Options& options) {
+  if (text.empty()) {
+    return ArgumentError{name + " needs a file name"};
+  }
+  options.OutputPath = text;
+  return std::nullopt;
+}
+
 using ValueReader = std::optional<ArgumentError> (*)(const std::string&, const std::string&,
                                                      Options&);
 
@@ -80,6 +99,12 @@ ValueReader ReaderFor(const std::string& name) {
   if (name == "--method") {
     return ReadMethod;
   }
+  if (name == "--format") {
+    return ReadFormat;
+  }
+  if (name == "--output") {
+    return ReadOutput;
+  }
   return nullptr;
 }
 
@@ -88,7 +113,14 @@ bool* FlagFor(const std::string& name, Options& options) {
     return &options.CoreClock;
   }
   if (name == "--json") {
+    options.OpenMetrics = false;  // a later --json overrides an earlier --format
     return &options.Json;
+  }
+  if (name == "--sources") {
+    return &options.Sources;
+  }
+  if (name == "--all-cpus") {
+    return &options.AllCpus;
   }
   if (name == "--help" || name == "-h") {
     return &options.Help;
@@ -156,7 +188,15 @@ std::string UsageText() {
          "  --method M        precise: many fenced samples through the wait, fitted by least\n"
          "                    squares (default); classic: the window program's test series\n"
          "  --core-clock      also estimate the clock the cores run at under load\n"
-         "  --json            print one JSON document instead of text\n"
+         "  --sources         also list every figure the machine gives for the counter's\n"
+         "                    rate, how far each lies from the measurement, and the rate\n"
+         "                    in true seconds when the system clock is synchronized\n"
+         "  --all-cpus        also measure each CPU's counter (S per CPU) and its offset\n"
+         "                    from the first CPU's counter\n"
+         "  --json            print one JSON document instead of text (same as --format json)\n"
+         "  --format F        text (default), json, or openmetrics: metrics for Prometheus\n"
+         "  --output FILE     write the results to FILE, whole or not at all (a temporary\n"
+         "                    file in the same folder, then renamed over FILE)\n"
          "  --help, -h        print this text and do nothing else\n"
          "  --version         print the program's version and do nothing else\n"
          "\n"
@@ -164,7 +204,8 @@ std::string UsageText() {
          "whatever the locale. The JSON output writes a point too; the text output writes\n"
          "the locale's decimal separator, as the window does.\n"
          "\n"
-         "Exit status: 0 done, 1 the measurement failed, 2 bad arguments.\n";
+         "Exit status: 0 done, 1 the measurement or the writing of its results failed,\n"
+         "2 bad arguments.\n";
 }
 
 }  // namespace cli

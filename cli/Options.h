@@ -16,6 +16,10 @@ struct Options {
   MeasurementMethod Method = MeasurementMethod::Precise;
   bool CoreClock = false;
   bool Json = false;
+  bool OpenMetrics = false;  // --format openmetrics; --json and --format choose, the later wins
+  bool Sources = false;      // every source of the rate beside the measurement
+  bool AllCpus = false;      // each CPU's rate and its counter's offset from the first CPU's
+  std::string OutputPath;    // --output: written whole or not at all; empty for standard output
   bool Help = false;
   bool Version = false;
 };

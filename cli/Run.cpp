@@ -3,11 +3,15 @@
 #include <cerrno>
 #include <cstring>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <variant>
 
+#include "cli/AllCpusReport.h"
 #include "cli/JsonReport.h"
+#include "cli/OpenMetricsReport.h"
 #include "cli/TextReport.h"
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/NumberText.h"
 
@@ -28,6 +32,11 @@ void CheckWritten(std::ostream& out) {
     throw platform::Error(code == 0 ? std::string("write error")
                                     : std::string("write error: ") + std::strerror(code));
   }
+}
+
+// Whether the results are the terminal's text rather than one document at the end.
+bool TextOutput(const Options& options) {
+  return !options.Json && !options.OpenMetrics;
 }
 
 std::vector<TestOutcome> RunSeries(const Options& options, Environment& environment,
@@ -54,7 +63,7 @@ SeriesEvents Events(const Options& options, const Environment& environment, std:
     if (progress) {
       errors << kClearLine << std::flush;
     }
-    if (!options.Json) {
+    if (TextOutput(options)) {
       out << TextTestLine(index, outcome);
       CheckWritten(out);
     }
@@ -62,12 +71,35 @@ SeriesEvents Events(const Options& options, const Environment& environment, std:
   return events;
 }
 
+AllCpusFindings MeasureEveryCpu(const Options& options, Environment& environment,
+                                long double meanHz, std::ostream& errors) {
+  if (environment.Placement == nullptr || environment.Exchange == nullptr) {
+    throw platform::Error("Measuring every CPU is not available here");
+  }
+  if (environment.ErrorsToTerminal) {
+    errors << kClearLine << "Measuring every CPU..." << std::flush;
+  }
+  AllCpusFindings findings =
+      MeasureAllCpus({*environment.Placement, environment.Counters, *environment.Exchange},
+                     options.Seconds, timebase::kOffsetRoundTrips, meanHz);
+  if (environment.SourceReads != nullptr) {
+    AddKernelView(findings, environment.SourceReads->AvailableClockSources(),
+                  environment.SourceReads->KernelLog());
+  } else {
+    AddKernelView(findings, "", platform::Readout<std::string>::Missing("not read here"));
+  }
+  if (environment.ErrorsToTerminal) {
+    errors << kClearLine << std::flush;
+  }
+  return findings;
+}
+
 int Measure(const Options& options, Environment& environment, std::ostream& out,
             std::ostream& errors) {
   RunReport report;
   report.Settings = options;
   report.Context = environment.ReadContext();
-  if (!options.Json) {
+  if (TextOutput(options)) {
     out << TextContext(report.Context) << '\n' << TextSeriesHeading(options);
     CheckWritten(out);
   }
@@ -77,7 +109,7 @@ int Measure(const Options& options, Environment& environment, std::ostream& out,
     results.push_back(outcome.FrequencyHz);
   }
   report.Summary = Summarise(results);
-  if (!options.Json) {
+  if (TextOutput(options)) {
     out << TextSummary(report.Summary);
     CheckWritten(out);
   }
@@ -91,15 +123,44 @@ int Measure(const Options& options, Environment& environment, std::ostream& out,
     if (environment.ErrorsToTerminal) {
       errors << kClearLine << std::flush;
     }
-    if (!options.Json) {
+    if (TextOutput(options)) {
       out << TextCoreClock(*report.CoreClock);
+    }
+  }
+  if ((options.Sources || !TextOutput(options)) && environment.SourceReads != nullptr) {
+    platform::SourceMachine& machine = *environment.SourceReads;
+    report.Sources =
+        FindSources(machine, report.Context, machine.KernelLog(), report.Tests, report.Summary);
+    if (TextOutput(options)) {
+      out << TextSources(*report.Sources);
+    }
+  }
+  if (options.AllCpus) {
+    report.AllCpus = MeasureEveryCpu(options, environment, report.Summary.MeanHz, errors);
+    if (TextOutput(options)) {
+      out << TextAllCpus(*report.AllCpus, options.Seconds);
     }
   }
   if (options.Json) {
     out << JsonReport(report);
   }
+  if (options.OpenMetrics) {
+    out << OpenMetricsReport(report);
+  }
   CheckWritten(out);
   return kExitDone;
+}
+
+// With --output the results are gathered and written whole at the end, so that a failed
+// measurement or write leaves the file as it was.
+int MeasureToFile(const Options& options, Environment& environment, std::ostream& errors) {
+  std::ostringstream results;
+  const int status = Measure(options, environment, results, errors);
+  if (const auto failure = platform::WriteFileAtomically(options.OutputPath, results.str())) {
+    errors << kProgramName << ": " << *failure << '\n';
+    return kExitMeasurementFailed;
+  }
+  return status;
 }
 
 }  // namespace
@@ -117,6 +178,8 @@ int RunCli(const std::vector<std::string>& arguments, Environment& environment, 
       out << UsageText();
     } else if (options.Version) {
       out << kProgramName << ' ' << CPUFREQ_VERSION << '\n';
+    } else if (!options.OutputPath.empty()) {
+      return MeasureToFile(options, environment, errors);
     } else {
       return Measure(options, environment, out, errors);
     }

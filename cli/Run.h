@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "platform/ClockContext.h"
+#include "platform/CounterExchange.h"
+#include "platform/CpuPlacement.h"
 #include "platform/Machine.h"
 #include "platform/PreciseCounters.h"
+#include "platform/SourceMachine.h"
 
 namespace cli {
 
@@ -27,6 +30,11 @@ struct Environment {
   std::uint64_t AdditionsPerBlock = 1;
   // Whether errors go to a terminal: only then is a progress line written there.
   bool ErrorsToTerminal = false;
+  // The other sources of the counter's rate; without it the run reports none.
+  platform::SourceMachine* SourceReads = nullptr;
+  // For --all-cpus: moving the thread between CPUs, and messages between two CPUs' counters.
+  platform::CpuPlacement* Placement = nullptr;
+  platform::CounterExchange* Exchange = nullptr;
 };
 
 // arguments without the program's name. Results go to out, progress and errors to errors.

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/AllCpus.h"
 #include "cli/Options.h"
 #include "cli/Series.h"
+#include "cli/SourcesReport.h"
 #include "cli/Statistics.h"
 #include "platform/ClockContext.h"
 #include "timebase/CoreClock.h"
@@ -19,6 +21,8 @@ struct RunReport {
   std::vector<TestOutcome> Tests;
   SeriesSummary Summary;
   std::optional<timebase::CoreClockEstimate> CoreClock;
+  std::optional<SourcesFindings> Sources;  // with --sources, and always for JSON and metrics
+  std::optional<AllCpusFindings> AllCpus;  // with --all-cpus
 };
 
 // "precise" or "classic".

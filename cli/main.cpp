@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
   }
   try {
     platform::SystemPreciseCounters counters;
+    platform::SystemSourceMachine sources;
+    platform::SystemCpuPlacement placement;
+    platform::CacheLineExchange exchange;
     cli::Environment environment{
         platform::SystemMachine::Instance(),
         counters,
@@ -23,6 +26,9 @@ int main(int argc, char** argv) {
         platform::RunDependentAdds,
         platform::kAdditionsPerBlock,
         errorsToTerminal,
+        &sources,
+        &placement,
+        &exchange,
     };
     return cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), environment, std::cout,
                        std::cerr);

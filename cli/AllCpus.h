@@ -1,0 +1,64 @@
+#pragma once
+// Every CPU's counter: its rate, measured on that CPU, and its offset from the first CPU's
+// counter; and what the kernel thinks of the counter as a clock.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/Statistics.h"
+#include "platform/CounterExchange.h"
+#include "platform/CpuPlacement.h"
+#include "platform/PreciseCounters.h"
+#include "platform/Readout.h"
+#include "timebase/CounterOffset.h"
+#include "timebase/PreciseFrequency.h"
+
+namespace cli {
+
+struct CpuRate {
+  int Cpu = 0;
+  std::optional<timebase::PreciseResult> Result;
+  std::string Unavailable;  // why there is no result
+};
+
+struct CpuOffset {
+  int Cpu = 0;  // against the first CPU
+  std::optional<timebase::OffsetBounds> Bounds;
+  std::string Unavailable;
+};
+
+struct AllCpusFindings {
+  std::vector<CpuRate> Rates;
+  std::optional<SeriesSummary> Spread;  // over the CPUs measured; empty when none was
+  int FirstCpu = -1;
+  std::vector<CpuOffset> Offsets;
+  long double NanosecondsPerCycle = 0;  // from the series' mean, for the offsets in ns
+  // The kernel's view: whether it offers tsc as a clock source at all, and whether its log
+  // shows that it marked the counter unstable.
+  std::string AvailableClockSources;
+  bool TscOffered = false;
+  std::optional<std::string> UnstableMark;
+  std::string LogUnavailable;  // why the log could not be searched; empty when it was
+};
+
+struct AllCpusMachine {
+  platform::CpuPlacement& Placement;
+  platform::PreciseCounters& Counters;
+  platform::CounterExchange& Exchange;
+};
+
+// Measures each CPU the process may use in turn for seconds, then exchanges roundTrips
+// messages between the first CPU and each other one. meanHz turns cycles into nanoseconds.
+AllCpusFindings MeasureAllCpus(AllCpusMachine machine, long double seconds, int roundTrips,
+                               long double meanHz);
+
+// The kernel's view from its clock-source list and its log.
+void AddKernelView(AllCpusFindings& findings, const std::string& availableClockSources,
+                   const platform::Readout<std::string>& kernelLog);
+
+// "counters agree within N ns", "CPU k's counter is ahead by at least N ns", or the first CPU's
+// ahead; and when the bounds cross, that.
+std::string OffsetVerdict(const CpuOffset& offset, int firstCpu, long double nanosecondsPerCycle);
+
+}  // namespace cli

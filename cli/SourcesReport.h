@@ -1,0 +1,34 @@
+#pragma once
+// The sources of the counter's rate beside the measurement, and the rate in true seconds: what
+// --sources prints and what the JSON document always holds.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/RateSources.h"
+#include "cli/TrueSeconds.h"
+
+namespace cli {
+
+struct SourcesFindings {
+  std::vector<RateSource> Sources;
+  long double MeasuredHz = 0;
+  long double MeasurementUncertaintyHz = 0;
+  std::string ClockScalingNote;  // see ClockScalingNote
+  TrueSecondsFinding TrueSeconds;
+};
+
+SourcesFindings FindSources(platform::SourceMachine& machine, const platform::ClockContext& context,
+                            const platform::Readout<std::string>& kernelLog,
+                            const std::vector<TestOutcome>& tests, const SeriesSummary& summary);
+
+// The table, one line for each source, and the true-seconds line.
+std::string TextSources(const SourcesFindings& findings);
+
+// The JSON document's members for the findings, as names and values, the values written for
+// members of the top-level object.
+std::vector<std::pair<std::string, std::string>> JsonSourcesMembers(
+    const SourcesFindings& findings);
+
+}  // namespace cli

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include "cli/RateSources.h"
+#include "cli/SourcesReport.h"
+#include "cli/TrueSeconds.h"
+#include "tests/cli/ScriptedSourceMachine.h"
+
+namespace {
+
+using testing_support::ScriptedSourceMachine;
+
+// EXPECT_NEAR works in double; these figures need long double's digits.
+::testing::AssertionResult Near(long double actual, long double expected, long double tolerance) {
+  if (std::fabs(actual - expected) <= tolerance) {
+    return ::testing::AssertionSuccess();
+  }
+  std::ostringstream text;
+  text.precision(21);
+  text << actual << " is not within " << tolerance << " of " << expected;
+  return ::testing::AssertionFailure() << text.str();
+}
+
+struct ScalingCase {
+  std::uint32_t Multiplier;
+  int Shift;
+  long double Hz;
+};
+
+TEST(RateSourcesTest, PvclockScalingGivesCyclesPerSecond) {
+  // ns = ((cycles shifted by shift) * mul) >> 32.
+  const ScalingCase cases[] = {
+      {2147483648u, 0, 2.0e9L},  // mul 2^31: 2 cycles a nanosecond
+      {2147483648u, 1, 1.0e9L},  // shifted left once: half the rate
+      {2147483648u, -1, 4.0e9L},
+  };
+  for (const ScalingCase& c : cases) {
+    const platform::PvclockScaling scaling{c.Multiplier, static_cast<std::int8_t>(c.Shift), 1};
+    EXPECT_EQ(cli::PvclockRateHz(scaling), c.Hz) << c.Multiplier << " " << c.Shift;
+  }
+  // This machine's page: the kernel's figure is 2096.013 MHz, the page's is exact.
+  EXPECT_TRUE(Near(cli::PvclockRateHz({4098225818u, -1, 1}), 2096013000.1309L, 0.0001L));
+}
+
+TEST(RateSourcesTest, PerfScalingGivesCyclesPerSecond) {
+  // ns = (cycles * mult) >> shift.
+  const ScalingCase cases[] = {
+      {2147483648u, 31, 1.0e9L},
+      {1073741824u, 31, 2.0e9L},
+      {1u << 20, 20, 1.0e9L},
+  };
+  for (const ScalingCase& c : cases) {
+    const platform::PerfTimeScaling scaling{c.Multiplier, static_cast<std::uint16_t>(c.Shift)};
+    EXPECT_EQ(cli::PerfRateHz(scaling), c.Hz) << c.Multiplier << " " << c.Shift;
+  }
+}
+
+const cli::RateSource& Find(const std::vector<cli::RateSource>& sources, const std::string& key) {
+  for (const cli::RateSource& source : sources) {
+    if (source.Key == key) {
+      return source;
+    }
+  }
+  throw std::runtime_error("no source " + key);
+}
+
+struct CpuidCase {
+  const char* Name;
+  std::map<std::uint32_t, platform::CpuidRegisters> Leaves;
+  bool Hypervisor;
+  const char* Key;
+  long double Hz;           // 0: not available
+  const char* ReasonPiece;  // with Hz 0
+};
+
+TEST(RateSourcesTest, CpuidLeavesAreReadWithinTheirRangeOnly) {
+  // "KVMKVMKVM\0\0\0" in EBX, ECX, EDX.
+  const platform::CpuidRegisters kvmUpTo10{0x40000010, 0x4b4d564b, 0x564b4d56, 0x4d};
+  const platform::CpuidRegisters kvmUpTo01{0x40000001, 0x4b4d564b, 0x564b4d56, 0x4d};
+  const CpuidCase cases[] = {
+      {"crystal and ratio",
+       {{0, {0x16}}, {0x15, {2, 176, 24000000}}},
+       false,
+       "cpuid_15",
+       2112000000.0L,
+       ""},
+      {"leaf 0x15 above the highest",
+       {{0, {0xd}}, {0x15, {2, 176, 24000000}}},
+       false,
+       "cpuid_15",
+       0,
+       "highest leaf 0xd"},
+      {"no crystal",
+       {{0, {0x16}}, {0x15, {2, 176, 0}}},
+       false,
+       "cpuid_15",
+       0,
+       "no crystal frequency"},
+      {"no ratio", {{0, {0x16}}, {0x15, {0, 0, 24000000}}}, false, "cpuid_15", 0, "no counter"},
+      {"base frequency",
+       {{0, {0x16}}, {0x16, {2100, 3700, 100}}},
+       false,
+       "cpuid_16",
+       2100000000.0L,
+       ""},
+      {"base frequency zero",
+       {{0, {0x16}}, {0x16, {0, 0, 0}}},
+       false,
+       "cpuid_16",
+       0,
+       "no base frequency"},
+      {"hypervisor's kHz",
+       {{0x40000000, kvmUpTo10}, {0x40000010, {2096013, 1000000}}},
+       true,
+       "cpuid_40000010",
+       2096013000.0L,
+       ""},
+      {"hypervisor without the leaf",
+       {{0x40000000, kvmUpTo01}},
+       true,
+       "cpuid_40000010",
+       0,
+       "(\"KVMKVMKVM\") does not offer leaf 0x40000010 (highest leaf 0x40000001)"},
+      // On bare metal the hypervisor range answers with other leaves' data; it is not asked.
+      {"no hypervisor",
+       {{0x40000000, kvmUpTo10}, {0x40000010, {2096013}}},
+       false,
+       "cpuid_40000010",
+       0,
+       "not running under a hypervisor"},
+  };
+  for (const CpuidCase& c : cases) {
+    ScriptedSourceMachine machine;
+    machine.Leaves = c.Leaves;
+    platform::ClockContext context;
+    context.Cpu.Hypervisor = c.Hypervisor;
+    const auto sources = cli::ReadRateSources(machine, context, machine.LogAnswer);
+    const cli::RateSource& source = Find(sources, c.Key);
+    if (c.Hz == 0) {
+      EXPECT_FALSE(source.Hz) << c.Name;
+      EXPECT_NE(source.Unavailable.find(c.ReasonPiece), std::string::npos)
+          << c.Name << ": " << source.Unavailable;
+    } else {
+      ASSERT_TRUE(source.Hz) << c.Name << ": " << source.Unavailable;
+      EXPECT_EQ(*source.Hz, c.Hz) << c.Name;
+    }
+  }
+}
+
+TEST(RateSourcesTest, TheClockSourcesOwnConversionIsMarked) {
+  ScriptedSourceMachine machine;
+  machine.PvclockAnswer = platform::Readout<platform::PvclockScaling>::Of({4098225818u, -1, 1});
+  machine.PerfAnswer = platform::Readout<platform::PerfTimeScaling>::Of({1073741824u, 31});
+  machine.LogAnswer =
+      platform::Readout<std::string>::Of("[ 0.1] tsc: Detected 2096.013 MHz processor\n");
+  platform::ClockContext context;
+  for (const char* clock : {"kvm-clock", "tsc", "hpet"}) {
+    context.ClockSource = clock;
+    const auto sources = cli::ReadRateSources(machine, context, machine.LogAnswer);
+    EXPECT_EQ(Find(sources, "pvclock").ClockScaling, std::string(clock) == "kvm-clock");
+    EXPECT_EQ(Find(sources, "perf_page").ClockScaling, std::string(clock) == "tsc");
+    EXPECT_EQ(cli::ClockScalingNote(context).empty(), std::string(clock) != "hpet") << clock;
+    EXPECT_TRUE(Near(*Find(sources, "boot_log").Hz, 2096013000.0L, 0.001L));
+    // One step of the multiplier: 2096013000 / 4098225818 Hz.
+    EXPECT_TRUE(Near(Find(sources, "pvclock").ResolutionHz, 0.5114L, 0.0001L));
+  }
+  machine.LogAnswer = platform::Readout<std::string>::Missing("the kernel log is not readable");
+  const auto sources = cli::ReadRateSources(machine, context, machine.LogAnswer);
+  EXPECT_EQ(Find(sources, "boot_log").Unavailable, "the kernel log is not readable");
+  EXPECT_FALSE(Find(sources, "kernel_figure").Hz);
+}
+
+TEST(RateSourcesTest, AgreementIsWithinResolutionPlusUncertainty) {
+  cli::RateSource source;
+  source.Hz = 2000001000.0L;
+  source.ResolutionHz = 1000;
+  struct Row {
+    long double MeasuredHz;
+    long double UncertaintyHz;
+    bool Agrees;
+  };
+  const Row rows[] = {
+      {2000000000.0L, 0, true},       // exactly one resolution step away
+      {2000000000.0L - 1, 0, false},  // one Hz beyond it
+      {2000000000.0L - 1, 1, true},   // the measurement's uncertainty covers that Hz
+      {2000002000.0L, 0, true},       // on the other side
+      {2000002001.0L, 0, false},
+  };
+  for (const Row& row : rows) {
+    const auto comparison = cli::Compare(source, row.MeasuredHz, row.UncertaintyHz);
+    ASSERT_TRUE(comparison);
+    EXPECT_EQ(comparison->Agrees, row.Agrees) << static_cast<double>(row.MeasuredHz);
+    EXPECT_EQ(comparison->Ppm > 0, *source.Hz > row.MeasuredHz);
+  }
+  EXPECT_TRUE(Near(cli::Compare(source, 2000000000.0L, 0)->Ppm, 0.5L, 1e-12L));
+  source.Hz.reset();
+  EXPECT_FALSE(cli::Compare(source, 2000000000.0L, 0));
+}
+
+TEST(RateSourcesTest, MeasurementUncertaintyIsTheLargerOfSpreadAndTestUncertainty) {
+  timebase::PreciseResult precise;
+  precise.UncertaintyHz = 3;
+  const std::vector<cli::TestOutcome> preciseTests = {{1, precise}, {1, precise}};
+  precise.UncertaintyHz = 4;
+  const std::vector<cli::TestOutcome> mixed = {{1, precise}, {1, std::nullopt}};
+  const std::vector<cli::TestOutcome> classic = {{1, std::nullopt}, {1, std::nullopt}};
+  cli::SeriesSummary summary;
+  summary.DeviationHz = 2;
+  EXPECT_EQ(cli::MeasurementUncertaintyHz(preciseTests, summary), 3);
+  EXPECT_EQ(cli::MeasurementUncertaintyHz(mixed, summary), 4);
+  EXPECT_EQ(cli::MeasurementUncertaintyHz(classic, summary), 2);
+  summary.DeviationHz = 5;
+  EXPECT_EQ(cli::MeasurementUncertaintyHz(preciseTests, summary), 5);
+}
+
+struct TrueSecondsCase {
+  const char* Name;
+  bool Synchronized;
+  long ScaledFrequency;  // ppm * 65536
+  long Tick;
+  long double CorrectionPpm;
+  long double TrueHz;  // 0: none
+};
+
+TEST(TrueSecondsTest, TheCorrectionIsDividedOutWithItsSign) {
+  // A positive correction makes the system clock run faster than the raw clock: the raw
+  // second is longer than a true one, so a true second holds fewer cycles.
+  constexpr long double kRawHz = 2.0e9L;
+  const TrueSecondsCase cases[] = {
+      {"faster system clock", true, 10L * 65536, 10000, 10, kRawHz / 1.00001L},
+      {"slower system clock", true, -20L * 65536, 10000, -20, kRawHz / 0.99998L},
+      {"fraction of a ppm", true, 32768, 10000, 0.5L, kRawHz / 1.0000005L},
+      {"a longer tick", true, 0, 10001, 100, kRawHz / 1.0001L},
+      {"tick and frequency add", true, -50L * 65536, 10001, 50, kRawHz / 1.00005L},
+      {"not synchronized", false, 10L * 65536, 10000, 10, 0},
+  };
+  for (const TrueSecondsCase& c : cases) {
+    platform::KernelTimeAdjustment adjustment;
+    adjustment.Synchronized = c.Synchronized;
+    adjustment.ScaledFrequencyPpm = c.ScaledFrequency;
+    adjustment.TickMicroseconds = c.Tick;
+    adjustment.NominalTickMicroseconds = 10000;
+    const cli::TrueSecondsFinding finding = cli::TrueSecondsRate(
+        platform::Readout<platform::KernelTimeAdjustment>::Of(adjustment), kRawHz);
+    ASSERT_TRUE(finding.CorrectionPpm) << c.Name;
+    EXPECT_TRUE(Near(*finding.CorrectionPpm, c.CorrectionPpm, 1e-9L)) << c.Name;
+    if (c.TrueHz == 0) {
+      EXPECT_FALSE(finding.TrueRateHz) << c.Name;
+      EXPECT_NE(finding.Unavailable.find("not synchronized"), std::string::npos) << c.Name;
+    } else {
+      ASSERT_TRUE(finding.TrueRateHz) << c.Name;
+      EXPECT_TRUE(Near(*finding.TrueRateHz, c.TrueHz, 1e-6L)) << c.Name;
+    }
+  }
+  const cli::TrueSecondsFinding failed = cli::TrueSecondsRate(
+      platform::Readout<platform::KernelTimeAdjustment>::Missing("ntp_adjtime failed"), kRawHz);
+  EXPECT_FALSE(failed.CorrectionPpm);
+  EXPECT_FALSE(failed.TrueRateHz);
+  EXPECT_EQ(failed.Unavailable, "ntp_adjtime failed");
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/Run.h"
+#include "platform/NumberText.h"
+#include "tests/cli/ScriptedAllCpus.h"
+#include "tests/cli/ScriptedPreciseCounters.h"
+#include "tests/cli/ScriptedSourceMachine.h"
+#include "tests/support/ScriptedMachine.h"
+
+namespace {
+
+// The program on scripts with every source of the rate scripted too: 3 GHz precise counters
+// on a kvm-clock guest whose pvclock page says 3 GHz exactly.
+struct SourcesRunTest : ::testing::Test {
+  SourcesRunTest() {
+    platform::SetDecimalSeparator('.');
+    context.ClockSource = "kvm-clock";
+    context.Cpu = platform::CpuDeclarations{true, true};
+    context.KernelFrequencyHz = 3000000000.0L;
+    context.KernelFrequencySource = "cpu MHz of cpu0 (/proc/cpuinfo)";
+    // mul 2^32 / 3 rounded, shift 0: 3 cycles a nanosecond to within one step.
+    sources.PvclockAnswer = platform::Readout<platform::PvclockScaling>::Of({1431655765u, 0, 1});
+    sources.LogAnswer =
+        platform::Readout<std::string>::Of("[    0.000329] tsc: Detected 3000.000 MHz processor\n");
+  }
+
+  int Run(const std::vector<std::string>& arguments, bool withSources = true) {
+    out.str("");
+    errors.str("");
+    cli::Environment environment{
+        machine, counters, [this] { return context; }, [](std::uint64_t) {}, 1, false};
+    environment.SourceReads = withSources ? &sources : nullptr;
+    environment.Placement = &placement;
+    environment.Exchange = &exchange;
+    return cli::RunCli(arguments, environment, out, errors);
+  }
+
+  testing_support::ScriptedMachine machine;
+  testing_support::ScriptedPreciseCounters counters;
+  testing_support::ScriptedSourceMachine sources;
+  testing_support::ScriptedPlacement placement{counters};
+  testing_support::ScriptedExchange exchange;
+  platform::ClockContext context;
+  std::ostringstream out;
+  std::ostringstream errors;
+};
+
+TEST_F(SourcesRunTest, SourcesTableShowsEachSourceAndTheTrueSecondsLine) {
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "2", "--sources"}), cli::kExitDone)
+      << errors.str();
+  const std::string text = out.str();
+  EXPECT_NE(text.find("  pvclock page      3000000000.6985 Hz"), std::string::npos) << text;
+  EXPECT_NE(text.find("agrees\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("perf page         not available: perf events not permitted"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("boot log          3000000000.0000 Hz"), std::string::npos) << text;
+  EXPECT_NE(text.find("True seconds:       none: the system clock is not synchronized"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(SourcesRunTest, SourcesAreLeftOutOfTextUnlessAskedButAlwaysInJson) {
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1"}), cli::kExitDone);
+  EXPECT_EQ(out.str().find("Sources of"), std::string::npos);
+
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--json"}), cli::kExitDone);
+  const std::string json = out.str();
+  EXPECT_NE(json.find("\"sources\": [\n    {\n      \"key\": \"pvclock\""), std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"hz\": 3000000000.6985"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"clock_scaling\": true"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"unavailable\": \"perf events not permitted\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"true_seconds\": {\n    \"synchronized\": false,\n    "
+                      "\"correction_ppm\": 0,\n    \"frequency_hz\": null"),
+            std::string::npos)
+      << json;
+  for (const char* notJson : {": nan", ": -nan", ": inf", ": -inf"}) {
+    EXPECT_EQ(json.find(notJson), std::string::npos) << notJson;
+  }
+}
+
+TEST_F(SourcesRunTest, SynchronizedClockGivesTheTrueSecondsRate) {
+  platform::KernelTimeAdjustment adjustment;
+  adjustment.Synchronized = true;
+  adjustment.ScaledFrequencyPpm = 10L * 65536;
+  adjustment.TickMicroseconds = 10000;
+  adjustment.NominalTickMicroseconds = 10000;
+  sources.AdjustmentAnswer = platform::Readout<platform::KernelTimeAdjustment>::Of(adjustment);
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--sources"}), cli::kExitDone);
+  // 3 GHz / 1.00001
+  EXPECT_NE(out.str().find("True seconds:       2999970000.3000 Hz per true second (the "
+                           "kernel's correction 10.0 ppm applied)"),
+            std::string::npos)
+      << out.str();
+}
+
+TEST_F(SourcesRunTest, WithoutASourceMachineTheRunStillMeasures) {
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--json", "--sources"}, false),
+            cli::kExitDone);
+  EXPECT_EQ(out.str().find("\"sources\""), std::string::npos);
+  EXPECT_NE(out.str().find("\"mean_hz\": 3000000000"), std::string::npos);
+}
+
+TEST_F(SourcesRunTest, OutputGoesToTheFileWholeAndAFailedWriteExitsWithOne) {
+  std::string folder = (std::filesystem::temp_directory_path() / "sources-run-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  const std::string file = folder + "/cpu.prom";
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--format", "openmetrics", "--output", file}),
+            cli::kExitDone)
+      << errors.str();
+  EXPECT_EQ(out.str(), "");
+  std::ifstream written(file);
+  std::ostringstream content;
+  content << written.rdbuf();
+  EXPECT_EQ(content.str().rfind("# TYPE cpu_frequency_machine_info gauge\n", 0), 0u);
+  EXPECT_NE(content.str().find("cpu_frequency_source_hertz{source=\"pvclock\"} 3000000000.6"),
+            std::string::npos);
+
+  // A folder where the file should go: the rename fails and nothing is printed instead.
+  EXPECT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--output", folder}),
+            cli::kExitMeasurementFailed);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_NE(errors.str().find("cpu-frequency-cli: cannot rename the temporary file over " + folder),
+            std::string::npos)
+      << errors.str();
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(SourcesRunTest, FormatAndJsonChooseTheDocumentTheLaterWins) {
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--format", "openmetrics", "--json"}),
+            cli::kExitDone);
+  EXPECT_EQ(out.str().front(), '{');
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--json", "--format", "openmetrics"}),
+            cli::kExitDone);
+  EXPECT_EQ(out.str().rfind("# TYPE", 0), 0u);
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--json", "--format", "text"}),
+            cli::kExitDone);
+  EXPECT_EQ(out.str().rfind("Clock source:", 0), 0u);
+  const std::pair<std::vector<std::string>, const char*> refused[] = {
+      {{"--format", "xml"}, "--format: 'xml' is none of text, json, openmetrics"},
+      {{"--format"}, "--format needs a value"},
+      {{"--output="}, "--output needs a file name"},
+      {{"--sources=yes"}, "--sources takes no value"},
+      {{"--all-cpus=1"}, "--all-cpus takes no value"},
+  };
+  counters.PinCalls = 0;
+  for (const auto& [arguments, message] : refused) {
+    EXPECT_EQ(Run(arguments), cli::kExitBadArguments) << message;
+    EXPECT_NE(errors.str().find(message), std::string::npos) << errors.str();
+  }
+  EXPECT_EQ(counters.PinCalls, 0);
+}
+
+TEST_F(SourcesRunTest, AllCpusInTextJsonAndMetrics) {
+  placement.Cpus = {0, 1};
+  exchange.OffsetCycles[1] = -9000;  // CPU 0's counter 3000 ns ahead at 3 GHz
+  sources.ClockSources = "kvm-clock";
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--all-cpus"}), cli::kExitDone)
+      << errors.str();
+  const std::string text = out.str();
+  EXPECT_NE(text.find("Every CPU's counter (0.01 s each):\n  CPU 0: 3000000000.0000 Hz"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("  CPU 1: from -9600 to -8400 cycles (-3200.0 to -2800.0 ns)\n"
+                      "         fastest round trip 1200 cycles (400.0 ns)\n"
+                      "         CPU 0's counter is ahead by at least 2800.0 ns\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("tsc is not among the clock sources offered (kvm-clock)"), std::string::npos);
+
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--all-cpus", "--json"}), cli::kExitDone);
+  EXPECT_NE(out.str().find("\"lower_cycles\": -9600.0000, \"upper_cycles\": -8400.0000"),
+            std::string::npos)
+      << out.str();
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--all-cpus", "--format", "openmetrics"}),
+            cli::kExitDone);
+  EXPECT_NE(out.str().find("cpu_frequency_cpu_offset_upper_seconds{cpu=\"1\"} -2.8e-06\n"),
+            std::string::npos)
+      << out.str();
+}
+
+TEST_F(SourcesRunTest, AllCpusWithoutTheMachineForItFailsWithStatusOne) {
+  cli::Environment environment{
+      machine, counters, [this] { return context; }, [](std::uint64_t) {}, 1, false, &sources,
+  };
+  EXPECT_EQ(
+      cli::RunCli({"--seconds", "0.01", "--tests", "1", "--all-cpus"}, environment, out, errors),
+      cli::kExitMeasurementFailed);
+  EXPECT_NE(errors.str().find("Measuring every CPU is not available here"), std::string::npos);
+}
+
+}  // namespace
