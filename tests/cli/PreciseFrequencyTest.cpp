@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+
 #include <sched.h>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <ostream>
 
 #include "platform/Errors.h"
 #include "tests/cli/ScriptedPreciseCounters.h"
@@ -48,6 +50,11 @@ struct Disturbance {
   std::map<int, std::int64_t> stalls;  // bracket -> nanoseconds its clock read stalls
   std::int64_t skipped;
 };
+
+// Test names show the case by its name rather than its bytes.
+void PrintTo(const Disturbance& row, std::ostream* out) {
+  *out << row.what;
+}
 
 class GateTest : public ::testing::TestWithParam<Disturbance> {};
 
@@ -107,6 +114,11 @@ struct Failure {
   int stallFrom;  // brackets from this one on stall 1 us
   std::int64_t clockStopsAt;
 };
+
+// Test names show the case by its name rather than its bytes.
+void PrintTo(const Failure& row, std::ostream* out) {
+  *out << row.what;
+}
 
 class FailureTest : public ::testing::TestWithParam<Failure> {};
 

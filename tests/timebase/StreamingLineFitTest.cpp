@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <random>
 
 #include "platform/Errors.h"
@@ -29,6 +30,11 @@ struct ExactLine {
   std::int64_t span;     // x from 0 to span
   std::int64_t points;
 };
+
+// Test names show the case by its name rather than its bytes.
+void PrintTo(const ExactLine& row, std::ostream* out) {
+  *out << row.what;
+}
 
 class ExactLineTest : public ::testing::TestWithParam<ExactLine> {};
 
@@ -99,6 +105,11 @@ struct Noise {
   // fresh normal draw: 0 is white noise; near 1 the errors wander over many points.
   double correlation;
 };
+
+// Test names show the case by its name rather than its bytes.
+void PrintTo(const Noise& row, std::ostream* out) {
+  *out << row.what;
+}
 
 class NoisyLineTest : public ::testing::TestWithParam<Noise> {};
 
