@@ -36,7 +36,8 @@ std::string Indented(const std::string& text, std::size_t indent) {
     const std::string word = text.substr(at, end - at);
     at = end + 1;
     if (column > indent && column + 1 + word.size() > kLineWidth) {
-      out += "\n" + std::string(indent, ' ');
+      out += '\n';
+      out.append(indent, ' ');
       column = indent;
     } else if (column > indent) {
       out += ' ';
