@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 
 #include "platform/Errors.h"
@@ -65,6 +66,10 @@ struct Case {
   std::chrono::nanoseconds wait;
   MeasureError expected;
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class MeasureOnFailure : public ::testing::TestWithParam<Case> {};
 
