@@ -7,10 +7,13 @@ namespace cpufreq::detail {
 
 std::uint64_t GuardedCounters::ReadFencedCounter() {
   const std::uint64_t counter = inner_.ReadFencedCounter();
-  if (counter < lastCounter_) {
+  // Compared as a signed step, so that a counter wrapping past 2^64 during the wait (which the
+  // measurement handles) is a step forward.
+  if (hasCounter_ && static_cast<std::int64_t>(counter - lastCounter_) < 0) {
     throw MeasureFailure{MeasureError::ClockWentBackwards};
   }
   lastCounter_ = counter;
+  hasCounter_ = true;
   return counter;
 }
 

@@ -33,6 +33,7 @@ class GuardedCounters : public platform::PreciseCounters {
  private:
   platform::PreciseCounters& inner_;
   std::uint64_t lastCounter_ = 0;
+  bool hasCounter_ = false;
   std::int64_t lastClock_ = std::numeric_limits<std::int64_t>::min();
   std::int64_t clockRepeats_ = 0;
 };

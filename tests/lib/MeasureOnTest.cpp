@@ -57,6 +57,14 @@ TEST(MeasureOn, ScriptedStraightLineGivesItsRateAndCpu) {
   EXPECT_EQ(counters.RestoreCalls, 1);
 }
 
+TEST(MeasureOn, CounterWrappingPast64BitsDuringTheWaitIsNoStepBack) {
+  FaultyCounters counters;
+  counters.CounterOrigin = ~std::uint64_t{0} - 1000000;  // wraps after a third of a millisecond
+  const cpufreq::RateResult result = MeasureOn(counters, 1ms);
+  ASSERT_TRUE(result) << cpufreq::Describe(result.Error);
+  EXPECT_NEAR(result.Value.Hz, 3.0e9, 1.0e-3);
+}
+
 struct Case {
   const char* what;
   FaultyCounters::Fault fault;
