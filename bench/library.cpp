@@ -1,0 +1,100 @@
+// What libcpufreq's calls cost: a counter read (plain and fenced) and a conversion of cycles to
+// nanoseconds and back, per call, through the public headers alone, as a program using the library
+// sees them. Each figure is the fastest of several rounds of many calls (the load of a shared
+// machine only ever adds), with the median beside it. Run by hand: bench/library
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cpufreq/CpuFrequency.h"
+
+namespace {
+
+constexpr int kRounds = 9;
+constexpr std::uint64_t kCalls = 20000000;
+
+// Keeps a result alive without costing more than a store.
+volatile std::uint64_t sink = 0;
+
+std::string FirstLine(const char* path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+std::string CpuModel() {
+  std::ifstream in("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("model name", 0) == 0) {
+      return line.substr(line.find(':') + 2);
+    }
+  }
+  return "unknown";
+}
+
+// Nanoseconds per call of body(i) over kCalls calls: the fastest round and the median.
+template <typename Body>
+void Report(const char* name, Body body) {
+  std::vector<double> perCall;
+  for (int round = 0; round < kRounds; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    std::uint64_t accumulated = 0;
+    for (std::uint64_t i = 0; i < kCalls; ++i) {
+      accumulated += body(i, accumulated);
+    }
+    const auto end = std::chrono::steady_clock::now();
+    sink = accumulated;
+    perCall.push_back(std::chrono::duration<double, std::nano>(end - start).count() /
+                      static_cast<double>(kCalls));
+  }
+  std::sort(perCall.begin(), perCall.end());
+  std::printf("%-44s %8.2f %8.2f\n", name, perCall.front(), perCall[perCall.size() / 2]);
+}
+
+}  // namespace
+
+int main() {
+  using namespace std::chrono_literals;
+  std::printf(
+      "libcpufreq %s; processor %s; clock source %s\n", cpufreq::LibraryVersionText(),
+      CpuModel().c_str(),
+      FirstLine("/sys/devices/system/clocksource/clocksource0/current_clocksource").c_str());
+  std::printf("load average at start: %s\n", FirstLine("/proc/loadavg").c_str());
+
+  const cpufreq::RateResult measured = cpufreq::MeasureRate(100ms);
+  const double rateHz = measured ? measured.Value.Hz : 3.0e9;
+  const std::optional<cpufreq::CounterClock> clock = cpufreq::CounterClock::FromRate(rateHz);
+  if (!clock) {
+    std::fprintf(stderr, "No clock for %.3f Hz\n", rateHz);
+    return 1;
+  }
+  std::printf("rate %.3f Hz (%s)\n\n", rateHz,
+              measured ? "measured" : cpufreq::Describe(measured.Error));
+  std::printf("%-44s %8s %8s\n", "call", "min ns", "median");
+
+  // Independent calls: how many a program can make back to back.
+  Report("CyclesToNanoseconds, independent calls",
+         [&](std::uint64_t i, std::uint64_t) { return clock->CyclesToNanoseconds(i * 7919); });
+  Report("NanosecondsToCycles, independent calls",
+         [&](std::uint64_t i, std::uint64_t) { return clock->NanosecondsToCycles(i * 7919); });
+  // Each call waits for the one before: the time from a count to its nanoseconds.
+  Report("CyclesToNanoseconds, each on the last result",
+         [&](std::uint64_t i, std::uint64_t last) { return clock->CyclesToNanoseconds(last + i); });
+  Report("Read (rdtsc)",
+         [](std::uint64_t, std::uint64_t) { return cpufreq::CounterClock::Read(); });
+  Report("ReadFenced (lfence; rdtsc; lfence)",
+         [](std::uint64_t, std::uint64_t) { return cpufreq::CounterClock::ReadFenced(); });
+  Report("for scale: steady_clock::now()", [](std::uint64_t, std::uint64_t) {
+    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  });
+
+  std::printf("\nload average at end: %s\n", FirstLine("/proc/loadavg").c_str());
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}

@@ -1,0 +1,34 @@
+# Installs libcpufreq the way C++ projects on Debian expect: the headers under include/cpufreq/,
+# the library, a CMake package (find_package(CpuFrequency) gives CpuFrequency::cpufreq) and a
+# pkg-config file (cpufreq.pc). Two components, so a package can split them:
+#   cpufreq_runtime      the shared library itself (libcpufreq.so.N)
+#   cpufreq_development  headers, the link-time library, the CMake and pkg-config files
+
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(cpufreq_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/CpuFrequency)
+
+install(TARGETS cpufreq EXPORT CpuFrequencyTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    COMPONENT cpufreq_runtime NAMELINK_COMPONENT cpufreq_development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT cpufreq_development
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/cpufreq
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT cpufreq_development)
+
+install(EXPORT CpuFrequencyTargets NAMESPACE CpuFrequency::
+  DESTINATION ${cpufreq_cmake_dir} COMPONENT cpufreq_development)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/CpuFrequencyConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/CpuFrequencyConfig.cmake
+  INSTALL_DESTINATION ${cpufreq_cmake_dir})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/CpuFrequencyConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES
+    ${CMAKE_CURRENT_BINARY_DIR}/CpuFrequencyConfig.cmake
+    ${CMAKE_CURRENT_BINARY_DIR}/CpuFrequencyConfigVersion.cmake
+  DESTINATION ${cpufreq_cmake_dir} COMPONENT cpufreq_development)
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/cpufreq.pc.in ${CMAKE_CURRENT_BINARY_DIR}/cpufreq.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/cpufreq.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT cpufreq_development)

@@ -1,0 +1,47 @@
+// Times a loop with the counter: measures the counter's rate, builds a clock from it, and prints
+// the loop's time with the uncertainty the rate puts on it. Built by both examples beside it.
+
+#include <cpufreq/CpuFrequency.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+
+int main() {
+  using namespace std::chrono_literals;
+  std::printf("libcpufreq %s\n", cpufreq::LibraryVersionText());
+
+  const cpufreq::RateResult measured = cpufreq::MeasureRate(250ms);
+  if (!measured) {
+    std::fprintf(stderr, "The counter's rate could not be measured: %s\n",
+                 cpufreq::Describe(measured.Error));
+    return 1;
+  }
+  const std::optional<cpufreq::CounterClock> clock =
+      cpufreq::CounterClock::FromRate(measured.Value);
+  if (!clock) {
+    std::fprintf(stderr, "The measured rate %.3f Hz is outside what a clock accepts\n",
+                 measured.Value.Hz);
+    return 1;
+  }
+  std::printf("counter rate %.3f Hz +- %.3f Hz on CPU %d (%lld samples, %lld left out)\n",
+              measured.Value.Hz, measured.Value.UncertaintyHz, measured.Value.Cpu,
+              static_cast<long long>(measured.Value.SamplesUsed),
+              static_cast<long long>(measured.Value.SamplesRejected));
+
+  // A sum the compiler must carry out: every step reads and writes a volatile.
+  volatile std::uint64_t sum = 0;
+  const std::uint64_t start = cpufreq::CounterClock::ReadFenced();
+  for (std::uint64_t i = 0; i < 10000000; ++i) {
+    sum = sum + i;
+  }
+  const std::uint64_t end = cpufreq::CounterClock::ReadFenced();
+
+  const std::uint64_t cycles = end - start;
+  // The rate's uncertainty is the span's; the conversion itself adds less than a nanosecond.
+  std::printf("10000000 additions: %llu cycles = %llu ns +- %.2g ns\n",
+              static_cast<unsigned long long>(cycles),
+              static_cast<unsigned long long>(clock->ElapsedNanoseconds(start, end)),
+              clock->UncertaintyNanoseconds(cycles));
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// A clock that reads the processor's time-stamp counter and converts cycle counts to nanoseconds
+// and back with integer arithmetic alone, from a rate measured by MeasureRate or given by the
+// caller.
+//
+// Accuracy of the conversions: each factor (nanoseconds per cycle, cycles per nanosecond) is the
+// exact quotient for the rate given (the double's exact value) rounded to 64 fractional bits, and
+// the product is rounded once. So CyclesToNanoseconds lies within one nanosecond of the exact
+// value cycles * 1e9 / rate for every count a 64-bit counter can hold, and is the correctly
+// rounded value unless the exact one lies within cycles * 2^-65 ns of a half (under 0.004 ns for
+// a year of a 5 GHz counter). NanosecondsToCycles is the same with cycles and nanoseconds
+// swapped. A result that does not fit in 64 bits saturates at 2^64 - 1 instead of wrapping:
+// nanoseconds only for rates below 1 GHz past 584 years, cycles only for rates above 1 GHz past
+// 584 years of nanoseconds. The rate's own uncertainty is a separate, far larger error: see
+// UncertaintyNanoseconds.
+
+#include <cstdint>
+#include <optional>
+
+#include "cpufreq/Export.h"
+#include "cpufreq/RateMeasurement.h"
+
+#if !defined(__x86_64__)
+#error "cpufreq reads the time-stamp counter of x86-64 processors"
+#endif
+
+namespace cpufreq {
+
+class CPUFREQ_API CounterClock {
+ public:
+  // The rates a clock accepts, in Hz.
+  static constexpr double kSlowestRateHz = 1.0e6;
+  static constexpr double kFastestRateHz = 1.0e12;
+
+  // A clock for a rate the caller gives, with that rate's uncertainty (0 when unknown). Empty when
+  // the rate is not a finite number from kSlowestRateHz to kFastestRateHz or the uncertainty is
+  // negative or not finite.
+  static std::optional<CounterClock> FromRate(double rateHz, double uncertaintyHz = 0) noexcept;
+  // A clock for a measured rate.
+  static std::optional<CounterClock> FromRate(const Rate& measured) noexcept;
+
+  // The counter as it is now (rdtsc). The processor may read it a little before or after the
+  // instructions around it; cheapest, for spans of many thousands of cycles.
+  static std::uint64_t Read() noexcept { return __builtin_ia32_rdtsc(); }
+
+  // The counter read after every earlier instruction has finished and before any later one
+  // starts (lfence; rdtsc; lfence): for short spans, where where the read falls matters.
+  static std::uint64_t ReadFenced() noexcept {
+    __builtin_ia32_lfence();
+    const std::uint64_t count = __builtin_ia32_rdtsc();
+    __builtin_ia32_lfence();
+    return count;
+  }
+
+  std::uint64_t CyclesToNanoseconds(std::uint64_t cycles) const noexcept;
+  std::uint64_t NanosecondsToCycles(std::uint64_t nanoseconds) const noexcept;
+
+  // Nanoseconds from one counter reading to a later one; a counter that wrapped between them
+  // still gives the span.
+  std::uint64_t ElapsedNanoseconds(std::uint64_t start, std::uint64_t end) const noexcept {
+    return CyclesToNanoseconds(end - start);
+  }
+
+  // One standard error, in nanoseconds, that the rate's uncertainty puts on a span of this many
+  // cycles.
+  double UncertaintyNanoseconds(std::uint64_t cycles) const noexcept;
+
+  double RateHz() const noexcept { return rateHz_; }
+  double UncertaintyHz() const noexcept { return uncertaintyHz_; }
+
+ private:
+  CounterClock() = default;
+
+  double rateHz_ = 0;
+  double uncertaintyHz_ = 0;
+  // Nanoseconds per cycle and cycles per nanosecond, each as a whole part and 64 fractional bits.
+  std::uint64_t nanosecondsPerCycleWhole_ = 0;
+  std::uint64_t nanosecondsPerCycleFraction_ = 0;
+  std::uint64_t cyclesPerNanosecondWhole_ = 0;
+  std::uint64_t cyclesPerNanosecondFraction_ = 0;
+};
+
+}  // namespace cpufreq

@@ -1,0 +1,57 @@
+#pragma once
+// Measures the rate of the processor's time-stamp counter against the kernel's raw monotonic
+// clock (CLOCK_MONOTONIC_RAW): the calling thread is held on the processor it runs on, the clock
+// is read between two fenced counter reads over and over for the whole wait, brackets stretched
+// by an interrupt are left out, and a least-squares line through the rest gives the rate and an
+// uncertainty that also counts errors correlated from sample to sample.
+//
+// Accuracy: a wait of one second on an idle machine gives the rate to a few thousandths of a ppm
+// (one standard error); the uncertainty shrinks roughly as the wait to the power -1.5. It says how
+// well the rate is fixed against the kernel's clock, not how right that clock is.
+
+#include <chrono>
+#include <cstdint>
+
+#include "cpufreq/Export.h"
+
+namespace cpufreq {
+
+// Why a measurement gave no rate. None means it did.
+enum class MeasureError {
+  None = 0,
+  InvalidWait,         // the wait is not above zero, or longer than kLongestWait
+  NoCounter,           // the processor has no time-stamp counter, or is not an x86 processor
+  CannotPin,           // the thread could not be held on one processor
+  ClockWentBackwards,  // the clock or the counter read earlier than the reading before it
+  ClockStopped,        // the clock gave the same reading for millions of reads in a row
+  TooBusy,             // too few undisturbed samples, or too few parts of the wait with any
+  Failed,              // anything else (out of memory, a clock that cannot be read)
+};
+
+// A sentence that says what the error means, for a message to a user; static storage.
+CPUFREQ_API const char* Describe(MeasureError error) noexcept;
+
+struct Rate {
+  double Hz = 0;             // counter cycles per second of CLOCK_MONOTONIC_RAW
+  double UncertaintyHz = 0;  // one standard error of Hz
+  std::int64_t SamplesUsed = 0;
+  std::int64_t SamplesRejected = 0;  // brackets stretched by an interrupt, left out of the fit
+  int Cpu = -1;                      // the processor whose counter was measured
+};
+
+struct RateResult {
+  MeasureError Error = MeasureError::None;
+  Rate Value;  // only when Error is None
+
+  bool Ok() const noexcept { return Error == MeasureError::None; }
+  explicit operator bool() const noexcept { return Ok(); }
+};
+
+// The longest wait MeasureRate takes: a million seconds.
+inline constexpr std::chrono::seconds kLongestWait{1000000};
+
+// Measures for the wait given, blocking the calling thread that long. The thread's processor
+// affinity is what it was before, on every way out. Never throws.
+CPUFREQ_API RateResult MeasureRate(std::chrono::nanoseconds wait) noexcept;
+
+}  // namespace cpufreq

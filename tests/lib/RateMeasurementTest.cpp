@@ -1,0 +1,70 @@
+// The real machine's counter: plausibility only, never timing.
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+
+#include "cpufreq/CpuFrequency.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(MeasureRate, RefusesWaitsOutsideItsRangeAtOnce) {
+  for (const std::chrono::nanoseconds wait :
+       {std::chrono::nanoseconds(0), std::chrono::nanoseconds(-1),
+        std::chrono::nanoseconds(cpufreq::kLongestWait) + 1ns}) {
+    const cpufreq::RateResult result = cpufreq::MeasureRate(wait);
+    EXPECT_FALSE(result) << wait.count();
+    EXPECT_EQ(result.Error, cpufreq::MeasureError::InvalidWait) << wait.count();
+  }
+}
+
+TEST(MeasureRate, EveryErrorHasItsOwnDescription) {
+  using cpufreq::MeasureError;
+  std::set<std::string> seen;
+  for (const MeasureError error :
+       {MeasureError::None, MeasureError::InvalidWait, MeasureError::NoCounter,
+        MeasureError::CannotPin, MeasureError::ClockWentBackwards, MeasureError::ClockStopped,
+        MeasureError::TooBusy, MeasureError::Failed}) {
+    const std::string text = cpufreq::Describe(error);
+    EXPECT_FALSE(text.empty());
+    EXPECT_TRUE(seen.insert(text).second) << text;
+  }
+}
+
+TEST(MeasureRateOnThisMachine, IsPlausibleAndLeavesTheAffinityAsItWas) {
+  cpu_set_t before{};
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+
+  const cpufreq::RateResult result = cpufreq::MeasureRate(100ms);
+
+  cpu_set_t after{};
+  ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
+  EXPECT_TRUE(CPU_EQUAL(&before, &after));
+  if (result.Error == cpufreq::MeasureError::TooBusy) {
+    GTEST_SKIP() << "the machine is too busy for a precise measurement now";
+  }
+  ASSERT_TRUE(result) << cpufreq::Describe(result.Error);
+  // Every x86-64 counter of the last twenty years runs between these.
+  EXPECT_GT(result.Value.Hz, 1.0e8);
+  EXPECT_LT(result.Value.Hz, 1.0e10);
+  EXPECT_GE(result.Value.UncertaintyHz, 0.0);
+  EXPECT_LT(result.Value.UncertaintyHz, result.Value.Hz * 1.0e-4);
+  EXPECT_GE(result.Value.SamplesUsed, 3);
+  EXPECT_GE(result.Value.SamplesRejected, 0);
+  EXPECT_GE(result.Value.Cpu, 0);
+
+  // A clock from it: the counter read twice in order, and a second's cycles as a second.
+  const std::optional<cpufreq::CounterClock> clock = cpufreq::CounterClock::FromRate(result.Value);
+  ASSERT_TRUE(clock.has_value());
+  const std::uint64_t first = cpufreq::CounterClock::ReadFenced();
+  const std::uint64_t second = cpufreq::CounterClock::Read();
+  EXPECT_LE(first, second);
+  const auto oneSecond = static_cast<std::uint64_t>(result.Value.Hz);
+  EXPECT_NEAR(static_cast<double>(clock->CyclesToNanoseconds(oneSecond)), 1.0e9, 1.0);
+}
+
+}  // namespace
