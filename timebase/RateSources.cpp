@@ -1,12 +1,13 @@
-#include "cli/RateSources.h"
+#include "timebase/RateSources.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/BootLog.h"
 #include "platform/FloatChecks.h"
 
-namespace cli {
+namespace timebase {
 
 namespace {
 
@@ -14,6 +15,7 @@ constexpr long double kNanosecondsPerSecond = 1.0e9L;
 constexpr long double kTwoTo32 = 4294967296.0L;
 constexpr long double kHzPerKilohertz = 1.0e3L;
 constexpr long double kHzPerMegahertz = 1.0e6L;
+constexpr long double kPartsPerMillion = 1.0e6L;
 
 constexpr std::uint32_t kBasicRange = 0;
 constexpr std::uint32_t kCrystalLeaf = 0x15;
@@ -216,20 +218,6 @@ std::string ClockScalingNote(const platform::ClockContext& context) {
          " does not come from the counter, so it has no conversion of the counter to compare.";
 }
 
-long double MeasurementUncertaintyHz(const std::vector<TestOutcome>& tests,
-                                     const SeriesSummary& summary) {
-  long double squares = 0;
-  int count = 0;
-  for (const TestOutcome& test : tests) {
-    if (test.Precise) {
-      squares += test.Precise->UncertaintyHz * test.Precise->UncertaintyHz;
-      ++count;
-    }
-  }
-  const long double testsRms = count > 0 ? std::sqrt(squares / count) : 0;
-  return std::max(summary.DeviationHz, testsRms);
-}
-
 std::optional<SourceComparison> Compare(const RateSource& source, long double measuredHz,
                                         long double measurementUncertaintyHz) {
   if (!source.Hz) {
@@ -237,9 +225,9 @@ std::optional<SourceComparison> Compare(const RateSource& source, long double me
   }
   const long double difference = *source.Hz - measuredHz;
   SourceComparison comparison;
-  comparison.Ppm = PartsPerMillion(difference, measuredHz);
+  comparison.Ppm = platform::Checked(platform::Divide(difference, measuredHz) * kPartsPerMillion);
   comparison.Agrees = std::fabs(difference) <= source.ResolutionHz + measurementUncertaintyHz;
   return comparison;
 }
 
-}  // namespace cli
+}  // namespace timebase

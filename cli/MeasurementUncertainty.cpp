@@ -1,0 +1,22 @@
+#include <algorithm>
+#include <cmath>
+
+#include "cli/RateSources.h"
+
+namespace cli {
+
+long double MeasurementUncertaintyHz(const std::vector<TestOutcome>& tests,
+                                     const SeriesSummary& summary) {
+  long double squares = 0;
+  int count = 0;
+  for (const TestOutcome& test : tests) {
+    if (test.Precise) {
+      squares += test.Precise->UncertaintyHz * test.Precise->UncertaintyHz;
+      ++count;
+    }
+  }
+  const long double testsRms = count > 0 ? std::sqrt(squares / count) : 0;
+  return std::max(summary.DeviationHz, testsRms);
+}
+
+}  // namespace cli

@@ -1,0 +1,89 @@
+#include "cpufreq/RateSources.h"
+
+#include <cmath>
+
+#include "platform/ClockContext.h"
+#include "platform/SourceMachine.h"
+#include "timebase/RateSources.h"
+
+namespace cpufreq {
+
+namespace {
+
+RateSource Public(const timebase::RateSource& source) {
+  RateSource out;
+  out.Key = source.Key;
+  out.Name = source.Name;
+  out.Description = source.Description;
+  out.Available = source.Hz.has_value();
+  if (source.Hz) {
+    out.Hz = static_cast<double>(*source.Hz);
+    out.ResolutionHz = static_cast<double>(source.ResolutionHz);
+  } else {
+    out.Unavailable = source.Unavailable;
+  }
+  out.ClockScaling = source.ClockScaling;
+  return out;
+}
+
+platform::ClockContext MachineContext() {
+  return platform::ReadClockContext("/", platform::ReadCpuDeclarations());
+}
+
+}  // namespace
+
+std::vector<RateSource> ReadRateSources() noexcept {
+  try {
+    platform::SystemSourceMachine machine;
+    const platform::ClockContext context = MachineContext();
+    std::vector<RateSource> sources;
+    for (const timebase::RateSource& source :
+         timebase::ReadRateSources(machine, context, machine.KernelLog())) {
+      sources.push_back(Public(source));
+    }
+    return sources;
+  } catch (...) {
+    // The reads report their failures as reasons; what is left is memory running out.
+    return {};
+  }
+}
+
+std::string ClockScalingNote() noexcept {
+  try {
+    return timebase::ClockScalingNote(MachineContext());
+  } catch (...) {
+    return {};
+  }
+}
+
+SourceComparison Compare(const RateSource& source, double measuredHz,
+                         double measurementUncertaintyHz) noexcept {
+  SourceComparison comparison;
+  if (!source.Available || !std::isfinite(source.Hz) || !(measuredHz > 0) ||
+      !std::isfinite(measuredHz)) {
+    return comparison;
+  }
+  timebase::RateSource inner;
+  inner.Hz = source.Hz;
+  inner.ResolutionHz = source.ResolutionHz;
+  try {
+    const auto result = timebase::Compare(inner, measuredHz, measurementUncertaintyHz);
+    // A figure beyond double's range is no comparison a caller could use.
+    if (!std::isfinite(static_cast<double>(result->Ppm))) {
+      return comparison;
+    }
+    comparison.Compared = true;
+    comparison.Ppm = static_cast<double>(result->Ppm);
+    comparison.Agrees = result->Agrees;
+  } catch (...) {
+    // Only an overflow of the ppm figure ends here; the two are not comparable.
+    comparison = SourceComparison{};
+  }
+  return comparison;
+}
+
+SourceComparison Compare(const RateSource& source, const Rate& measured) noexcept {
+  return Compare(source, measured.Hz, measured.UncertaintyHz);
+}
+
+}  // namespace cpufreq
