@@ -26,14 +26,17 @@ CpuRate MeasureOn(AllCpusMachine& machine, int cpu, long double seconds) {
     return rate;
   }
   // The measurement pins the thread to the CPU it runs on, which is now this one alone.
-  const timebase::PreciseResult result =
-      timebase::MeasurePreciseFrequency(machine.Counters, seconds);
-  if (result.PinnedCpu != cpu) {
-    rate.Unavailable = "the measurement ran on CPU " + std::to_string(result.PinnedCpu) +
+  const cpufreq::RateResult result = machine.Library.MeasureRate(WaitOf(seconds), {});
+  if (!result) {
+    rate.Unavailable = result.Detail.empty() ? cpufreq::Describe(result.Error) : result.Detail;
+    return rate;
+  }
+  if (result.Value.Cpu != cpu) {
+    rate.Unavailable = "the measurement ran on CPU " + std::to_string(result.Value.Cpu) +
                        ", not on CPU " + std::to_string(cpu);
     return rate;
   }
-  rate.Result = result;
+  rate.Result = result.Value;
   return rate;
 }
 
@@ -53,7 +56,7 @@ AllCpusFindings MeasureAllCpus(AllCpusMachine machine, long double seconds, int 
     for (const int cpu : cpus) {
       findings.Rates.push_back(MeasureOn(machine, cpu, seconds));
       if (findings.Rates.back().Result) {
-        rates.push_back(findings.Rates.back().Result->FrequencyHz);
+        rates.push_back(findings.Rates.back().Result->Hz);
       }
     }
   } catch (...) {

@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "cli/RateLibrary.h"
 #include "cli/Statistics.h"
+#include "cpufreq/RateMeasurement.h"
 #include "platform/CounterExchange.h"
 #include "platform/CpuPlacement.h"
-#include "platform/PreciseCounters.h"
 #include "platform/Readout.h"
 #include "timebase/CounterOffset.h"
-#include "timebase/PreciseFrequency.h"
 
 namespace cli {
 
 struct CpuRate {
   int Cpu = 0;
-  std::optional<timebase::PreciseResult> Result;
+  std::optional<cpufreq::Rate> Result;
   std::string Unavailable;  // why there is no result
 };
 
@@ -44,12 +44,13 @@ struct AllCpusFindings {
 
 struct AllCpusMachine {
   platform::CpuPlacement& Placement;
-  platform::PreciseCounters& Counters;
+  const RateLibrary& Library;
   platform::CounterExchange& Exchange;
 };
 
 // Measures each CPU the process may use in turn for seconds, then exchanges roundTrips
-// messages between the first CPU and each other one. meanHz turns cycles into nanoseconds.
+// messages between the first CPU and each other one. meanHz turns cycles into nanoseconds. A CPU
+// whose measurement fails is listed with the reason, and the others are measured all the same.
 AllCpusFindings MeasureAllCpus(AllCpusMachine machine, long double seconds, int roundTrips,
                                long double meanHz);
 

@@ -25,9 +25,9 @@ std::string RateLine(const CpuRate& rate) {
   if (!rate.Result) {
     return text + "not measured: " + rate.Unavailable + "\n";
   }
-  const timebase::PreciseResult& r = *rate.Result;
-  return text + Number(r.FrequencyHz) + " Hz  +/- " + Number(r.UncertaintyHz) + " Hz (" +
-         PpmNumber(PartsPerMillion(r.UncertaintyHz, r.FrequencyHz)) + " ppm)\n";
+  const cpufreq::Rate& r = *rate.Result;
+  return text + Number(r.Hz) + " Hz  +/- " + Number(r.UncertaintyHz) + " Hz (" +
+         PpmNumber(PartsPerMillion(r.UncertaintyHz, r.Hz)) + " ppm)\n";
 }
 
 std::string OffsetLines(const CpuOffset& offset, const AllCpusFindings& findings) {
@@ -50,12 +50,11 @@ std::string OrNull(bool present, const std::string& value) {
 std::string RateObject(const CpuRate& rate) {
   const bool ok = rate.Result.has_value();
   std::string text = "{\"cpu\": " + std::to_string(rate.Cpu);
-  text += ", \"frequency_hz\": " + OrNull(ok, ok ? JsonNumber(rate.Result->FrequencyHz) : "");
+  text += ", \"frequency_hz\": " + OrNull(ok, ok ? JsonNumber(rate.Result->Hz) : "");
   text += ", \"uncertainty_hz\": " + OrNull(ok, ok ? JsonNumber(rate.Result->UncertaintyHz) : "");
   text +=
       ", \"uncertainty_ppm\": " +
-      OrNull(ok, ok ? JsonPpm(PartsPerMillion(rate.Result->UncertaintyHz, rate.Result->FrequencyHz))
-                    : "");
+      OrNull(ok, ok ? JsonPpm(PartsPerMillion(rate.Result->UncertaintyHz, rate.Result->Hz)) : "");
   text += ", \"unavailable\": " + OrNull(!ok, JsonString(rate.Unavailable)) + "}";
   return text;
 }

@@ -67,13 +67,13 @@ std::string TestObject(const TestOutcome& outcome) {
   Members m(6);
   m.Add("frequency_hz", Number(outcome.FrequencyHz));
   if (outcome.Precise) {
-    const timebase::PreciseResult& p = *outcome.Precise;
+    const cpufreq::Rate& p = *outcome.Precise;
     m.Add("uncertainty_hz", Number(p.UncertaintyHz));
-    m.Add("uncertainty_ppm", Ppm(PartsPerMillion(p.UncertaintyHz, p.FrequencyHz)));
+    m.Add("uncertainty_ppm", Ppm(PartsPerMillion(p.UncertaintyHz, p.Hz)));
     m.Add("samples_used", std::to_string(p.SamplesUsed));
     m.Add("samples_rejected", std::to_string(p.SamplesRejected));
     m.Add("narrowest_bracket_cycles", Number(p.NarrowestBracketCycles));
-    m.Add("pinned_cpu", p.PinnedCpu < 0 ? "null" : std::to_string(p.PinnedCpu));
+    m.Add("pinned_cpu", p.Cpu < 0 ? "null" : std::to_string(p.Cpu));
   }
   return m.Object();
 }

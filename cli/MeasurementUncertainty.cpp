@@ -11,7 +11,8 @@ long double MeasurementUncertaintyHz(const std::vector<TestOutcome>& tests,
   int count = 0;
   for (const TestOutcome& test : tests) {
     if (test.Precise) {
-      squares += test.Precise->UncertaintyHz * test.Precise->UncertaintyHz;
+      const long double uncertainty = test.Precise->UncertaintyHz;
+      squares += uncertainty * uncertainty;
       ++count;
     }
   }

@@ -68,14 +68,14 @@ std::string SourceFamilies(const SourcesFindings& findings) {
                 "1 when the source lies within its resolution plus the measurement's "
                 "uncertainty of the measured rate, else 0.");
   for (const RateSource& source : findings.Sources) {
-    const auto comparison = Compare(source, findings.MeasuredHz, findings.MeasurementUncertaintyHz);
-    if (!comparison) {
+    const SourceComparison comparison = CompareWithMeasurement(source, findings);
+    if (!comparison.Compared) {
       continue;
     }
     const std::string labels = Label("source", source.Key);
-    rate.Add(labels, *source.Hz);
-    deviation.Add(labels, comparison->Ppm / kPartsPerMillion);
-    agrees.Add(labels, comparison->Agrees ? 1 : 0);
+    rate.Add(labels, source.Hz);
+    deviation.Add(labels, comparison.Ppm / kPartsPerMillion);
+    agrees.Add(labels, comparison.Agrees ? 1 : 0);
   }
   const TrueSecondsFinding& t = findings.TrueSeconds;
   Family synchronized("cpu_frequency_clock_synchronized", "",
@@ -102,7 +102,7 @@ std::string CpuFamilies(const AllCpusFindings& findings) {
                      "The uncertainty of each CPU's rate.");
   for (const CpuRate& r : findings.Rates) {
     if (r.Result) {
-      rate.Add(Label("cpu", std::to_string(r.Cpu)), r.Result->FrequencyHz);
+      rate.Add(Label("cpu", std::to_string(r.Cpu)), r.Result->Hz);
       uncertainty.Add(Label("cpu", std::to_string(r.Cpu)), r.Result->UncertaintyHz);
     }
   }

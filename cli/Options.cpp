@@ -4,11 +4,14 @@
 #include <optional>
 
 #include "cli/NumberArguments.h"
-#include "timebase/PreciseFrequency.h"
+#include "cpufreq/RateMeasurement.h"
 
 namespace cli {
 
 namespace {
+
+// The longest wait the library measures.
+constexpr long double kLongestWaitSeconds = static_cast<long double>(cpufreq::kLongestWait.count());
 
 std::string Quoted(const std::string& text) {
   return "'" + text + "'";
@@ -29,10 +32,9 @@ std::optional<ArgumentError> ReadSeconds(const std::string& name, const std::str
   if (value < kShortestWaitSeconds) {
     return ArgumentError{name + ": " + Quoted(text) + " is less than 0.001 seconds"};
   }
-  if (value > timebase::kLongestPreciseWaitSeconds) {
-    return ArgumentError{
-        name + ": " + Quoted(text) + " is more than " +
-        std::to_string(static_cast<long long>(timebase::kLongestPreciseWaitSeconds)) + " seconds"};
+  if (value > kLongestWaitSeconds) {
+    return ArgumentError{name + ": " + Quoted(text) + " is more than " +
+                         std::to_string(cpufreq::kLongestWait.count()) + " seconds"};
   }
   options.Seconds = value;
   return std::nullopt;

@@ -1,22 +1,18 @@
 #pragma once
-// The sources of the counter's rate as the terminal program uses them: the reading and the
-// comparison of timebase/RateSources.h, and the measurement's uncertainty they are compared with.
+// The sources of the counter's rate as the terminal program uses them: libcpufreq's records and
+// comparison, and the measurement's uncertainty they are compared with.
 
 #include <vector>
 
 #include "cli/Series.h"
 #include "cli/Statistics.h"
-#include "timebase/RateSources.h"
+#include "cpufreq/RateSources.h"
 
 namespace cli {
 
-using timebase::ClockScalingNote;
-using timebase::Compare;
-using timebase::PerfRateHz;
-using timebase::PvclockRateHz;
-using timebase::RateSource;
-using timebase::ReadRateSources;
-using timebase::SourceComparison;
+using cpufreq::Compare;
+using cpufreq::RateSource;
+using cpufreq::SourceComparison;
 
 // The measurement's uncertainty in Hz for the comparison: the larger of the series' standard
 // deviation and the root mean square of the tests' own uncertainties (the classic method has

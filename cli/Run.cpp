@@ -46,7 +46,7 @@ std::vector<TestOutcome> RunSeries(const Options& options, Environment& environm
     TimeDate time(environment.Machine);
     return RunClassicSeries(time, options.Seconds, options.Tests, events);
   }
-  return RunPreciseSeries(environment.Counters, options.Seconds, options.Tests, events);
+  return RunPreciseSeries(environment.Library, options.Seconds, options.Tests, events);
 }
 
 SeriesEvents Events(const Options& options, const Environment& environment, std::ostream& out,
@@ -80,7 +80,7 @@ AllCpusFindings MeasureEveryCpu(const Options& options, Environment& environment
     errors << kClearLine << "Measuring every CPU..." << std::flush;
   }
   AllCpusFindings findings =
-      MeasureAllCpus({*environment.Placement, environment.Counters, *environment.Exchange},
+      MeasureAllCpus({*environment.Placement, environment.Library, *environment.Exchange},
                      options.Seconds, timebase::kOffsetRoundTrips, meanHz);
   if (environment.SourceReads != nullptr) {
     AddKernelView(findings, environment.SourceReads->AvailableClockSources(),
@@ -128,9 +128,8 @@ int Measure(const Options& options, Environment& environment, std::ostream& out,
     }
   }
   if ((options.Sources || !TextOutput(options)) && environment.SourceReads != nullptr) {
-    platform::SourceMachine& machine = *environment.SourceReads;
-    report.Sources =
-        FindSources(machine, report.Context, machine.KernelLog(), report.Tests, report.Summary);
+    report.Sources = FindSources(environment.Library, environment.SourceReads->TimeAdjustment(),
+                                 report.Tests, report.Summary);
     if (TextOutput(options)) {
       out << TextSources(*report.Sources);
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/RateLibrary.h"
 #include "platform/ClockContext.h"
 #include "platform/CounterExchange.h"
 #include "platform/CpuPlacement.h"
@@ -23,7 +24,7 @@ inline constexpr int kExitBadArguments = 2;
 
 struct Environment {
   platform::Machine& Machine;           // the classic method's counters
-  platform::PreciseCounters& Counters;  // the precise method and the core clock
+  platform::PreciseCounters& Counters;  // the core clock
   std::function<platform::ClockContext()> ReadContext;
   // Runs n blocks of AdditionsPerBlock dependent additions, for the core clock.
   std::function<void(std::uint64_t)> RunAddBlocks;
@@ -35,6 +36,8 @@ struct Environment {
   // For --all-cpus: moving the thread between CPUs, and messages between two CPUs' counters.
   platform::CpuPlacement* Placement = nullptr;
   platform::CounterExchange* Exchange = nullptr;
+  // The precise method and the sources of the rate: libcpufreq, or scripts in tests.
+  RateLibrary Library{};
 };
 
 // arguments without the program's name. Results go to out, progress and errors to errors.

@@ -39,13 +39,20 @@ std::vector<TestOutcome> RunClassicSeries(TimeDate& time, long double seconds, i
   return outcomes;
 }
 
-std::vector<TestOutcome> RunPreciseSeries(platform::PreciseCounters& counters, long double seconds,
+std::vector<TestOutcome> RunPreciseSeries(const RateLibrary& library, long double seconds,
                                           int tests, const SeriesEvents& events) {
+  cpufreq::MeasureSettings settings;
+  settings.AllowUnpinned = true;
+  const std::chrono::nanoseconds wait = WaitOf(seconds);
   std::vector<TestOutcome> outcomes;
   for (int i = 0; i < tests; ++i) {
     Starting(events, i);
-    const timebase::PreciseResult result = timebase::MeasurePreciseFrequency(counters, seconds);
-    outcomes.push_back(TestOutcome{result.FrequencyHz, result});
+    const cpufreq::RateResult result = library.MeasureRate(wait, settings);
+    if (!result) {
+      throw platform::Error(result.Detail.empty() ? cpufreq::Describe(result.Error)
+                                                  : result.Detail);
+    }
+    outcomes.push_back(TestOutcome{result.Value.Hz, result.Value});
     Finished(events, i, outcomes.back());
   }
   return outcomes;

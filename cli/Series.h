@@ -6,15 +6,15 @@
 #include <optional>
 #include <vector>
 
-#include "platform/PreciseCounters.h"
-#include "timebase/PreciseFrequency.h"
+#include "cli/RateLibrary.h"
+#include "cpufreq/RateMeasurement.h"
 #include "timebase/Timedateu.h"
 
 namespace cli {
 
 struct TestOutcome {
   long double FrequencyHz = 0;
-  std::optional<timebase::PreciseResult> Precise;  // the precise method's details
+  std::optional<cpufreq::Rate> Precise;  // the precise method's details
 };
 
 struct SeriesEvents {
@@ -28,8 +28,10 @@ struct SeriesEvents {
 std::vector<TestOutcome> RunClassicSeries(TimeDate& time, long double seconds, int tests,
                                           const SeriesEvents& events);
 
-// `tests` precise measurements of `seconds` each.
-std::vector<TestOutcome> RunPreciseSeries(platform::PreciseCounters& counters, long double seconds,
+// `tests` precise measurements of `seconds` each, through the library. A thread that cannot be
+// held on one processor is measured all the same, and its results say so. Throws platform::Error
+// with the library's detail when a measurement fails.
+std::vector<TestOutcome> RunPreciseSeries(const RateLibrary& library, long double seconds,
                                           int tests, const SeriesEvents& events);
 
 }  // namespace cli

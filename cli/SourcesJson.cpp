@@ -14,22 +14,25 @@ std::string OrNull(const std::optional<long double>& value) {
 }
 
 std::string SourceObject(const RateSource& source, const SourcesFindings& findings) {
-  const auto comparison = Compare(source, findings.MeasuredHz, findings.MeasurementUncertaintyHz);
+  const SourceComparison comparison = CompareWithMeasurement(source, findings);
   const std::string indent = "      ";
   std::string text = "{\n";
   text += indent + "\"key\": " + JsonString(source.Key) + ",\n";
   text += indent + "\"name\": " + JsonString(source.Name) + ",\n";
   text += indent + "\"description\": " + JsonString(source.Description) + ",\n";
-  text += indent + "\"hz\": " + OrNull(source.Hz) + ",\n";
+  text += indent + "\"hz\": " + (source.Available ? JsonNumber(source.Hz, kSourceDigits) : "null") +
+          ",\n";
   text += indent + "\"resolution_hz\": " +
-          (source.Hz ? JsonNumber(source.ResolutionHz, kSourceDigits) : "null") + ",\n";
-  text += indent + "\"ppm_from_measurement\": " + (comparison ? JsonPpm(comparison->Ppm) : "null") +
+          (source.Available ? JsonNumber(source.ResolutionHz, kSourceDigits) : "null") + ",\n";
+  text += indent +
+          "\"ppm_from_measurement\": " + (comparison.Compared ? JsonPpm(comparison.Ppm) : "null") +
           ",\n";
   text += indent +
-          "\"agrees\": " + (comparison ? (comparison->Agrees ? "true" : "false") : "null") + ",\n";
+          "\"agrees\": " + (comparison.Compared ? (comparison.Agrees ? "true" : "false") : "null") +
+          ",\n";
   text += indent + "\"clock_scaling\": " + (source.ClockScaling ? "true" : "false") + ",\n";
-  text +=
-      indent + "\"unavailable\": " + (source.Hz ? "null" : JsonString(source.Unavailable)) + "\n";
+  text += indent +
+          "\"unavailable\": " + (source.Available ? "null" : JsonString(source.Unavailable)) + "\n";
   return text + "    }";
 }
 

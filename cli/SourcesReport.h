@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/RateLibrary.h"
 #include "cli/RateSources.h"
 #include "cli/TrueSeconds.h"
 
@@ -19,9 +20,14 @@ struct SourcesFindings {
   TrueSecondsFinding TrueSeconds;
 };
 
-SourcesFindings FindSources(platform::SourceMachine& machine, const platform::ClockContext& context,
-                            const platform::Readout<std::string>& kernelLog,
+// The library's sources beside the series' mean, and the rate in true seconds from the kernel's
+// time adjustment.
+SourcesFindings FindSources(const RateLibrary& library,
+                            const platform::Readout<platform::KernelTimeAdjustment>& adjustment,
                             const std::vector<TestOutcome>& tests, const SeriesSummary& summary);
+
+// A source beside the findings' measurement; not Compared when the source has no figure.
+SourceComparison CompareWithMeasurement(const RateSource& source, const SourcesFindings& findings);
 
 // The table, one line for each source, and the true-seconds line.
 std::string TextSources(const SourcesFindings& findings);

@@ -51,12 +51,15 @@ std::string Indented(const std::string& text, std::size_t indent) {
 
 std::string SourceLine(const RateSource& source, const SourcesFindings& findings) {
   std::string line = "  " + Padded(source.Name, kNameWidth);
-  if (!source.Hz) {
+  if (!source.Available) {
     return line + Indented("not available: " + source.Unavailable, kDetailIndent) + "\n";
   }
-  const auto comparison = Compare(source, findings.MeasuredHz, findings.MeasurementUncertaintyHz);
-  line += Padded(Number(*source.Hz) + " Hz", kValueWidth) + "  " + PpmNumber(comparison->Ppm) +
-          " ppm, " + (comparison->Agrees ? "agrees" : "disagrees") + "\n";
+  const SourceComparison comparison = CompareWithMeasurement(source, findings);
+  line += Padded(Number(source.Hz) + " Hz", kValueWidth) + "  " +
+          (comparison.Compared
+               ? PpmNumber(comparison.Ppm) + " ppm, " + (comparison.Agrees ? "agrees" : "disagrees")
+               : std::string("not comparable with the measurement")) +
+          "\n";
   line += std::string(kDetailIndent, ' ') +
           Indented(source.Description + "; resolution " + Number(source.ResolutionHz) + " Hz",
                    kDetailIndent) +
@@ -96,16 +99,21 @@ std::string TextSources(const SourcesFindings& findings) {
   return text;
 }
 
-SourcesFindings FindSources(platform::SourceMachine& machine, const platform::ClockContext& context,
-                            const platform::Readout<std::string>& kernelLog,
+SourcesFindings FindSources(const RateLibrary& library,
+                            const platform::Readout<platform::KernelTimeAdjustment>& adjustment,
                             const std::vector<TestOutcome>& tests, const SeriesSummary& summary) {
   SourcesFindings findings;
-  findings.Sources = ReadRateSources(machine, context, kernelLog);
+  findings.Sources = library.ReadRateSources();
   findings.MeasuredHz = summary.MeanHz;
   findings.MeasurementUncertaintyHz = MeasurementUncertaintyHz(tests, summary);
-  findings.ClockScalingNote = ClockScalingNote(context);
-  findings.TrueSeconds = TrueSecondsRate(machine.TimeAdjustment(), summary.MeanHz);
+  findings.ClockScalingNote = library.ClockScalingNote();
+  findings.TrueSeconds = TrueSecondsRate(adjustment, summary.MeanHz);
   return findings;
+}
+
+SourceComparison CompareWithMeasurement(const RateSource& source, const SourcesFindings& findings) {
+  return Compare(source, static_cast<double>(findings.MeasuredHz),
+                 static_cast<double>(findings.MeasurementUncertaintyHz));
 }
 
 }  // namespace cli

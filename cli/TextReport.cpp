@@ -78,12 +78,12 @@ std::string TextTestLine(int index, const TestOutcome& outcome) {
   std::string text =
       "Test " + std::to_string(index + 1) + ": " + Number(outcome.FrequencyHz) + " Hz";
   if (outcome.Precise) {
-    const timebase::PreciseResult& p = *outcome.Precise;
+    const cpufreq::Rate& p = *outcome.Precise;
     text += "  +/- " + Number(p.UncertaintyHz) + " Hz (" +
-            PpmNumber(PartsPerMillion(p.UncertaintyHz, p.FrequencyHz)) + " ppm), " +
+            PpmNumber(PartsPerMillion(p.UncertaintyHz, p.Hz)) + " ppm), " +
             std::to_string(p.SamplesUsed) + " samples used, " + std::to_string(p.SamplesRejected) +
             " rejected";
-    if (p.PinnedCpu < 0) {
+    if (p.Cpu < 0) {
       text += ", thread not pinned";
     }
   }

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
         &sources,
         &placement,
         &exchange,
+        cli::InstalledRateLibrary(),
     };
     return cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), environment, std::cout,
                        std::cerr);

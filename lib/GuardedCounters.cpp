@@ -10,7 +10,7 @@ std::uint64_t GuardedCounters::ReadFencedCounter() {
   // Compared as a signed step, so that a counter wrapping past 2^64 during the wait (which the
   // measurement handles) is a step forward.
   if (hasCounter_ && static_cast<std::int64_t>(counter - lastCounter_) < 0) {
-    throw MeasureFailure{MeasureError::ClockWentBackwards};
+    throw MeasureFailure{MeasureError::ClockWentBackwards, {}};
   }
   lastCounter_ = counter;
   hasCounter_ = true;
@@ -21,17 +21,17 @@ std::int64_t GuardedCounters::ReadClockNanoseconds() {
   std::int64_t clock = 0;
   try {
     clock = inner_.ReadClockNanoseconds();
-  } catch (const platform::Error&) {
-    throw MeasureFailure{MeasureError::Failed};
+  } catch (const platform::Error& error) {
+    throw MeasureFailure{MeasureError::Failed, error.Message()};
   }
   if (clock < lastClock_) {
-    throw MeasureFailure{MeasureError::ClockWentBackwards};
+    throw MeasureFailure{MeasureError::ClockWentBackwards, {}};
   }
   // Counted over every clock read, which includes the measurement's own, so this fires no later
   // than the measurement's own check would.
   clockRepeats_ = clock == lastClock_ ? clockRepeats_ + 1 : 0;
   if (clockRepeats_ >= timebase::kStoppedClockBrackets) {
-    throw MeasureFailure{MeasureError::ClockStopped};
+    throw MeasureFailure{MeasureError::ClockStopped, {}};
   }
   lastClock_ = clock;
   return clock;
@@ -39,8 +39,8 @@ std::int64_t GuardedCounters::ReadClockNanoseconds() {
 
 int GuardedCounters::PinToCurrentCpu() {
   const int cpu = inner_.PinToCurrentCpu();
-  if (cpu < 0) {
-    throw MeasureFailure{MeasureError::CannotPin};
+  if (cpu < 0 && !allowUnpinned_) {
+    throw MeasureFailure{MeasureError::CannotPin, {}};
   }
   return cpu;
 }

@@ -8,22 +8,24 @@
 
 namespace cpufreq::detail {
 
-namespace {
-
-RateResult Failure(MeasureError error) {
+RateResult Failure(MeasureError error, const std::string& detail) noexcept {
   RateResult result;
   result.Error = error;
+  try {
+    result.Detail = detail.empty() ? std::string(Describe(error)) : detail;
+  } catch (...) {
+    // Out of memory: the error value says enough.
+  }
   return result;
 }
 
-}  // namespace
-
-RateResult MeasureOn(platform::PreciseCounters& counters, std::chrono::nanoseconds wait) noexcept {
+RateResult MeasureOn(platform::PreciseCounters& counters, std::chrono::nanoseconds wait,
+                     const MeasureSettings& settings) noexcept {
   if (wait <= std::chrono::nanoseconds::zero() || wait > kLongestWait) {
     return Failure(MeasureError::InvalidWait);
   }
   try {
-    GuardedCounters guarded(counters);
+    GuardedCounters guarded(counters, settings.AllowUnpinned);
     const timebase::PreciseResult precise = timebase::MeasurePreciseFrequency(
         guarded, static_cast<long double>(wait.count()) * 1.0e-9L);
     RateResult result;
@@ -31,17 +33,18 @@ RateResult MeasureOn(platform::PreciseCounters& counters, std::chrono::nanosecon
     result.Value.UncertaintyHz = static_cast<double>(precise.UncertaintyHz);
     result.Value.SamplesUsed = precise.SamplesUsed;
     result.Value.SamplesRejected = precise.SamplesRejected;
+    result.Value.NarrowestBracketCycles = static_cast<double>(precise.NarrowestBracketCycles);
     result.Value.Cpu = precise.PinnedCpu;
     return result;
   } catch (const MeasureFailure& failure) {
-    return Failure(failure.Reason);
-  } catch (const platform::FloatError&) {
+    return Failure(failure.Reason, failure.Detail);
+  } catch (const platform::FloatError& error) {
     // The kept samples have no spread in time: nothing a caller can do but try again.
-    return Failure(MeasureError::Failed);
-  } catch (const platform::Error&) {
+    return Failure(MeasureError::Failed, error.Message());
+  } catch (const platform::Error& error) {
     // With the wait checked above and the clock's failures caught by the guard, what is left is
-    // the measurement's verdict that too few samples survived.
-    return Failure(MeasureError::TooBusy);
+    // the measurement's verdict that too few samples survived, with the counts.
+    return Failure(MeasureError::TooBusy, error.Message());
   } catch (...) {
     return Failure(MeasureError::Failed);
   }

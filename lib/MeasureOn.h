@@ -3,12 +3,17 @@
 // the real one.
 
 #include <chrono>
+#include <string>
 
 #include "cpufreq/RateMeasurement.h"
 #include "platform/PreciseCounters.h"
 
 namespace cpufreq::detail {
 
-RateResult MeasureOn(platform::PreciseCounters& counters, std::chrono::nanoseconds wait) noexcept;
+// A result with the error and its detail: detail itself, or Describe(error) when it is empty.
+RateResult Failure(MeasureError error, const std::string& detail = {}) noexcept;
+
+RateResult MeasureOn(platform::PreciseCounters& counters, std::chrono::nanoseconds wait,
+                     const MeasureSettings& settings = MeasureSettings{}) noexcept;
 
 }  // namespace cpufreq::detail

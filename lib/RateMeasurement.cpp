@@ -25,14 +25,12 @@ bool HasTimeStampCounter() {
 
 }  // namespace
 
-RateResult MeasureRate(std::chrono::nanoseconds wait) noexcept {
+RateResult MeasureRate(std::chrono::nanoseconds wait, const MeasureSettings& settings) noexcept {
   if (!HasTimeStampCounter()) {
-    RateResult result;
-    result.Error = MeasureError::NoCounter;
-    return result;
+    return detail::Failure(MeasureError::NoCounter);
   }
   platform::SystemPreciseCounters counters;
-  return detail::MeasureOn(counters, wait);
+  return detail::MeasureOn(counters, wait, settings);
 }
 
 }  // namespace cpufreq

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "lib/SourcesFrom.h"
 #include "platform/ClockContext.h"
 #include "platform/SourceMachine.h"
 #include "timebase/RateSources.h"
@@ -9,22 +10,6 @@
 namespace cpufreq {
 
 namespace {
-
-RateSource Public(const timebase::RateSource& source) {
-  RateSource out;
-  out.Key = source.Key;
-  out.Name = source.Name;
-  out.Description = source.Description;
-  out.Available = source.Hz.has_value();
-  if (source.Hz) {
-    out.Hz = static_cast<double>(*source.Hz);
-    out.ResolutionHz = static_cast<double>(source.ResolutionHz);
-  } else {
-    out.Unavailable = source.Unavailable;
-  }
-  out.ClockScaling = source.ClockScaling;
-  return out;
-}
 
 platform::ClockContext MachineContext() {
   return platform::ReadClockContext("/", platform::ReadCpuDeclarations());
@@ -35,13 +20,7 @@ platform::ClockContext MachineContext() {
 std::vector<RateSource> ReadRateSources() noexcept {
   try {
     platform::SystemSourceMachine machine;
-    const platform::ClockContext context = MachineContext();
-    std::vector<RateSource> sources;
-    for (const timebase::RateSource& source :
-         timebase::ReadRateSources(machine, context, machine.KernelLog())) {
-      sources.push_back(Public(source));
-    }
-    return sources;
+    return detail::ReadSourcesFrom(machine, MachineContext(), machine.KernelLog());
   } catch (...) {
     // The reads report their failures as reasons; what is left is memory running out.
     return {};

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "cpufreq/Export.h"
 
@@ -36,15 +37,32 @@ struct Rate {
   double UncertaintyHz = 0;  // one standard error of Hz
   std::int64_t SamplesUsed = 0;
   std::int64_t SamplesRejected = 0;  // brackets stretched by an interrupt, left out of the fit
-  int Cpu = -1;                      // the processor whose counter was measured
+  // The narrowest bracket (counter, clock, counter) of the wait in cycles: what one read of the
+  // clock costs at best. Brackets wider than twice the narrowest at the start are rejected.
+  double NarrowestBracketCycles = 0;
+  // The processor whose counter was measured; -1 only when MeasureSettings::AllowUnpinned let
+  // the measurement run on a thread that could not be held on one processor.
+  int Cpu = -1;
 };
 
 struct RateResult {
   MeasureError Error = MeasureError::None;
   Rate Value;  // only when Error is None
+  // When Error is not None: what went wrong in this measurement, as a sentence for a user (how
+  // many samples were disturbed, for TooBusy); Describe(Error) where there is nothing to add.
+  // Empty only when memory ran out.
+  std::string Detail;
 
   bool Ok() const noexcept { return Error == MeasureError::None; }
   explicit operator bool() const noexcept { return Ok(); }
+};
+
+struct MeasureSettings {
+  // Measure even when the thread cannot be held on one processor (a sandbox that forbids
+  // changing the affinity), instead of failing with CannotPin. Such a thread may move between
+  // processors during the wait and mix their counters, which is only safe when their counters
+  // agree; the result then says Cpu -1.
+  bool AllowUnpinned = false;
 };
 
 // The longest wait MeasureRate takes: a million seconds.
@@ -52,6 +70,7 @@ inline constexpr std::chrono::seconds kLongestWait{1000000};
 
 // Measures for the wait given, blocking the calling thread that long. The thread's processor
 // affinity is what it was before, on every way out. Never throws.
-CPUFREQ_API RateResult MeasureRate(std::chrono::nanoseconds wait) noexcept;
+CPUFREQ_API RateResult MeasureRate(std::chrono::nanoseconds wait,
+                                   const MeasureSettings& settings = MeasureSettings{}) noexcept;
 
 }  // namespace cpufreq

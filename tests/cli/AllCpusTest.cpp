@@ -8,6 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/NumberText.h"
 #include "tests/cli/ScriptedAllCpus.h"
+#include "tests/cli/ScriptedRateLibrary.h"
 
 namespace {
 
@@ -89,8 +90,10 @@ struct AllCpusTest : ::testing::Test {
   FailingCounters counters;
   ScriptedPlacement placement{counters};
   ScriptedExchange exchange;
+  cli::RateLibrary library = testing_support::ScriptedRateLibrary(
+      counters, nullptr, [] { return platform::ClockContext{}; });
   cli::AllCpusFindings Measure() {
-    return cli::MeasureAllCpus({placement, counters, exchange}, 0.01L, 50, 2.0e9L);
+    return cli::MeasureAllCpus({placement, library, exchange}, 0.01L, 50, 2.0e9L);
   }
 };
 
@@ -101,9 +104,9 @@ TEST_F(AllCpusTest, EachCpuIsMeasuredOnItselfAndEachOtherIsComparedWithTheFirst)
   ASSERT_EQ(findings.Rates.size(), 3u);
   EXPECT_EQ(findings.Rates[2].Cpu, 3);
   ASSERT_TRUE(findings.Rates[2].Result);
-  EXPECT_EQ(findings.Rates[2].Result->PinnedCpu, 3);
-  EXPECT_NEAR(static_cast<double>(findings.Rates[2].Result->FrequencyHz), 2.0e9, 1.0);
-  EXPECT_NEAR(static_cast<double>(findings.Rates[0].Result->FrequencyHz), 3.0e9, 1.0);
+  EXPECT_EQ(findings.Rates[2].Result->Cpu, 3);
+  EXPECT_NEAR(findings.Rates[2].Result->Hz, 2.0e9, 1.0);
+  EXPECT_NEAR(findings.Rates[0].Result->Hz, 3.0e9, 1.0);
   ASSERT_TRUE(findings.Spread);
   EXPECT_NEAR(static_cast<double>(findings.Spread->DeviationHz), 4.714e8, 1.0e5);
   EXPECT_EQ(placement.Restores, 1);
@@ -141,9 +144,14 @@ TEST_F(AllCpusTest, OneCpuHasNoOffsetsAndAFailedMeasurementStillRestoresTheThrea
       << text;
   EXPECT_NE(text.find("the kernel log does not mark the counter unstable"), std::string::npos);
 
-  counters.ClockReadsLeft = 100;  // fails in the middle of the first CPU's measurement
+  // A CPU whose measurement fails is listed with the reason, and the thread is given back.
+  counters.ClockReadsLeft = 100;  // fails in the middle of the measurement
   placement.Restores = 0;
-  EXPECT_THROW(Measure(), platform::Error);
+  findings = Measure();
+  ASSERT_EQ(findings.Rates.size(), 1u);
+  EXPECT_FALSE(findings.Rates[0].Result);
+  EXPECT_EQ(findings.Rates[0].Unavailable, "The clock CLOCK_MONOTONIC_RAW cannot be read");
+  EXPECT_FALSE(findings.Spread);
   EXPECT_EQ(placement.Restores, 1);
 }
 

@@ -10,8 +10,8 @@ cli::RunReport FixedReport() {
   cli::RunReport report;
   report.Context.ClockSource = "kvm-clock";
   report.Context.Cpu = platform::CpuDeclarations{true, true};
-  timebase::PreciseResult precise;
-  precise.FrequencyHz = 2000000010;
+  cpufreq::Rate precise;
+  precise.Hz = 2000000010;
   precise.UncertaintyHz = 4;
   report.Tests = {{2000000010, precise}};
   report.Summary.MeanHz = 2000000010;
@@ -19,8 +19,9 @@ cli::RunReport FixedReport() {
   cli::SourcesFindings findings;
   cli::RateSource pvclock;
   pvclock.Key = "pvclock";
+  pvclock.Available = true;
   pvclock.Hz = 2000000000;
-  pvclock.ResolutionHz = 0.5L;
+  pvclock.ResolutionHz = 0.5;
   cli::RateSource missing;
   missing.Key = "perf_page";
   missing.Unavailable = "perf events not permitted";
@@ -66,7 +67,7 @@ TEST(OpenMetricsTest, FixedReportGivesEveryFamilyWithUnitsAndEndsWithEof) {
       "# UNIT cpu_frequency_source_deviation_ratio ratio\n"
       "# HELP cpu_frequency_source_deviation_ratio How far each source lies from the measured "
       "rate, as a fraction of it.\n"
-      "cpu_frequency_source_deviation_ratio{source=\"pvclock\"} -4.9999999750000005e-09\n"
+      "cpu_frequency_source_deviation_ratio{source=\"pvclock\"} -4.999999975e-09\n"
       "# TYPE cpu_frequency_source_agreement gauge\n"
       "# HELP cpu_frequency_source_agreement 1 when the source lies within its resolution plus "
       "the measurement's uncertainty of the measured rate, else 0.\n"

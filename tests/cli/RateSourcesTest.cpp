@@ -8,6 +8,7 @@
 #include "cli/SourcesReport.h"
 #include "cli/TrueSeconds.h"
 #include "tests/cli/ScriptedSourceMachine.h"
+#include "timebase/RateSources.h"
 
 namespace {
 
@@ -39,10 +40,10 @@ TEST(RateSourcesTest, PvclockScalingGivesCyclesPerSecond) {
   };
   for (const ScalingCase& c : cases) {
     const platform::PvclockScaling scaling{c.Multiplier, static_cast<std::int8_t>(c.Shift), 1};
-    EXPECT_EQ(cli::PvclockRateHz(scaling), c.Hz) << c.Multiplier << " " << c.Shift;
+    EXPECT_EQ(timebase::PvclockRateHz(scaling), c.Hz) << c.Multiplier << " " << c.Shift;
   }
   // This machine's page: the kernel's figure is 2096.013 MHz, the page's is exact.
-  EXPECT_TRUE(Near(cli::PvclockRateHz({4098225818u, -1, 1}), 2096013000.1309L, 0.0001L));
+  EXPECT_TRUE(Near(timebase::PvclockRateHz({4098225818u, -1, 1}), 2096013000.1309L, 0.0001L));
 }
 
 TEST(RateSourcesTest, PerfScalingGivesCyclesPerSecond) {
@@ -54,12 +55,13 @@ TEST(RateSourcesTest, PerfScalingGivesCyclesPerSecond) {
   };
   for (const ScalingCase& c : cases) {
     const platform::PerfTimeScaling scaling{c.Multiplier, static_cast<std::uint16_t>(c.Shift)};
-    EXPECT_EQ(cli::PerfRateHz(scaling), c.Hz) << c.Multiplier << " " << c.Shift;
+    EXPECT_EQ(timebase::PerfRateHz(scaling), c.Hz) << c.Multiplier << " " << c.Shift;
   }
 }
 
-const cli::RateSource& Find(const std::vector<cli::RateSource>& sources, const std::string& key) {
-  for (const cli::RateSource& source : sources) {
+const timebase::RateSource& Find(const std::vector<timebase::RateSource>& sources,
+                                 const std::string& key) {
+  for (const timebase::RateSource& source : sources) {
     if (source.Key == key) {
       return source;
     }
@@ -137,8 +139,8 @@ TEST(RateSourcesTest, CpuidLeavesAreReadWithinTheirRangeOnly) {
     machine.Leaves = c.Leaves;
     platform::ClockContext context;
     context.Cpu.Hypervisor = c.Hypervisor;
-    const auto sources = cli::ReadRateSources(machine, context, machine.LogAnswer);
-    const cli::RateSource& source = Find(sources, c.Key);
+    const auto sources = timebase::ReadRateSources(machine, context, machine.LogAnswer);
+    const timebase::RateSource& source = Find(sources, c.Key);
     if (c.Hz == 0) {
       EXPECT_FALSE(source.Hz) << c.Name;
       EXPECT_NE(source.Unavailable.find(c.ReasonPiece), std::string::npos)
@@ -159,22 +161,22 @@ TEST(RateSourcesTest, TheClockSourcesOwnConversionIsMarked) {
   platform::ClockContext context;
   for (const char* clock : {"kvm-clock", "tsc", "hpet"}) {
     context.ClockSource = clock;
-    const auto sources = cli::ReadRateSources(machine, context, machine.LogAnswer);
+    const auto sources = timebase::ReadRateSources(machine, context, machine.LogAnswer);
     EXPECT_EQ(Find(sources, "pvclock").ClockScaling, std::string(clock) == "kvm-clock");
     EXPECT_EQ(Find(sources, "perf_page").ClockScaling, std::string(clock) == "tsc");
-    EXPECT_EQ(cli::ClockScalingNote(context).empty(), std::string(clock) != "hpet") << clock;
+    EXPECT_EQ(timebase::ClockScalingNote(context).empty(), std::string(clock) != "hpet") << clock;
     EXPECT_TRUE(Near(*Find(sources, "boot_log").Hz, 2096013000.0L, 0.001L));
     // One step of the multiplier: 2096013000 / 4098225818 Hz.
     EXPECT_TRUE(Near(Find(sources, "pvclock").ResolutionHz, 0.5114L, 0.0001L));
   }
   machine.LogAnswer = platform::Readout<std::string>::Missing("the kernel log is not readable");
-  const auto sources = cli::ReadRateSources(machine, context, machine.LogAnswer);
+  const auto sources = timebase::ReadRateSources(machine, context, machine.LogAnswer);
   EXPECT_EQ(Find(sources, "boot_log").Unavailable, "the kernel log is not readable");
   EXPECT_FALSE(Find(sources, "kernel_figure").Hz);
 }
 
 TEST(RateSourcesTest, AgreementIsWithinResolutionPlusUncertainty) {
-  cli::RateSource source;
+  timebase::RateSource source;
   source.Hz = 2000001000.0L;
   source.ResolutionHz = 1000;
   struct Row {
@@ -190,18 +192,18 @@ TEST(RateSourcesTest, AgreementIsWithinResolutionPlusUncertainty) {
       {2000002001.0L, 0, false},
   };
   for (const Row& row : rows) {
-    const auto comparison = cli::Compare(source, row.MeasuredHz, row.UncertaintyHz);
+    const auto comparison = timebase::Compare(source, row.MeasuredHz, row.UncertaintyHz);
     ASSERT_TRUE(comparison);
     EXPECT_EQ(comparison->Agrees, row.Agrees) << static_cast<double>(row.MeasuredHz);
     EXPECT_EQ(comparison->Ppm > 0, *source.Hz > row.MeasuredHz);
   }
-  EXPECT_TRUE(Near(cli::Compare(source, 2000000000.0L, 0)->Ppm, 0.5L, 1e-12L));
+  EXPECT_TRUE(Near(timebase::Compare(source, 2000000000.0L, 0)->Ppm, 0.5L, 1e-12L));
   source.Hz.reset();
-  EXPECT_FALSE(cli::Compare(source, 2000000000.0L, 0));
+  EXPECT_FALSE(timebase::Compare(source, 2000000000.0L, 0));
 }
 
 TEST(RateSourcesTest, MeasurementUncertaintyIsTheLargerOfSpreadAndTestUncertainty) {
-  timebase::PreciseResult precise;
+  cpufreq::Rate precise;
   precise.UncertaintyHz = 3;
   const std::vector<cli::TestOutcome> preciseTests = {{1, precise}, {1, precise}};
   precise.UncertaintyHz = 4;

@@ -11,14 +11,14 @@ namespace {
 
 using cli::TestOutcome;
 
-timebase::PreciseResult PreciseDetails() {
-  timebase::PreciseResult p;
-  p.FrequencyHz = 2599998140.28L;
-  p.UncertaintyHz = 0.7587L;
+cpufreq::Rate PreciseDetails() {
+  cpufreq::Rate p;
+  p.Hz = 2599998140.28;
+  p.UncertaintyHz = 0.7587;
   p.SamplesUsed = 63;
   p.SamplesRejected = 1;
   p.NarrowestBracketCycles = 102;
-  p.PinnedCpu = 1;
+  p.Cpu = 1;
   return p;
 }
 
@@ -65,8 +65,8 @@ TEST_F(ReportTest, TestLinesUseTheWindowsNumberFormat) {
   EXPECT_EQ(cli::TextTestLine(1, TestOutcome{2599998140.28L, PreciseDetails()}),
             "Test 2: 2599998140.2800 Hz  +/- 0.7587 Hz (0.000292 ppm), 63 samples used, "
             "1 rejected\n");
-  timebase::PreciseResult unpinned = PreciseDetails();
-  unpinned.PinnedCpu = -1;
+  cpufreq::Rate unpinned = PreciseDetails();
+  unpinned.Cpu = -1;
   EXPECT_NE(cli::TextTestLine(0, TestOutcome{1, unpinned}).find(", thread not pinned\n"),
             std::string::npos);
 }

@@ -9,6 +9,7 @@
 #include "cli/Run.h"
 #include "platform/NumberText.h"
 #include "tests/cli/ScriptedPreciseCounters.h"
+#include "tests/cli/ScriptedRateLibrary.h"
 #include "tests/support/ScriptedMachine.h"
 
 namespace {
@@ -47,6 +48,8 @@ struct RunCliTest : ::testing::Test {
         100,
         toTerminal,
     };
+    environment.Library =
+        testing_support::ScriptedRateLibrary(counters, nullptr, [this] { return context; });
     return cli::RunCli(arguments, environment, output, errors);
   }
 
@@ -103,6 +106,15 @@ TEST_F(RunCliTest, PreciseSeriesPrintsContextEachResultAndTheSummary) {
       << text;
   EXPECT_EQ(errors.str(), "");           // not a terminal: no progress line
   EXPECT_EQ(machine.CycleReadCount, 0);  // the classic time base was never built
+}
+
+TEST_F(RunCliTest, ThreadThatCannotBePinnedIsMeasuredAndSaysSo) {
+  counters.CpuToPin = -1;
+  ASSERT_EQ(Run({"--tests", "1", "--seconds", "0.01"}), cli::kExitDone) << errors.str();
+  EXPECT_NE(out.str().find("Test 1: 3000000000.0000 Hz"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find(" rejected, thread not pinned\n"), std::string::npos) << out.str();
+  ASSERT_EQ(Run({"--tests", "1", "--seconds", "0.01", "--json"}), cli::kExitDone);
+  EXPECT_NE(out.str().find("\"pinned_cpu\": null"), std::string::npos) << out.str();
 }
 
 TEST_F(RunCliTest, ClassicSeriesPrintsTheWindowsResults) {

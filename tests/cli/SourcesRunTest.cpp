@@ -12,6 +12,7 @@
 #include "platform/NumberText.h"
 #include "tests/cli/ScriptedAllCpus.h"
 #include "tests/cli/ScriptedPreciseCounters.h"
+#include "tests/cli/ScriptedRateLibrary.h"
 #include "tests/cli/ScriptedSourceMachine.h"
 #include "tests/support/ScriptedMachine.h"
 
@@ -38,6 +39,8 @@ struct SourcesRunTest : ::testing::Test {
     cli::Environment environment{
         machine, counters, [this] { return context; }, [](std::uint64_t) {}, 1, false};
     environment.SourceReads = withSources ? &sources : nullptr;
+    environment.Library = testing_support::ScriptedRateLibrary(counters, environment.SourceReads,
+                                                               [this] { return context; });
     environment.Placement = &placement;
     environment.Exchange = &exchange;
     return cli::RunCli(arguments, environment, out, errors);
@@ -192,6 +195,8 @@ TEST_F(SourcesRunTest, AllCpusWithoutTheMachineForItFailsWithStatusOne) {
   cli::Environment environment{
       machine, counters, [this] { return context; }, [](std::uint64_t) {}, 1, false, &sources,
   };
+  environment.Library =
+      testing_support::ScriptedRateLibrary(counters, &sources, [this] { return context; });
   EXPECT_EQ(
       cli::RunCli({"--seconds", "0.01", "--tests", "1", "--all-cpus"}, environment, out, errors),
       cli::kExitMeasurementFailed);

@@ -54,7 +54,21 @@ TEST(MeasureOn, ScriptedStraightLineGivesItsRateAndCpu) {
   EXPECT_EQ(result.Value.Cpu, 1);
   EXPECT_GT(result.Value.SamplesUsed, 1000);
   EXPECT_EQ(result.Value.SamplesRejected, 0);
+  // Each read takes 10 ns of a 3 GHz counter: counter, clock, counter spans 20 ns.
+  EXPECT_EQ(result.Value.NarrowestBracketCycles, 60.0);
   EXPECT_EQ(counters.RestoreCalls, 1);
+}
+
+TEST(MeasureOn, ThreadThatCannotBePinnedIsMeasuredOnlyWhenTheCallerAllowsIt) {
+  FaultyCounters counters;
+  counters.CpuToPin = -1;
+  cpufreq::MeasureSettings settings;
+  settings.AllowUnpinned = true;
+  const cpufreq::RateResult allowed = MeasureOn(counters, 1ms, settings);
+  ASSERT_TRUE(allowed) << cpufreq::Describe(allowed.Error);
+  EXPECT_NEAR(allowed.Value.Hz, 3.0e9, 1.0e-3);
+  EXPECT_EQ(allowed.Value.Cpu, -1);
+  EXPECT_EQ(MeasureOn(counters, 1ms).Error, MeasureError::CannotPin);
 }
 
 TEST(MeasureOn, CounterWrappingPast64BitsDuringTheWaitIsNoStepBack) {
@@ -73,6 +87,7 @@ struct Case {
   std::int64_t clockStopsAt;
   std::chrono::nanoseconds wait;
   MeasureError expected;
+  const char* detailPiece = nullptr;  // in the detail; none: the detail is Describe(expected)
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -91,6 +106,11 @@ TEST_P(MeasureOnFailure, IsAnErrorValueAndTheAffinityIsRestored) {
   counters.ClockStopsAtNanoseconds = c.clockStopsAt;
   const cpufreq::RateResult result = MeasureOn(counters, c.wait);
   EXPECT_EQ(result.Error, c.expected) << c.what << ": " << cpufreq::Describe(result.Error);
+  if (c.detailPiece == nullptr) {
+    EXPECT_EQ(result.Detail, cpufreq::Describe(c.expected)) << c.what;
+  } else {
+    EXPECT_NE(result.Detail.find(c.detailPiece), std::string::npos) << result.Detail;
+  }
   EXPECT_FALSE(counters.Pinned) << c.what;
 }
 
@@ -106,10 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"counter steps back", Fault::CounterStepsBack, 1, -1, INT64_MAX, 1ms,
              MeasureError::ClockWentBackwards},
         Case{"clock unreadable", Fault::ClockUnreadable, 1, -1, INT64_MAX, 1ms,
-             MeasureError::Failed},
+             MeasureError::Failed, "The clock cannot be read"},
         Case{"clock stops", Fault::None, 1, -1, 5'000'000, 1s, MeasureError::ClockStopped},
         // Every bracket after the first is stretched past the gate: fewer than three samples.
-        Case{"too busy", Fault::None, 1, 1, INT64_MAX, 100ns, MeasureError::TooBusy}),
+        Case{"too busy", Fault::None, 1, 1, INT64_MAX, 100ns, MeasureError::TooBusy,
+             " were left out"}),
     [](const ::testing::TestParamInfo<Case>& param) {
       std::string name = param.param.what;
       for (char& ch : name) {

@@ -1,0 +1,22 @@
+#include "cli/RateLibrary.h"
+
+#include <cmath>
+
+namespace cli {
+
+RateLibrary InstalledRateLibrary() {
+  return RateLibrary{
+      [](std::chrono::nanoseconds wait, const cpufreq::MeasureSettings& settings) {
+        return cpufreq::MeasureRate(wait, settings);
+      },
+      [] { return cpufreq::ReadRateSources(); },
+      [] { return cpufreq::ClockScalingNote(); },
+  };
+}
+
+std::chrono::nanoseconds WaitOf(long double seconds) {
+  constexpr long double kNanosecondsPerSecond = 1.0e9L;
+  return std::chrono::nanoseconds(std::llround(seconds * kNanosecondsPerSecond));
+}
+
+}  // namespace cli
