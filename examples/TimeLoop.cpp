@@ -14,7 +14,7 @@ int main() {
   const cpufreq::RateResult measured = cpufreq::MeasureRate(250ms);
   if (!measured) {
     std::fprintf(stderr, "The counter's rate could not be measured: %s\n",
-                 cpufreq::Describe(measured.Error));
+                 measured.Detail.c_str());
     return 1;
   }
   const std::optional<cpufreq::CounterClock> clock =

@@ -19,6 +19,7 @@ TEST(MeasureRate, RefusesWaitsOutsideItsRangeAtOnce) {
     const cpufreq::RateResult result = cpufreq::MeasureRate(wait);
     EXPECT_FALSE(result) << wait.count();
     EXPECT_EQ(result.Error, cpufreq::MeasureError::InvalidWait) << wait.count();
+    EXPECT_EQ(result.Detail, cpufreq::Describe(cpufreq::MeasureError::InvalidWait));
   }
 }
 
