@@ -77,8 +77,7 @@ endforeach()
 # The symbols file of libcpufreq1, listed among its control files (cmake/Packaging.cmake), from
 # the one in packaging/libcpufreq1/: a symbol of an earlier version that has gone from the
 # library stops the build, for it breaks the programs linked against libcpufreq.so.1; new ones
-# are added with this version. The three libstdc++ digit tables the library happens to export
-# are optional.
+# are added with this version.
 if(shared_libraries)
   file(REMOVE "${CPACK_CPUFREQ_CONTROL_DIR}/symbols")
   file(MAKE_DIRECTORY "${CPACK_CPUFREQ_CONTROL_DIR}")
