@@ -28,7 +28,7 @@ CpuRate MeasureOn(AllCpusMachine& machine, int cpu, long double seconds) {
   // The measurement pins the thread to the CPU it runs on, which is now this one alone.
   const cpufreq::RateResult result = machine.Library.MeasureRate(WaitOf(seconds), {});
   if (!result) {
-    rate.Unavailable = result.Detail.empty() ? cpufreq::Describe(result.Error) : result.Detail;
+    rate.Unavailable = FailureText(result);
     return rate;
   }
   if (result.Value.Cpu != cpu) {

@@ -14,6 +14,10 @@ RateLibrary InstalledRateLibrary() {
   };
 }
 
+std::string FailureText(const cpufreq::RateResult& result) {
+  return result.Detail.empty() ? cpufreq::Describe(result.Error) : result.Detail;
+}
+
 std::chrono::nanoseconds WaitOf(long double seconds) {
   constexpr long double kNanosecondsPerSecond = 1.0e9L;
   return std::chrono::nanoseconds(std::llround(seconds * kNanosecondsPerSecond));

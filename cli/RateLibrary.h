@@ -23,6 +23,9 @@ struct RateLibrary {
 // cpufreq::MeasureRate, cpufreq::ReadRateSources and cpufreq::ClockScalingNote on this machine.
 RateLibrary InstalledRateLibrary();
 
+// What went wrong in a measurement that gave no rate, for the user.
+std::string FailureText(const cpufreq::RateResult& result);
+
 // A wait in seconds as the library takes it, to the nearest nanosecond.
 std::chrono::nanoseconds WaitOf(long double seconds);
 

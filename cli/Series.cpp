@@ -49,8 +49,7 @@ std::vector<TestOutcome> RunPreciseSeries(const RateLibrary& library, long doubl
     Starting(events, i);
     const cpufreq::RateResult result = library.MeasureRate(wait, settings);
     if (!result) {
-      throw platform::Error(result.Detail.empty() ? cpufreq::Describe(result.Error)
-                                                  : result.Detail);
+      throw platform::Error(FailureText(result));
     }
     outcomes.push_back(TestOutcome{result.Value.Hz, result.Value});
     Finished(events, i, outcomes.back());
