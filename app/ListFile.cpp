@@ -3,14 +3,14 @@
 #include <QSaveFile>
 #include <QString>
 
-#include "platform/Errors.h"
+#include "engine/Errors.h"
 
 namespace {
 
 constexpr char kLineEnd[] = "\r\n";
 
 [[noreturn]] void Fail(const std::string& fileName, const std::string& reason) {
-  throw platform::Error("Cannot save the list to \"" + fileName + "\": " + reason);
+  throw engine::Error("Cannot save the list to \"" + fileName + "\": " + reason);
 }
 
 [[noreturn]] void Fail(const std::string& fileName, const QSaveFile& file) {

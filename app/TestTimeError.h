@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "platform/Errors.h"
+#include "engine/Errors.h"
 
-inline platform::ConversionError UnusableTestTime(const std::string& text,
+inline engine::ConversionError UnusableTestTime(const std::string& text,
                                                   const std::string& reason) {
-  return platform::ConversionError("'" + text + "' is no usable time for one test: " + reason);
+  return engine::ConversionError("'" + text + "' is no usable time for one test: " + reason);
 }

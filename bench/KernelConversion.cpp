@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <sstream>
 
-#include "platform/PerfTimePage.h"
-#include "platform/PvclockPage.h"
-#include "timebase/RateSources.h"
+#include "engine/PerfTimePage.h"
+#include "engine/PvclockPage.h"
+#include "engine/SourceReading.h"
 
 namespace bench {
 
@@ -15,7 +15,7 @@ namespace {
 constexpr std::uint8_t kStableCounterFlag = 1;
 
 KernelConversion ReadPvclock() {
-  const platform::Readout<platform::PvclockScaling> read = platform::ReadVdsoPvclockScaling();
+  const engine::Readout<engine::PvclockScaling> read = engine::ReadVdsoPvclockScaling();
   if (!read.Value) {
     return {std::nullopt, "kvm-clock page: " + read.Reason};
   }
@@ -25,17 +25,17 @@ KernelConversion ReadPvclock() {
   if ((read.Value->Flags & kStableCounterFlag) != 0) {
     source << ", counter marked stable";
   }
-  return {timebase::PvclockRateHz(*read.Value), source.str()};
+  return {engine::PvclockRateHz(*read.Value), source.str()};
 }
 
 KernelConversion ReadPerfTimeConversion() {
-  const platform::Readout<platform::PerfTimeScaling> read = platform::ReadPerfTimeScaling();
+  const engine::Readout<engine::PerfTimeScaling> read = engine::ReadPerfTimeScaling();
   if (!read.Value) {
     return {std::nullopt, "perf_event page: " + read.Reason};
   }
   std::ostringstream source;
   source << "perf_event page: 1e9 * 2^" << read.Value->Shift << " / " << read.Value->Mult;
-  return {timebase::PerfRateHz(*read.Value), source.str()};
+  return {engine::PerfRateHz(*read.Value), source.str()};
 }
 
 }  // namespace

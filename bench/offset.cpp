@@ -14,17 +14,17 @@
 #include <vector>
 
 #include "cli/Statistics.h"
-#include "platform/CounterExchange.h"
-#include "platform/CpuPlacement.h"
-#include "platform/Errors.h"
-#include "platform/PreciseCounters.h"
-#include "timebase/CounterOffset.h"
-#include "timebase/PreciseFrequency.h"
+#include "engine/CounterExchange.h"
+#include "engine/CpuPlacement.h"
+#include "engine/Errors.h"
+#include "engine/PreciseCounters.h"
+#include "engine/CounterOffset.h"
+#include "engine/PreciseFrequency.h"
 
 namespace {
 
 constexpr int kDefaultRepeats = 20;
-constexpr int kRoundTripCounts[] = {100, 1000, 10000, timebase::kOffsetRoundTrips, 100000};
+constexpr int kRoundTripCounts[] = {100, 1000, 10000, engine::kOffsetRoundTrips, 100000};
 constexpr long double kPerCpuSeconds = 0.25L;
 // The goals set for --all-cpus: bounds no wider than the fastest round trip plus 10 %, and
 // each CPU's rate to 0.01 ppm in 0.25 s.
@@ -52,14 +52,14 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--repeats") {
     repeats = std::max(1, std::atoi(argv[2]));
   }
-  platform::SystemCpuPlacement placement;
+  engine::SystemCpuPlacement placement;
   const std::vector<int> cpus = placement.AllowedCpus();
   if (cpus.size() < 2) {
     std::printf("only one CPU may be used here: no offset to measure\n");
     return 0;
   }
   std::printf("load average at start: %s\n", LoadAverage().c_str());
-  platform::CacheLineExchange exchange;
+  engine::CacheLineExchange exchange;
   bool goalMet = true;
   for (std::size_t k = 1; k < cpus.size(); ++k) {
     std::printf("\nCPU %d against CPU %d, %d exchanges per count\n", cpus[k], cpus[0], repeats);
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
       std::vector<long double> widths;
       long double fastest = 1e30L;
       long double ratioAtMedian = 0;
-      timebase::OffsetBounds last;
+      engine::OffsetBounds last;
       const auto start = Clock::now();
       for (int r = 0; r < repeats; ++r) {
         std::string failure;
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
           std::printf("  exchange failed: %s\n", failure.c_str());
           return 1;
         }
-        last = timebase::BoundOffset(trips);
+        last = engine::BoundOffset(trips);
         widths.push_back(last.UpperCycles - last.LowerCycles);
         fastest = std::min(fastest, last.FastestRoundTripCycles);
       }
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
       std::printf("  %11d  %12.0Lf  %12.0Lf  %12.0Lf  %10.3Lf  %8.0Lf..%-8.0Lf  %8.2f\n", rounds,
                   Median(widths), *std::max_element(widths.begin(), widths.end()), fastest,
                   ratioAtMedian, last.LowerCycles, last.UpperCycles, msEach);
-      if (rounds == timebase::kOffsetRoundTrips && ratioAtMedian > kGoalWidthOverRoundTrip) {
+      if (rounds == engine::kOffsetRoundTrips && ratioAtMedian > kGoalWidthOverRoundTrip) {
         goalMet = false;
       }
     }
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
   std::printf("\nEach CPU's rate, precise method over %.2Lf s, %d times\n", kPerCpuSeconds,
               std::min(repeats, 5));
   std::printf("  cpu          mean (Hz)  spread (ppm)  mean unc (ppm)\n");
-  platform::SystemPreciseCounters counters;
+  engine::SystemPreciseCounters counters;
   for (const int cpu : cpus) {
     if (!placement.MoveTo(cpu)) {
       std::printf("  CPU %d cannot be used\n", cpu);
@@ -109,11 +109,11 @@ int main(int argc, char** argv) {
     const int runs = std::min(repeats, 5);
     try {
       for (int r = 0; r < runs; ++r) {
-        const auto result = timebase::MeasurePreciseFrequency(counters, kPerCpuSeconds);
+        const auto result = engine::MeasurePreciseFrequency(counters, kPerCpuSeconds);
         rates.push_back(result.FrequencyHz);
         uncertaintyPpm += cli::PartsPerMillion(result.UncertaintyHz, result.FrequencyHz) / runs;
       }
-    } catch (const platform::Error& error) {
+    } catch (const engine::Error& error) {
       std::printf("  CPU %d: %s\n", cpu, error.what());
       continue;
     }
@@ -127,6 +127,6 @@ int main(int argc, char** argv) {
   std::printf(
       "goal (median width <= 1.1 x fastest round trip at %d trips, each CPU's rate "
       "within 0.01 ppm in 0.25 s): %s\n",
-      timebase::kOffsetRoundTrips, goalMet ? "met" : "not met");
+      engine::kOffsetRoundTrips, goalMet ? "met" : "not met");
   return 0;
 }

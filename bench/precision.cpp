@@ -21,10 +21,10 @@
 #include "bench/KernelConversion.h"
 #include "bench/Peer.h"
 #include "cli/Statistics.h"
-#include "platform/ClockContext.h"
-#include "platform/Errors.h"
-#include "platform/PreciseCounters.h"
-#include "timebase/PreciseFrequency.h"
+#include "engine/ClockContext.h"
+#include "engine/Errors.h"
+#include "engine/PreciseCounters.h"
+#include "engine/PreciseFrequency.h"
 #include "timebase/Timedateu.h"
 
 namespace {
@@ -134,7 +134,7 @@ int RunsWanted(int argc, char** argv) {
   return kDefaultRuns;
 }
 
-void PrintMachine(const platform::ClockContext& context, const bench::KernelConversion& kernel) {
+void PrintMachine(const engine::ClockContext& context, const bench::KernelConversion& kernel) {
   utsname names{};
   uname(&names);
   std::printf("processor:    %s (%s, %ld CPUs online)\n",
@@ -157,7 +157,7 @@ void PrintMachine(const platform::ClockContext& context, const bench::KernelConv
   std::printf("load average at start: %s\n", LoadAverage().c_str());
 }
 
-void Accumulate(Runs& runs, const timebase::PreciseResult& r) {
+void Accumulate(Runs& runs, const engine::PreciseResult& r) {
   runs.hz.push_back(r.FrequencyHz);
   runs.uncertaintyHz.push_back(r.UncertaintyHz);
   runs.samplesUsed += static_cast<long double>(r.SamplesUsed);
@@ -171,15 +171,15 @@ void Accumulate(Runs& runs, const timebase::PreciseResult& r) {
 int main(int argc, char** argv) {
   const int runsWanted = RunsWanted(argc, argv);
   try {
-    const platform::ClockContext context =
-        platform::ReadClockContext("/", platform::ReadCpuDeclarations());
+    const engine::ClockContext context =
+        engine::ReadClockContext("/", engine::ReadCpuDeclarations());
     const bench::KernelConversion kernel = bench::ReadKernelConversion(context.ClockSource);
     PrintMachine(context, kernel);
     const std::string peerName = bench::PeerName();
 
     const auto benchStart = Clock::now();
     TimeDate time;
-    platform::SystemPreciseCounters counters;
+    engine::SystemPreciseCounters counters;
     long double estimate = time.Calibrate(kWarmUpSeconds, kFirstGuessHz);
 
     std::vector<WaitRuns> all;
@@ -196,8 +196,8 @@ int main(int argc, char** argv) {
 
         start = Clock::now();
         try {
-          Accumulate(w.precise, timebase::MeasurePreciseFrequency(counters, wait));
-        } catch (const platform::Error& error) {
+          Accumulate(w.precise, engine::MeasurePreciseFrequency(counters, wait));
+        } catch (const engine::Error& error) {
           ++w.precise.failures;
           std::fprintf(stderr, "precise at %Lg s: %s\n", wait, error.what());
         }
@@ -304,7 +304,7 @@ int main(int argc, char** argv) {
     std::printf("goal: >= %.0f%% within 1 uncertainty and >= %.0f%% within 2 at every wait: %s%s\n",
                 kGoalWithinOne * 100, kGoalWithinTwo * 100, coverageMet ? "met" : "NOT met",
                 kernel.CounterHz ? "" : " (against the mean of a run, not an independent figure)");
-  } catch (const platform::Error& error) {
+  } catch (const engine::Error& error) {
     std::fprintf(stderr, "precision: %s\n", error.what());
     return 1;
   }

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <sstream>
 
-#include "platform/BootLog.h"
-#include "platform/Errors.h"
-#include "platform/FloatChecks.h"
+#include "engine/BootLog.h"
+#include "engine/Errors.h"
+#include "engine/FloatChecks.h"
 #include "platform/NumberText.h"
 
 namespace cli {
@@ -47,10 +47,10 @@ AllCpusFindings MeasureAllCpus(AllCpusMachine machine, long double seconds, int 
   AllCpusFindings findings;
   const std::vector<int> cpus = machine.Placement.AllowedCpus();
   if (cpus.empty()) {
-    throw platform::Error("The CPUs this process may use cannot be read");
+    throw engine::Error("The CPUs this process may use cannot be read");
   }
   findings.FirstCpu = cpus.front();
-  findings.NanosecondsPerCycle = platform::Divide(kNanosecondsPerSecond, meanHz);
+  findings.NanosecondsPerCycle = engine::Divide(kNanosecondsPerSecond, meanHz);
   std::vector<long double> rates;
   try {
     for (const int cpu : cpus) {
@@ -75,7 +75,7 @@ AllCpusFindings MeasureAllCpus(AllCpusMachine machine, long double seconds, int 
     if (trips.empty()) {
       offset.Unavailable = failure.empty() ? "no round trip completed" : failure;
     } else {
-      offset.Bounds = timebase::BoundOffset(trips);
+      offset.Bounds = engine::BoundOffset(trips);
     }
     findings.Offsets.push_back(offset);
   }
@@ -83,7 +83,7 @@ AllCpusFindings MeasureAllCpus(AllCpusMachine machine, long double seconds, int 
 }
 
 void AddKernelView(AllCpusFindings& findings, const std::string& availableClockSources,
-                   const platform::Readout<std::string>& kernelLog) {
+                   const engine::Readout<std::string>& kernelLog) {
   findings.AvailableClockSources = availableClockSources;
   std::istringstream words(availableClockSources);
   std::string word;
@@ -91,7 +91,7 @@ void AddKernelView(AllCpusFindings& findings, const std::string& availableClockS
     findings.TscOffered = findings.TscOffered || word == "tsc";
   }
   if (kernelLog.Value) {
-    findings.UnstableMark = platform::UnstableMarkIn(*kernelLog.Value);
+    findings.UnstableMark = engine::UnstableMarkIn(*kernelLog.Value);
   } else {
     findings.LogUnavailable = kernelLog.Reason;
   }
@@ -101,7 +101,7 @@ std::string OffsetVerdict(const CpuOffset& offset, int firstCpu, long double nan
   if (!offset.Bounds) {
     return "not measured: " + offset.Unavailable;
   }
-  const timebase::OffsetBounds& b = *offset.Bounds;
+  const engine::OffsetBounds& b = *offset.Bounds;
   if (b.LowerCycles > b.UpperCycles) {
     return "the bounds cross: the counters moved against each other during the exchange";
   }

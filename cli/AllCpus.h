@@ -9,10 +9,10 @@
 #include "cli/RateLibrary.h"
 #include "cli/Statistics.h"
 #include "cpufreq/RateMeasurement.h"
-#include "platform/CounterExchange.h"
-#include "platform/CpuPlacement.h"
-#include "platform/Readout.h"
-#include "timebase/CounterOffset.h"
+#include "engine/CounterExchange.h"
+#include "engine/CpuPlacement.h"
+#include "engine/Readout.h"
+#include "engine/CounterOffset.h"
 
 namespace cli {
 
@@ -24,7 +24,7 @@ struct CpuRate {
 
 struct CpuOffset {
   int Cpu = 0;  // against the first CPU
-  std::optional<timebase::OffsetBounds> Bounds;
+  std::optional<engine::OffsetBounds> Bounds;
   std::string Unavailable;
 };
 
@@ -43,9 +43,9 @@ struct AllCpusFindings {
 };
 
 struct AllCpusMachine {
-  platform::CpuPlacement& Placement;
+  engine::CpuPlacement& Placement;
   const RateLibrary& Library;
-  platform::CounterExchange& Exchange;
+  engine::CounterExchange& Exchange;
 };
 
 // Measures each CPU the process may use in turn for seconds, then exchanges roundTrips
@@ -56,7 +56,7 @@ AllCpusFindings MeasureAllCpus(AllCpusMachine machine, long double seconds, int 
 
 // The kernel's view from its clock-source list and its log.
 void AddKernelView(AllCpusFindings& findings, const std::string& availableClockSources,
-                   const platform::Readout<std::string>& kernelLog);
+                   const engine::Readout<std::string>& kernelLog);
 
 // "counters agree within N ns", "CPU k's counter is ahead by at least N ns", or the first CPU's
 // ahead; and when the bounds cross, that.

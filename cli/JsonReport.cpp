@@ -46,20 +46,20 @@ class Members {
   std::string text_;
 };
 
-std::string ContextObject(const platform::ClockContext& context) {
+std::string ContextObject(const engine::ClockContext& context) {
   Members m(4);
   m.Add("clock_source", context.ClockSource.empty() ? "null" : JsonString(context.ClockSource));
   m.Add("clock_source_follows_counter",
         context.ClockSource.empty()
             ? "null"
-            : Bool(platform::ClockSourceFollowsCounter(context.ClockSource)));
+            : Bool(engine::ClockSourceFollowsCounter(context.ClockSource)));
   m.Add("invariant_counter", Bool(context.Cpu.InvariantCounter));
   m.Add("hypervisor", Bool(context.Cpu.Hypervisor));
   m.Add("kernel_frequency_hz",
         context.KernelFrequencyHz ? Number(*context.KernelFrequencyHz) : "null");
   m.Add("kernel_frequency_source",
         context.KernelFrequencyHz ? JsonString(context.KernelFrequencySource) : "null");
-  m.Add("note", JsonString(platform::ContextSentence(context)));
+  m.Add("note", JsonString(engine::ContextSentence(context)));
   return m.Object();
 }
 
@@ -86,7 +86,7 @@ std::string TestsArray(const std::vector<TestOutcome>& tests) {
   return text + (tests.empty() ? "]" : "\n  ]");
 }
 
-std::string CoreClockObject(const timebase::CoreClockEstimate& estimate) {
+std::string CoreClockObject(const engine::CoreClockEstimate& estimate) {
   Members m(4);
   m.Add("median_hz", Number(estimate.MedianHz));
   m.Add("lower_quartile_hz", Number(estimate.LowerQuartileHz));

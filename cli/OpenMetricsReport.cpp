@@ -146,7 +146,7 @@ std::string OpenMetricsLabel(const std::string& value) {
 }
 
 std::string OpenMetricsReport(const RunReport& report) {
-  const platform::ClockContext& context = report.Context;
+  const engine::ClockContext& context = report.Context;
   Family info("cpu_frequency_machine_info", "",
               "The clock the counter was measured against and what the processor declares.");
   info.Add("{clock_source=\"" + OpenMetricsLabel(context.ClockSource) + "\",hypervisor=\"" +

@@ -11,8 +11,8 @@
 #include "cli/JsonReport.h"
 #include "cli/OpenMetricsReport.h"
 #include "cli/TextReport.h"
-#include "platform/AtomicFile.h"
-#include "platform/Errors.h"
+#include "cli/AtomicFile.h"
+#include "engine/Errors.h"
 #include "platform/NumberText.h"
 
 namespace cli {
@@ -29,7 +29,7 @@ void CheckWritten(std::ostream& out) {
   out.flush();
   if (!out) {
     const int code = errno;
-    throw platform::Error(code == 0 ? std::string("write error")
+    throw engine::Error(code == 0 ? std::string("write error")
                                     : std::string("write error: ") + std::strerror(code));
   }
 }
@@ -74,19 +74,19 @@ SeriesEvents Events(const Options& options, const Environment& environment, std:
 AllCpusFindings MeasureEveryCpu(const Options& options, Environment& environment,
                                 long double meanHz, std::ostream& errors) {
   if (environment.Placement == nullptr || environment.Exchange == nullptr) {
-    throw platform::Error("Measuring every CPU is not available here");
+    throw engine::Error("Measuring every CPU is not available here");
   }
   if (environment.ErrorsToTerminal) {
     errors << kClearLine << "Measuring every CPU..." << std::flush;
   }
   AllCpusFindings findings =
       MeasureAllCpus({*environment.Placement, environment.Library, *environment.Exchange},
-                     options.Seconds, timebase::kOffsetRoundTrips, meanHz);
+                     options.Seconds, engine::kOffsetRoundTrips, meanHz);
   if (environment.SourceReads != nullptr) {
     AddKernelView(findings, environment.SourceReads->AvailableClockSources(),
                   environment.SourceReads->KernelLog());
   } else {
-    AddKernelView(findings, "", platform::Readout<std::string>::Missing("not read here"));
+    AddKernelView(findings, "", engine::Readout<std::string>::Missing("not read here"));
   }
   if (environment.ErrorsToTerminal) {
     errors << kClearLine << std::flush;
@@ -118,7 +118,7 @@ int Measure(const Options& options, Environment& environment, std::ostream& out,
       errors << "Estimating the core clock..." << std::flush;
     }
     report.CoreClock =
-        timebase::EstimateCoreClock(environment.Counters, report.Summary.MeanHz,
+        engine::EstimateCoreClock(environment.Counters, report.Summary.MeanHz,
                                     environment.AdditionsPerBlock, environment.RunAddBlocks);
     if (environment.ErrorsToTerminal) {
       errors << kClearLine << std::flush;
@@ -155,7 +155,7 @@ int Measure(const Options& options, Environment& environment, std::ostream& out,
 int MeasureToFile(const Options& options, Environment& environment, std::ostream& errors) {
   std::ostringstream results;
   const int status = Measure(options, environment, results, errors);
-  if (const auto failure = platform::WriteFileAtomically(options.OutputPath, results.str())) {
+  if (const auto failure = cli::WriteFileAtomically(options.OutputPath, results.str())) {
     errors << kProgramName << ": " << *failure << '\n';
     return kExitMeasurementFailed;
   }
@@ -184,7 +184,7 @@ int RunCli(const std::vector<std::string>& arguments, Environment& environment, 
     }
     CheckWritten(out);
     return kExitDone;
-  } catch (const platform::Error& error) {
+  } catch (const engine::Error& error) {
     if (environment.ErrorsToTerminal) {
       errors << kClearLine;
     }

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "cli/RateLibrary.h"
-#include "platform/ClockContext.h"
-#include "platform/CounterExchange.h"
-#include "platform/CpuPlacement.h"
+#include "engine/ClockContext.h"
+#include "engine/CounterExchange.h"
+#include "engine/CpuPlacement.h"
 #include "platform/Machine.h"
-#include "platform/PreciseCounters.h"
-#include "platform/SourceMachine.h"
+#include "engine/PreciseCounters.h"
+#include "engine/SourceMachine.h"
 
 namespace cli {
 
@@ -24,18 +24,18 @@ inline constexpr int kExitBadArguments = 2;
 
 struct Environment {
   platform::Machine& Machine;           // the classic method's counters
-  platform::PreciseCounters& Counters;  // the core clock
-  std::function<platform::ClockContext()> ReadContext;
+  engine::PreciseCounters& Counters;  // the core clock
+  std::function<engine::ClockContext()> ReadContext;
   // Runs n blocks of AdditionsPerBlock dependent additions, for the core clock.
   std::function<void(std::uint64_t)> RunAddBlocks;
   std::uint64_t AdditionsPerBlock = 1;
   // Whether errors go to a terminal: only then is a progress line written there.
   bool ErrorsToTerminal = false;
   // The other sources of the counter's rate; without it the run reports none.
-  platform::SourceMachine* SourceReads = nullptr;
+  engine::SourceMachine* SourceReads = nullptr;
   // For --all-cpus: moving the thread between CPUs, and messages between two CPUs' counters.
-  platform::CpuPlacement* Placement = nullptr;
-  platform::CounterExchange* Exchange = nullptr;
+  engine::CpuPlacement* Placement = nullptr;
+  engine::CounterExchange* Exchange = nullptr;
   // The precise method and the sources of the rate: libcpufreq, or scripts in tests.
   RateLibrary Library{};
 };

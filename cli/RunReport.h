@@ -10,17 +10,17 @@
 #include "cli/Series.h"
 #include "cli/SourcesReport.h"
 #include "cli/Statistics.h"
-#include "platform/ClockContext.h"
-#include "timebase/CoreClock.h"
+#include "engine/ClockContext.h"
+#include "engine/CoreClock.h"
 
 namespace cli {
 
 struct RunReport {
   Options Settings;
-  platform::ClockContext Context;
+  engine::ClockContext Context;
   std::vector<TestOutcome> Tests;
   SeriesSummary Summary;
-  std::optional<timebase::CoreClockEstimate> CoreClock;
+  std::optional<engine::CoreClockEstimate> CoreClock;
   std::optional<SourcesFindings> Sources;  // with --sources, and always for JSON and metrics
   std::optional<AllCpusFindings> AllCpus;  // with --all-cpus
 };

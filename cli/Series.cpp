@@ -1,6 +1,6 @@
 #include "cli/Series.h"
 
-#include "platform/Errors.h"
+#include "engine/Errors.h"
 
 namespace cli {
 
@@ -25,7 +25,7 @@ void Finished(const SeriesEvents& events, int index, const TestOutcome& outcome)
 std::vector<TestOutcome> RunClassicSeries(TimeDate& time, long double seconds, int tests,
                                           const SeriesEvents& events) {
   if (!time.HasPerformanceCounter()) {
-    throw platform::Error("The clock CLOCK_MONOTONIC_RAW is not available on this system");
+    throw engine::Error("The clock CLOCK_MONOTONIC_RAW is not available on this system");
   }
   long double estimate = time.Calibrate(kWarmUpSeconds, kFirstGuessHz);
   std::vector<TestOutcome> outcomes;
@@ -49,7 +49,7 @@ std::vector<TestOutcome> RunPreciseSeries(const RateLibrary& library, long doubl
     Starting(events, i);
     const cpufreq::RateResult result = library.MeasureRate(wait, settings);
     if (!result) {
-      throw platform::Error(FailureText(result));
+      throw engine::Error(FailureText(result));
     }
     outcomes.push_back(TestOutcome{result.Value.Hz, result.Value});
     Finished(events, i, outcomes.back());

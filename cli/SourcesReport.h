@@ -23,7 +23,7 @@ struct SourcesFindings {
 // The library's sources beside the series' mean, and the rate in true seconds from the kernel's
 // time adjustment.
 SourcesFindings FindSources(const RateLibrary& library,
-                            const platform::Readout<platform::KernelTimeAdjustment>& adjustment,
+                            const engine::Readout<engine::KernelTimeAdjustment>& adjustment,
                             const std::vector<TestOutcome>& tests, const SeriesSummary& summary);
 
 // A source beside the findings' measurement; not Compared when the source has no figure.

@@ -100,7 +100,7 @@ std::string TextSources(const SourcesFindings& findings) {
 }
 
 SourcesFindings FindSources(const RateLibrary& library,
-                            const platform::Readout<platform::KernelTimeAdjustment>& adjustment,
+                            const engine::Readout<engine::KernelTimeAdjustment>& adjustment,
                             const std::vector<TestOutcome>& tests, const SeriesSummary& summary) {
   SourcesFindings findings;
   findings.Sources = library.ReadRateSources();

@@ -46,14 +46,14 @@ std::string Wrapped(const std::string& paragraph) {
 
 }  // namespace
 
-std::string TextContext(const platform::ClockContext& context) {
+std::string TextContext(const engine::ClockContext& context) {
   std::string text;
   text += "Clock source:       ";
   if (context.ClockSource.empty()) {
     text += "unknown (not readable)\n";
   } else {
     text += context.ClockSource;
-    text += platform::ClockSourceFollowsCounter(context.ClockSource)
+    text += engine::ClockSourceFollowsCounter(context.ClockSource)
                 ? " (computed from the time-stamp counter)\n"
                 : " (independent of the time-stamp counter)\n";
   }
@@ -65,7 +65,7 @@ std::string TextContext(const platform::ClockContext& context) {
   } else {
     text += "not readable\n";
   }
-  text += Wrapped(platform::ContextSentence(context)) + "\n";
+  text += Wrapped(engine::ContextSentence(context)) + "\n";
   return text;
 }
 
@@ -96,7 +96,7 @@ std::string TextSummary(const SeriesSummary& summary) {
          " Hz = " + PpmNumber(summary.DeviationPpm) + " ppm of the mean (population)\n";
 }
 
-std::string TextCoreClock(const timebase::CoreClockEstimate& estimate) {
+std::string TextCoreClock(const engine::CoreClockEstimate& estimate) {
   return "Core clock:         " + Number(estimate.MedianHz) +
          " Hz under load, not the counter's rate:\n"
          "                    an estimate from dependent additions, median of " +

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/Readout.h"
-#include "platform/TimeAdjustment.h"
+#include "engine/Readout.h"
+#include "engine/TimeAdjustment.h"
 
 namespace cli {
 
@@ -24,7 +24,7 @@ struct TrueSecondsFinding {
 
 // The system clock advances (tick / nominal tick + freq * 1e-6) seconds per raw second, so a
 // rate of measuredHz cycles per raw second is measuredHz divided by that factor per true second.
-TrueSecondsFinding TrueSecondsRate(const platform::Readout<platform::KernelTimeAdjustment>& read,
+TrueSecondsFinding TrueSecondsRate(const engine::Readout<engine::KernelTimeAdjustment>& read,
                                    long double measuredHz);
 
 }  // namespace cli

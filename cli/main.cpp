@@ -7,7 +7,7 @@
 
 #include "cli/InterruptCleanup.h"
 #include "cli/Run.h"
-#include "platform/AddChain.h"
+#include "engine/AddChain.h"
 
 int main(int argc, char** argv) {
   const bool errorsToTerminal = isatty(STDERR_FILENO) == 1;
@@ -15,16 +15,16 @@ int main(int argc, char** argv) {
     cli::ClearLineOnInterrupt(STDERR_FILENO);
   }
   try {
-    platform::SystemPreciseCounters counters;
-    platform::SystemSourceMachine sources;
-    platform::SystemCpuPlacement placement;
-    platform::CacheLineExchange exchange;
+    engine::SystemPreciseCounters counters;
+    engine::SystemSourceMachine sources;
+    engine::SystemCpuPlacement placement;
+    engine::CacheLineExchange exchange;
     cli::Environment environment{
         platform::SystemMachine::Instance(),
         counters,
-        [] { return platform::ReadClockContext("/", platform::ReadCpuDeclarations()); },
-        platform::RunDependentAdds,
-        platform::kAdditionsPerBlock,
+        [] { return engine::ReadClockContext("/", engine::ReadCpuDeclarations()); },
+        engine::RunDependentAdds,
+        engine::kAdditionsPerBlock,
         errorsToTerminal,
         &sources,
         &placement,

@@ -5,9 +5,9 @@
 
 #include "cli/AllCpus.h"
 #include "cli/AllCpusReport.h"
-#include "platform/Errors.h"
+#include "engine/Errors.h"
 #include "platform/NumberText.h"
-#include "tests/cli/ScriptedAllCpus.h"
+#include "tests/engine/ScriptedAllCpus.h"
 #include "tests/cli/ScriptedRateLibrary.h"
 
 namespace {
@@ -23,7 +23,7 @@ TEST(CounterOffsetTest, TheTightestBoundsComeFromDifferentTrips) {
   exchange.OffsetCycles[1] = 5000;
   exchange.Delays = {{900, 300}, {300, 900}, {700, 700}, {2000, 2000}};
   std::string failure;
-  const auto bounds = timebase::BoundOffset(exchange.Exchange(0, 1, 4, failure));
+  const auto bounds = engine::BoundOffset(exchange.Exchange(0, 1, 4, failure));
   EXPECT_EQ(bounds.LowerCycles, 5000 - 300);  // seen - answered: offset - back
   EXPECT_EQ(bounds.UpperCycles, 5000 + 300);  // seen - sent: offset + there
   EXPECT_EQ(bounds.FastestRoundTripCycles, 1200);
@@ -52,7 +52,7 @@ TEST(CounterOffsetTest, VerdictNamesTheCounterAheadOrTheAgreement) {
     std::string failure;
     cli::CpuOffset offset;
     offset.Cpu = 1;
-    offset.Bounds = timebase::BoundOffset(exchange.Exchange(0, 1, 10, failure));
+    offset.Bounds = engine::BoundOffset(exchange.Exchange(0, 1, 10, failure));
     EXPECT_LE(offset.Bounds->LowerCycles, c.Offset);
     EXPECT_GE(offset.Bounds->UpperCycles, c.Offset);
     EXPECT_EQ(cli::OffsetVerdict(offset, 0, 0.5L), c.Verdict) << c.Offset;
@@ -62,13 +62,13 @@ TEST(CounterOffsetTest, VerdictNamesTheCounterAheadOrTheAgreement) {
 TEST(CounterOffsetTest, CrossedBoundsAndNoTripsAreReported) {
   // A second counter that gains on the first during the exchange: the last trip's lower bound
   // lies above the first trip's upper bound.
-  std::vector<platform::RoundTrip> trips = {{1000, 1500, 2000}, {3000, 9000, 4000}};
+  std::vector<engine::RoundTrip> trips = {{1000, 1500, 2000}, {3000, 9000, 4000}};
   cli::CpuOffset offset;
   offset.Cpu = 2;
-  offset.Bounds = timebase::BoundOffset(trips);
+  offset.Bounds = engine::BoundOffset(trips);
   EXPECT_GT(offset.Bounds->LowerCycles, offset.Bounds->UpperCycles);
   EXPECT_NE(cli::OffsetVerdict(offset, 0, 0.5L).find("the bounds cross"), std::string::npos);
-  EXPECT_THROW(timebase::BoundOffset({}), platform::Error);
+  EXPECT_THROW(engine::BoundOffset({}), engine::Error);
 }
 
 // Scripted counters whose clock can be made to fail after a number of reads.
@@ -76,7 +76,7 @@ struct FailingCounters : ScriptedPreciseCounters {
   long long ClockReadsLeft = -1;  // -1: never fails
   std::int64_t ReadClockNanoseconds() override {
     if (ClockReadsLeft == 0) {
-      throw platform::Error("The clock CLOCK_MONOTONIC_RAW cannot be read");
+      throw engine::Error("The clock CLOCK_MONOTONIC_RAW cannot be read");
     }
     if (ClockReadsLeft > 0) {
       --ClockReadsLeft;
@@ -91,7 +91,7 @@ struct AllCpusTest : ::testing::Test {
   ScriptedPlacement placement{counters};
   ScriptedExchange exchange;
   cli::RateLibrary library = testing_support::ScriptedRateLibrary(
-      counters, nullptr, [] { return platform::ClockContext{}; });
+      counters, nullptr, [] { return engine::ClockContext{}; });
   cli::AllCpusFindings Measure() {
     return cli::MeasureAllCpus({placement, library, exchange}, 0.01L, 50, 2.0e9L);
   }
@@ -136,7 +136,7 @@ TEST_F(AllCpusTest, OneCpuHasNoOffsetsAndAFailedMeasurementStillRestoresTheThrea
   EXPECT_TRUE(findings.Offsets.empty());
   EXPECT_TRUE(exchange.Pairs.empty());
   cli::AddKernelView(findings, "tsc hpet acpi_pm",
-                     platform::Readout<std::string>::Of("[ 1.0] clocksource: Switched to tsc\n"));
+                     engine::Readout<std::string>::Of("[ 1.0] clocksource: Switched to tsc\n"));
   const std::string text = cli::TextAllCpus(findings, 0.01L);
   EXPECT_NE(text.find("only CPU 2 may be used"), std::string::npos) << text;
   EXPECT_NE(text.find("tsc is among the clock sources offered (tsc hpet acpi_pm)"),
@@ -158,19 +158,19 @@ TEST_F(AllCpusTest, OneCpuHasNoOffsetsAndAFailedMeasurementStillRestoresTheThrea
 TEST(AllCpusKernelViewTest, OfferedSourcesAndTheUnstableMark) {
   struct Row {
     const char* Available;
-    platform::Readout<std::string> Log;
+    engine::Readout<std::string> Log;
     bool Offered;
     const char* Mark;     // "" none
     const char* Missing;  // "" log read
   };
   const Row rows[] = {
       {"kvm-clock",
-       platform::Readout<std::string>::Of(
+       engine::Readout<std::string>::Of(
            "[ 0.07] tsc: Marking TSC unstable due to boot parameter\n"),
        false, "tsc: Marking TSC unstable due to boot parameter", ""},
-      {"tsc hpet", platform::Readout<std::string>::Of(""), true, "", ""},
-      {"tscx hpet", platform::Readout<std::string>::Of(""), false, "", ""},
-      {"", platform::Readout<std::string>::Missing("needs CAP_SYSLOG"), false, "",
+      {"tsc hpet", engine::Readout<std::string>::Of(""), true, "", ""},
+      {"tscx hpet", engine::Readout<std::string>::Of(""), false, "", ""},
+      {"", engine::Readout<std::string>::Missing("needs CAP_SYSLOG"), false, "",
        "needs CAP_SYSLOG"},
   };
   for (const Row& row : rows) {

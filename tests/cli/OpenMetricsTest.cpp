@@ -9,7 +9,7 @@ namespace {
 cli::RunReport FixedReport() {
   cli::RunReport report;
   report.Context.ClockSource = "kvm-clock";
-  report.Context.Cpu = platform::CpuDeclarations{true, true};
+  report.Context.Cpu = engine::CpuDeclarations{true, true};
   cpufreq::Rate precise;
   precise.Hz = 2000000010;
   precise.UncertaintyHz = 4;

@@ -22,10 +22,10 @@ cpufreq::Rate PreciseDetails() {
   return p;
 }
 
-platform::ClockContext VirtualMachineContext() {
-  platform::ClockContext context;
+engine::ClockContext VirtualMachineContext() {
+  engine::ClockContext context;
   context.ClockSource = "kvm-clock";
-  context.Cpu = platform::CpuDeclarations{true, true};
+  context.Cpu = engine::CpuDeclarations{true, true};
   context.KernelFrequencyHz = 2599998000.0L;
   context.KernelFrequencySource = "cpu MHz of cpu0 (/proc/cpuinfo)";
   return context;
@@ -39,7 +39,7 @@ cli::RunReport FixedReport() {
   report.Tests = {TestOutcome{2599998140.28L, PreciseDetails()},
                   TestOutcome{2599998139.6L, std::nullopt}};
   report.Summary = cli::SeriesSummary{2599998139.94L, 0.34L, 0.000130769L};
-  timebase::CoreClockEstimate core;
+  engine::CoreClockEstimate core;
   core.MedianHz = 3580712229.83L;
   core.LowerQuartileHz = 3499578863.91L;
   core.UpperQuartileHz = 3592363346.58L;
@@ -116,9 +116,9 @@ TEST_F(ReportTest, ContextNamesTheSourceTheDeclarationsAndTheFigure) {
     EXPECT_LE(end - start, 78u) << sentence.substr(start, end - start);
   }
   std::replace(sentence.begin(), sentence.end(), '\n', ' ');
-  EXPECT_EQ(sentence, platform::ContextSentence(VirtualMachineContext()) + " ");
+  EXPECT_EQ(sentence, engine::ContextSentence(VirtualMachineContext()) + " ");
 
-  const std::string unknown = cli::TextContext(platform::ClockContext{});
+  const std::string unknown = cli::TextContext(engine::ClockContext{});
   EXPECT_NE(unknown.find("Clock source:       unknown (not readable)\n"), std::string::npos);
   EXPECT_NE(unknown.find("Kernel's figure:    not readable\n"), std::string::npos);
 }
@@ -192,14 +192,14 @@ TEST_F(ReportTest, JsonDocumentOnFixedValues) {
 )json";
   // clang-format on
   expected = Filled(expected, "@VERSION@", CPUFREQ_VERSION);
-  expected = Filled(expected, "@NOTE@", platform::ContextSentence(VirtualMachineContext()));
+  expected = Filled(expected, "@NOTE@", engine::ContextSentence(VirtualMachineContext()));
   EXPECT_EQ(cli::JsonReport(FixedReport()), expected);
 }
 
 TEST_F(ReportTest, JsonKeepsThePointAndWritesNullForWhatIsUnknown) {
   platform::SetDecimalSeparator(',');
   cli::RunReport report = FixedReport();
-  report.Context = platform::ClockContext{};
+  report.Context = engine::ClockContext{};
   report.CoreClock.reset();
   const std::string json = cli::JsonReport(report);
   EXPECT_NE(json.find("\"mean_hz\": 2599998139.9400,"), std::string::npos);

@@ -8,7 +8,7 @@
 
 #include "cli/Run.h"
 #include "platform/NumberText.h"
-#include "tests/cli/ScriptedPreciseCounters.h"
+#include "tests/engine/ScriptedPreciseCounters.h"
 #include "tests/cli/ScriptedRateLibrary.h"
 #include "tests/support/ScriptedMachine.h"
 
@@ -31,7 +31,7 @@ struct RunCliTest : ::testing::Test {
   RunCliTest() {
     platform::SetDecimalSeparator('.');
     context.ClockSource = "hpet";
-    context.Cpu = platform::CpuDeclarations{true, false};
+    context.Cpu = engine::CpuDeclarations{true, false};
   }
 
   int Run(const std::vector<std::string>& arguments) { return Run(arguments, out); }
@@ -55,7 +55,7 @@ struct RunCliTest : ::testing::Test {
 
   ScriptedMachine machine;
   ScriptedPreciseCounters counters;
-  platform::ClockContext context;
+  engine::ClockContext context;
   bool toTerminal = false;
   std::ostringstream out;
   std::ostringstream errors;

@@ -2,15 +2,15 @@
 
 #include <utility>
 
-#include "lib/MeasureOn.h"
-#include "lib/SourcesFrom.h"
-#include "timebase/RateSources.h"
+#include "engine/MeasureOn.h"
+#include "engine/SourcesFrom.h"
+#include "engine/SourceReading.h"
 
 namespace testing_support {
 
-cli::RateLibrary ScriptedRateLibrary(platform::PreciseCounters& counters,
-                                     platform::SourceMachine* sources,
-                                     std::function<platform::ClockContext()> context) {
+cli::RateLibrary ScriptedRateLibrary(engine::PreciseCounters& counters,
+                                     engine::SourceMachine* sources,
+                                     std::function<engine::ClockContext()> context) {
   return cli::RateLibrary{
       [&counters](std::chrono::nanoseconds wait, const cpufreq::MeasureSettings& settings) {
         return cpufreq::detail::MeasureOn(counters, wait, settings);
@@ -20,7 +20,7 @@ cli::RateLibrary ScriptedRateLibrary(platform::PreciseCounters& counters,
                    ? std::vector<cpufreq::RateSource>{}
                    : cpufreq::detail::ReadSourcesFrom(*sources, context(), sources->KernelLog());
       },
-      [context] { return timebase::ClockScalingNote(context()); },
+      [context] { return engine::ClockScalingNote(context()); },
   };
 }
 

@@ -6,15 +6,15 @@
 #include <functional>
 
 #include "cli/RateLibrary.h"
-#include "platform/ClockContext.h"
-#include "platform/PreciseCounters.h"
-#include "platform/SourceMachine.h"
+#include "engine/ClockContext.h"
+#include "engine/PreciseCounters.h"
+#include "engine/SourceMachine.h"
 
 namespace testing_support {
 
 // Without a source machine the library finds no sources at all.
-cli::RateLibrary ScriptedRateLibrary(platform::PreciseCounters& counters,
-                                     platform::SourceMachine* sources,
-                                     std::function<platform::ClockContext()> context);
+cli::RateLibrary ScriptedRateLibrary(engine::PreciseCounters& counters,
+                                     engine::SourceMachine* sources,
+                                     std::function<engine::ClockContext()> context);
 
 }  // namespace testing_support

@@ -10,10 +10,10 @@
 
 #include "cli/Run.h"
 #include "platform/NumberText.h"
-#include "tests/cli/ScriptedAllCpus.h"
-#include "tests/cli/ScriptedPreciseCounters.h"
+#include "tests/engine/ScriptedAllCpus.h"
+#include "tests/engine/ScriptedPreciseCounters.h"
 #include "tests/cli/ScriptedRateLibrary.h"
-#include "tests/cli/ScriptedSourceMachine.h"
+#include "tests/engine/ScriptedSourceMachine.h"
 #include "tests/support/ScriptedMachine.h"
 
 namespace {
@@ -24,13 +24,13 @@ struct SourcesRunTest : ::testing::Test {
   SourcesRunTest() {
     platform::SetDecimalSeparator('.');
     context.ClockSource = "kvm-clock";
-    context.Cpu = platform::CpuDeclarations{true, true};
+    context.Cpu = engine::CpuDeclarations{true, true};
     context.KernelFrequencyHz = 3000000000.0L;
     context.KernelFrequencySource = "cpu MHz of cpu0 (/proc/cpuinfo)";
     // mul 2^32 / 3 rounded, shift 0: 3 cycles a nanosecond to within one step.
-    sources.PvclockAnswer = platform::Readout<platform::PvclockScaling>::Of({1431655765u, 0, 1});
+    sources.PvclockAnswer = engine::Readout<engine::PvclockScaling>::Of({1431655765u, 0, 1});
     sources.LogAnswer =
-        platform::Readout<std::string>::Of("[    0.000329] tsc: Detected 3000.000 MHz processor\n");
+        engine::Readout<std::string>::Of("[    0.000329] tsc: Detected 3000.000 MHz processor\n");
   }
 
   int Run(const std::vector<std::string>& arguments, bool withSources = true) {
@@ -51,7 +51,7 @@ struct SourcesRunTest : ::testing::Test {
   testing_support::ScriptedSourceMachine sources;
   testing_support::ScriptedPlacement placement{counters};
   testing_support::ScriptedExchange exchange;
-  platform::ClockContext context;
+  engine::ClockContext context;
   std::ostringstream out;
   std::ostringstream errors;
 };
@@ -92,12 +92,12 @@ TEST_F(SourcesRunTest, SourcesAreLeftOutOfTextUnlessAskedButAlwaysInJson) {
 }
 
 TEST_F(SourcesRunTest, SynchronizedClockGivesTheTrueSecondsRate) {
-  platform::KernelTimeAdjustment adjustment;
+  engine::KernelTimeAdjustment adjustment;
   adjustment.Synchronized = true;
   adjustment.ScaledFrequencyPpm = 10L * 65536;
   adjustment.TickMicroseconds = 10000;
   adjustment.NominalTickMicroseconds = 10000;
-  sources.AdjustmentAnswer = platform::Readout<platform::KernelTimeAdjustment>::Of(adjustment);
+  sources.AdjustmentAnswer = engine::Readout<engine::KernelTimeAdjustment>::Of(adjustment);
   ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--sources"}), cli::kExitDone);
   // 3 GHz / 1.00001
   EXPECT_NE(out.str().find("True seconds:       2999970000.3000 Hz per true second (the "

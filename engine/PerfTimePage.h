@@ -1,0 +1,33 @@
+#pragma once
+// The kernel's scaling of the time-stamp counter as published in the first page of a perf
+// event's mapping (struct perf_event_mmap_page): time_mult and time_shift, valid when the
+// kernel sets cap_user_time, which it does when its scheduler clock is the counter itself.
+
+#include <cstdint>
+
+#include "engine/Readout.h"
+
+namespace engine {
+
+// Nanoseconds advance by (cycles * Mult) >> Shift.
+struct PerfTimeScaling {
+  std::uint32_t Mult = 0;
+  std::uint16_t Shift = 0;
+};
+
+// The fields of the page that the rate needs, as the page holds them.
+struct PerfPageFields {
+  bool CapUserTime = false;
+  std::uint32_t TimeMult = 0;
+  std::uint16_t TimeShift = 0;
+};
+
+// The scaling from fields read consistently, or why there is none.
+Readout<PerfTimeScaling> PerfScalingFrom(const PerfPageFields& fields);
+
+// Opens a software dummy event of this process (no counting, user space only, which the
+// default perf_event_paranoid allows), maps its first page and reads the fields under the
+// page's lock counter.
+Readout<PerfTimeScaling> ReadPerfTimeScaling();
+
+}  // namespace engine

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "engine/ClockContext.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kClockSource =
+    "sys/devices/system/clocksource/clocksource0/current_clocksource";
+constexpr const char* kBaseFrequency = "sys/devices/system/cpu/cpu0/cpufreq/base_frequency";
+constexpr const char* kMaxFrequency = "sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq";
+constexpr const char* kScalingDriver = "sys/devices/system/cpu/cpu0/cpufreq/scaling_driver";
+constexpr const char* kCpuinfo = "proc/cpuinfo";
+
+const char* const kTwoCpuinfo =
+    "processor\t: 0\nmodel name\t: Test CPU\ncpu MHz\t\t: 2599.998\ncache size\t: 1 KB\n\n"
+    "processor\t: 1\nmodel name\t: Test CPU\ncpu MHz\t\t: 3100.000\n";
+
+// A root folder of kernel files made for one test and removed after it. ctest runs every test
+// as its own process, several at once, so the folder's name comes from mkdtemp.
+class FixtureRoot {
+ public:
+  explicit FixtureRoot(const std::map<std::string, std::string>& files) {
+    std::string pattern = (fs::temp_directory_path() / "clock-context-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("mkdtemp failed for " + pattern);
+    }
+    path_ = pattern;
+    for (const auto& [relative, content] : files) {
+      const fs::path file = path_ / relative;
+      fs::create_directories(file.parent_path());
+      std::ofstream(file) << content;
+    }
+  }
+  FixtureRoot(const FixtureRoot&) = delete;
+  FixtureRoot& operator=(const FixtureRoot&) = delete;
+  ~FixtureRoot() { fs::remove_all(path_); }
+  std::string Path() const { return path_.string(); }
+
+ private:
+  fs::path path_;
+};
+
+struct Row {
+  const char* name;
+  std::map<std::string, std::string> files;
+  std::string clockSource;
+  std::optional<long double> kernelHz;
+  std::string sourceMentions;
+  bool mayIncludeBoost;
+};
+
+TEST(ReadClockContext, ReadsFixtureFilesAndNamesWhereTheFigureCameFrom) {
+  const Row rows[] = {
+      {"intel_pstate base frequency first",
+       {{kClockSource, "tsc\n"},
+        {kScalingDriver, "intel_pstate\n"},
+        {kBaseFrequency, "2100000\n"},
+        {kMaxFrequency, "3500000\n"},
+        {kCpuinfo, kTwoCpuinfo}},
+       "tsc",
+       2.1e9L,
+       "base frequency of cpu0",
+       false},
+      {"acpi-cpufreq's maximum is its nominal top state",
+       {{kClockSource, "hpet\n"},
+        {kScalingDriver, "acpi-cpufreq\n"},
+        {kMaxFrequency, "2601000\n"},
+        {kCpuinfo, kTwoCpuinfo}},
+       "hpet",
+       2.601e9L,
+       "maximum frequency of cpu0 under acpi-cpufreq (/sys/devices/system/cpu/cpu0/cpufreq/"
+       "cpuinfo_max_freq)",
+       false},
+      {"intel_pstate without HWP has no base frequency; its maximum is the turbo clock",
+       {{kClockSource, "tsc\n"},
+        {kScalingDriver, "intel_pstate\n"},
+        {kMaxFrequency, "3900000\n"},
+        {kCpuinfo, kTwoCpuinfo}},
+       "tsc",
+       3.9e9L,
+       "highest frequency of cpu0 under intel_pstate, may include boost",
+       true},
+      {"amd-pstate's maximum is the boost clock",
+       {{kClockSource, "tsc\n"},
+        {kScalingDriver, "amd-pstate-epp\n"},
+        {kMaxFrequency, "5700000\n"},
+        {kCpuinfo, kTwoCpuinfo}},
+       "tsc",
+       5.7e9L,
+       "under amd-pstate-epp, may include boost",
+       true},
+      {"maximum frequency without a readable driver",
+       {{kClockSource, "hpet\n"}, {kMaxFrequency, "3700000\n"}, {kCpuinfo, kTwoCpuinfo}},
+       "hpet",
+       3.7e9L,
+       "under an unknown driver, may include boost",
+       true},
+      {"cpuinfo of cpu0 on a machine without cpufreq",
+       {{kClockSource, "kvm-clock\n"}, {kCpuinfo, kTwoCpuinfo}},
+       "kvm-clock",
+       2599998000.0L,
+       "/proc/cpuinfo",
+       false},
+      {"unreadable base frequency falls through",
+       {{kClockSource, "acpi_pm"}, {kBaseFrequency, "<unsupported>\n"}, {kCpuinfo, kTwoCpuinfo}},
+       "acpi_pm",
+       2599998000.0L,
+       "/proc/cpuinfo",
+       false},
+      {"zero is no figure", {{kBaseFrequency, "0\n"}}, "", std::nullopt, "", false},
+      {"nothing readable", {}, "", std::nullopt, "", false},
+  };
+  for (const Row& row : rows) {
+    const FixtureRoot root(row.files);
+    const engine::ClockContext context =
+        engine::ReadClockContext(root.Path(), engine::CpuDeclarations{true, false});
+    EXPECT_EQ(context.ClockSource, row.clockSource) << row.name;
+    EXPECT_EQ(context.KernelFrequencyHz, row.kernelHz) << row.name;
+    EXPECT_NE(context.KernelFrequencySource.find(row.sourceMentions), std::string::npos)
+        << row.name << ": " << context.KernelFrequencySource;
+    EXPECT_EQ(context.KernelFrequencySource.find("may include boost") != std::string::npos,
+              row.mayIncludeBoost)
+        << row.name << ": " << context.KernelFrequencySource;
+    EXPECT_TRUE(context.Cpu.InvariantCounter) << row.name;
+  }
+}
+
+TEST(ContextSentence, SaysWhatWasMeasuredAndAgainstWhichClock) {
+  struct SentenceRow {
+    std::string clockSource;
+    bool invariant;
+    const char* mustContain;
+    const char* mustNotContain;
+  };
+  const SentenceRow rows[] = {
+      {"tsc", true, "tsc, is itself computed from this counter", "independent"},
+      {"kvm-clock", true, "kvm-clock, is itself computed from this counter", "independent"},
+      {"hpet", true, "hpet, does not come from this counter", "computed from"},
+      {"", true, "could not be read", "computed from"},
+      {"tsc", false, "does not declare an invariant counter", "independent"},
+  };
+  for (const SentenceRow& row : rows) {
+    engine::ClockContext context;
+    context.ClockSource = row.clockSource;
+    context.Cpu.InvariantCounter = row.invariant;
+    const std::string text = engine::ContextSentence(context);
+    EXPECT_EQ(text.rfind("The result is the rate of the processor's time-stamp counter", 0), 0u);
+    EXPECT_NE(text.find(row.mustContain), std::string::npos) << text;
+    EXPECT_EQ(text.find(row.mustNotContain), std::string::npos) << text;
+    EXPECT_EQ(text.find("invariant") != std::string::npos, !row.invariant) << text;
+  }
+}
+
+TEST(ClockSourceFollowsCounter, KnowsTheSourcesBuiltOnTheCounter) {
+  for (const char* source : {"tsc", "kvm-clock", "xen", "hyperv_clocksource_tsc_page"}) {
+    EXPECT_TRUE(engine::ClockSourceFollowsCounter(source)) << source;
+  }
+  for (const char* source : {"hpet", "acpi_pm", "jiffies", "arch_sys_counter", "", "TSC"}) {
+    EXPECT_FALSE(engine::ClockSourceFollowsCounter(source)) << source;
+  }
+}
+
+// Plausibility only: what the real machine's files say is read, whatever it is.
+TEST(ReadClockContextOnThisMachine, ReadsTheRealFiles) {
+  const engine::ClockContext context =
+      engine::ReadClockContext("/", engine::ReadCpuDeclarations());
+  if (fs::exists(fs::path("/") / kClockSource)) {
+    EXPECT_FALSE(context.ClockSource.empty());
+  }
+  if (context.KernelFrequencyHz) {
+    EXPECT_GT(*context.KernelFrequencyHz, 1.0e7L);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+#include "engine/MeasureOn.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+
+#include "engine/Errors.h"
+#include "tests/engine/ScriptedPreciseCounters.h"
+
+namespace {
+
+using cpufreq::MeasureError;
+using cpufreq::detail::MeasureOn;
+using namespace std::chrono_literals;
+using testing_support::ScriptedPreciseCounters;
+
+// Scripted counters that misbehave from a given read of one kind on.
+class FaultyCounters : public ScriptedPreciseCounters {
+ public:
+  enum class Fault { None, ClockStepsBack, CounterStepsBack, ClockUnreadable };
+  Fault fault = Fault::None;
+  int fromRead = 1000;
+
+  std::uint64_t ReadFencedCounter() override {
+    const std::uint64_t reading = ScriptedPreciseCounters::ReadFencedCounter();
+    return fault == Fault::CounterStepsBack && ++counterReads_ >= fromRead ? reading - 100000
+                                                                           : reading;
+  }
+  std::int64_t ReadClockNanoseconds() override {
+    const std::int64_t reading = ScriptedPreciseCounters::ReadClockNanoseconds();
+    if (++clockReads_ >= fromRead) {
+      if (fault == Fault::ClockStepsBack) {
+        return reading - 1000000;
+      }
+      if (fault == Fault::ClockUnreadable) {
+        throw engine::Error("The clock cannot be read");
+      }
+    }
+    return reading;
+  }
+
+ private:
+  int counterReads_ = 0;
+  int clockReads_ = 0;
+};
+
+TEST(MeasureOn, ScriptedStraightLineGivesItsRateAndCpu) {
+  FaultyCounters counters;
+  const cpufreq::RateResult result = MeasureOn(counters, 1ms);
+  ASSERT_TRUE(result) << cpufreq::Describe(result.Error);
+  EXPECT_NEAR(result.Value.Hz, 3.0e9, 1.0e-3);
+  EXPECT_EQ(result.Value.Cpu, 1);
+  EXPECT_GT(result.Value.SamplesUsed, 1000);
+  EXPECT_EQ(result.Value.SamplesRejected, 0);
+  // Each read takes 10 ns of a 3 GHz counter: counter, clock, counter spans 20 ns.
+  EXPECT_EQ(result.Value.NarrowestBracketCycles, 60.0);
+  EXPECT_EQ(counters.RestoreCalls, 1);
+}
+
+TEST(MeasureOn, ThreadThatCannotBePinnedIsMeasuredOnlyWhenTheCallerAllowsIt) {
+  FaultyCounters counters;
+  counters.CpuToPin = -1;
+  cpufreq::MeasureSettings settings;
+  settings.AllowUnpinned = true;
+  const cpufreq::RateResult allowed = MeasureOn(counters, 1ms, settings);
+  ASSERT_TRUE(allowed) << cpufreq::Describe(allowed.Error);
+  EXPECT_NEAR(allowed.Value.Hz, 3.0e9, 1.0e-3);
+  EXPECT_EQ(allowed.Value.Cpu, -1);
+  EXPECT_EQ(MeasureOn(counters, 1ms).Error, MeasureError::CannotPin);
+}
+
+TEST(MeasureOn, CounterWrappingPast64BitsDuringTheWaitIsNoStepBack) {
+  FaultyCounters counters;
+  counters.CounterOrigin = ~std::uint64_t{0} - 1000000;  // wraps after a third of a millisecond
+  const cpufreq::RateResult result = MeasureOn(counters, 1ms);
+  ASSERT_TRUE(result) << cpufreq::Describe(result.Error);
+  EXPECT_NEAR(result.Value.Hz, 3.0e9, 1.0e-3);
+}
+
+struct Case {
+  const char* what;
+  FaultyCounters::Fault fault;
+  int cpuToPin;
+  int stallFromBracket;
+  std::int64_t clockStopsAt;
+  std::chrono::nanoseconds wait;
+  MeasureError expected;
+  const char* detailPiece = nullptr;  // in the detail; none: the detail is Describe(expected)
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class MeasureOnFailure : public ::testing::TestWithParam<Case> {};
+
+TEST_P(MeasureOnFailure, IsAnErrorValueAndTheAffinityIsRestored) {
+  const Case& c = GetParam();
+  FaultyCounters counters;
+  counters.fault = c.fault;
+  counters.CpuToPin = c.cpuToPin;
+  counters.StallFromBracket = c.stallFromBracket;
+  counters.StallFromNanoseconds = 1000;
+  counters.ClockStopsAtNanoseconds = c.clockStopsAt;
+  const cpufreq::RateResult result = MeasureOn(counters, c.wait);
+  EXPECT_EQ(result.Error, c.expected) << c.what << ": " << cpufreq::Describe(result.Error);
+  if (c.detailPiece == nullptr) {
+    EXPECT_EQ(result.Detail, cpufreq::Describe(c.expected)) << c.what;
+  } else {
+    EXPECT_NE(result.Detail.find(c.detailPiece), std::string::npos) << result.Detail;
+  }
+  EXPECT_FALSE(counters.Pinned) << c.what;
+}
+
+using Fault = FaultyCounters::Fault;
+INSTANTIATE_TEST_SUITE_P(
+    Failures, MeasureOnFailure,
+    ::testing::Values(
+        Case{"no wait", Fault::None, 1, -1, INT64_MAX, 0ns, MeasureError::InvalidWait},
+        Case{"too long a wait", Fault::None, 1, -1, INT64_MAX, 1000001s, MeasureError::InvalidWait},
+        Case{"cannot pin", Fault::None, -1, -1, INT64_MAX, 1ms, MeasureError::CannotPin},
+        Case{"clock steps back", Fault::ClockStepsBack, 1, -1, INT64_MAX, 1ms,
+             MeasureError::ClockWentBackwards},
+        Case{"counter steps back", Fault::CounterStepsBack, 1, -1, INT64_MAX, 1ms,
+             MeasureError::ClockWentBackwards},
+        Case{"clock unreadable", Fault::ClockUnreadable, 1, -1, INT64_MAX, 1ms,
+             MeasureError::Failed, "The clock cannot be read"},
+        Case{"clock stops", Fault::None, 1, -1, 5'000'000, 1s, MeasureError::ClockStopped},
+        // Every bracket after the first is stretched past the gate: fewer than three samples.
+        Case{"too busy", Fault::None, 1, 1, INT64_MAX, 100ns, MeasureError::TooBusy,
+             " were left out"}),
+    [](const ::testing::TestParamInfo<Case>& param) {
+      std::string name = param.param.what;
+      for (char& ch : name) {
+        ch = ch == ' ' ? '_' : ch;
+      }
+      return name;
+    });
+
+}  // namespace

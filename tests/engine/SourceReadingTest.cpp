@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include "tests/engine/ScriptedSourceMachine.h"
+#include "engine/SourceReading.h"
+
+namespace {
+
+using testing_support::ScriptedSourceMachine;
+
+// EXPECT_NEAR works in double; these figures need long double's digits.
+::testing::AssertionResult Near(long double actual, long double expected, long double tolerance) {
+  if (std::fabs(actual - expected) <= tolerance) {
+    return ::testing::AssertionSuccess();
+  }
+  std::ostringstream text;
+  text.precision(21);
+  text << actual << " is not within " << tolerance << " of " << expected;
+  return ::testing::AssertionFailure() << text.str();
+}
+
+struct ScalingCase {
+  std::uint32_t Multiplier;
+  int Shift;
+  long double Hz;
+};
+
+TEST(RateSourcesTest, PvclockScalingGivesCyclesPerSecond) {
+  // ns = ((cycles shifted by shift) * mul) >> 32.
+  const ScalingCase cases[] = {
+      {2147483648u, 0, 2.0e9L},  // mul 2^31: 2 cycles a nanosecond
+      {2147483648u, 1, 1.0e9L},  // shifted left once: half the rate
+      {2147483648u, -1, 4.0e9L},
+  };
+  for (const ScalingCase& c : cases) {
+    const engine::PvclockScaling scaling{c.Multiplier, static_cast<std::int8_t>(c.Shift), 1};
+    EXPECT_EQ(engine::PvclockRateHz(scaling), c.Hz) << c.Multiplier << " " << c.Shift;
+  }
+  // This machine's page: the kernel's figure is 2096.013 MHz, the page's is exact.
+  EXPECT_TRUE(Near(engine::PvclockRateHz({4098225818u, -1, 1}), 2096013000.1309L, 0.0001L));
+}
+
+TEST(RateSourcesTest, PerfScalingGivesCyclesPerSecond) {
+  // ns = (cycles * mult) >> shift.
+  const ScalingCase cases[] = {
+      {2147483648u, 31, 1.0e9L},
+      {1073741824u, 31, 2.0e9L},
+      {1u << 20, 20, 1.0e9L},
+  };
+  for (const ScalingCase& c : cases) {
+    const engine::PerfTimeScaling scaling{c.Multiplier, static_cast<std::uint16_t>(c.Shift)};
+    EXPECT_EQ(engine::PerfRateHz(scaling), c.Hz) << c.Multiplier << " " << c.Shift;
+  }
+}
+
+const engine::RateSource& Find(const std::vector<engine::RateSource>& sources,
+                                 const std::string& key) {
+  for (const engine::RateSource& source : sources) {
+    if (source.Key == key) {
+      return source;
+    }
+  }
+  throw std::runtime_error("no source " + key);
+}
+
+struct CpuidCase {
+  const char* Name;
+  std::map<std::uint32_t, engine::CpuidRegisters> Leaves;
+  bool Hypervisor;
+  const char* Key;
+  long double Hz;           // 0: not available
+  const char* ReasonPiece;  // with Hz 0
+};
+
+TEST(RateSourcesTest, CpuidLeavesAreReadWithinTheirRangeOnly) {
+  // "KVMKVMKVM\0\0\0" in EBX, ECX, EDX.
+  const engine::CpuidRegisters kvmUpTo10{0x40000010, 0x4b4d564b, 0x564b4d56, 0x4d};
+  const engine::CpuidRegisters kvmUpTo01{0x40000001, 0x4b4d564b, 0x564b4d56, 0x4d};
+  const CpuidCase cases[] = {
+      {"crystal and ratio",
+       {{0, {0x16}}, {0x15, {2, 176, 24000000}}},
+       false,
+       "cpuid_15",
+       2112000000.0L,
+       ""},
+      {"leaf 0x15 above the highest",
+       {{0, {0xd}}, {0x15, {2, 176, 24000000}}},
+       false,
+       "cpuid_15",
+       0,
+       "highest leaf 0xd"},
+      {"no crystal",
+       {{0, {0x16}}, {0x15, {2, 176, 0}}},
+       false,
+       "cpuid_15",
+       0,
+       "no crystal frequency"},
+      {"no ratio", {{0, {0x16}}, {0x15, {0, 0, 24000000}}}, false, "cpuid_15", 0, "no counter"},
+      {"base frequency",
+       {{0, {0x16}}, {0x16, {2100, 3700, 100}}},
+       false,
+       "cpuid_16",
+       2100000000.0L,
+       ""},
+      {"base frequency zero",
+       {{0, {0x16}}, {0x16, {0, 0, 0}}},
+       false,
+       "cpuid_16",
+       0,
+       "no base frequency"},
+      {"hypervisor's kHz",
+       {{0x40000000, kvmUpTo10}, {0x40000010, {2096013, 1000000}}},
+       true,
+       "cpuid_40000010",
+       2096013000.0L,
+       ""},
+      {"hypervisor without the leaf",
+       {{0x40000000, kvmUpTo01}},
+       true,
+       "cpuid_40000010",
+       0,
+       "(\"KVMKVMKVM\") does not offer leaf 0x40000010 (highest leaf 0x40000001)"},
+      // On bare metal the hypervisor range answers with other leaves' data; it is not asked.
+      {"no hypervisor",
+       {{0x40000000, kvmUpTo10}, {0x40000010, {2096013}}},
+       false,
+       "cpuid_40000010",
+       0,
+       "not running under a hypervisor"},
+  };
+  for (const CpuidCase& c : cases) {
+    ScriptedSourceMachine machine;
+    machine.Leaves = c.Leaves;
+    engine::ClockContext context;
+    context.Cpu.Hypervisor = c.Hypervisor;
+    const auto sources = engine::ReadRateSources(machine, context, machine.LogAnswer);
+    const engine::RateSource& source = Find(sources, c.Key);
+    if (c.Hz == 0) {
+      EXPECT_FALSE(source.Hz) << c.Name;
+      EXPECT_NE(source.Unavailable.find(c.ReasonPiece), std::string::npos)
+          << c.Name << ": " << source.Unavailable;
+    } else {
+      ASSERT_TRUE(source.Hz) << c.Name << ": " << source.Unavailable;
+      EXPECT_EQ(*source.Hz, c.Hz) << c.Name;
+    }
+  }
+}
+
+TEST(RateSourcesTest, TheClockSourcesOwnConversionIsMarked) {
+  ScriptedSourceMachine machine;
+  machine.PvclockAnswer = engine::Readout<engine::PvclockScaling>::Of({4098225818u, -1, 1});
+  machine.PerfAnswer = engine::Readout<engine::PerfTimeScaling>::Of({1073741824u, 31});
+  machine.LogAnswer =
+      engine::Readout<std::string>::Of("[ 0.1] tsc: Detected 2096.013 MHz processor\n");
+  engine::ClockContext context;
+  for (const char* clock : {"kvm-clock", "tsc", "hpet"}) {
+    context.ClockSource = clock;
+    const auto sources = engine::ReadRateSources(machine, context, machine.LogAnswer);
+    EXPECT_EQ(Find(sources, "pvclock").ClockScaling, std::string(clock) == "kvm-clock");
+    EXPECT_EQ(Find(sources, "perf_page").ClockScaling, std::string(clock) == "tsc");
+    EXPECT_EQ(engine::ClockScalingNote(context).empty(), std::string(clock) != "hpet") << clock;
+    EXPECT_TRUE(Near(*Find(sources, "boot_log").Hz, 2096013000.0L, 0.001L));
+    // One step of the multiplier: 2096013000 / 4098225818 Hz.
+    EXPECT_TRUE(Near(Find(sources, "pvclock").ResolutionHz, 0.5114L, 0.0001L));
+  }
+  machine.LogAnswer = engine::Readout<std::string>::Missing("the kernel log is not readable");
+  const auto sources = engine::ReadRateSources(machine, context, machine.LogAnswer);
+  EXPECT_EQ(Find(sources, "boot_log").Unavailable, "the kernel log is not readable");
+  EXPECT_FALSE(Find(sources, "kernel_figure").Hz);
+}
+
+TEST(RateSourcesTest, AgreementIsWithinResolutionPlusUncertainty) {
+  engine::RateSource source;
+  source.Hz = 2000001000.0L;
+  source.ResolutionHz = 1000;
+  struct Row {
+    long double MeasuredHz;
+    long double UncertaintyHz;
+    bool Agrees;
+  };
+  const Row rows[] = {
+      {2000000000.0L, 0, true},       // exactly one resolution step away
+      {2000000000.0L - 1, 0, false},  // one Hz beyond it
+      {2000000000.0L - 1, 1, true},   // the measurement's uncertainty covers that Hz
+      {2000002000.0L, 0, true},       // on the other side
+      {2000002001.0L, 0, false},
+  };
+  for (const Row& row : rows) {
+    const auto comparison = engine::Compare(source, row.MeasuredHz, row.UncertaintyHz);
+    ASSERT_TRUE(comparison);
+    EXPECT_EQ(comparison->Agrees, row.Agrees) << static_cast<double>(row.MeasuredHz);
+    EXPECT_EQ(comparison->Ppm > 0, *source.Hz > row.MeasuredHz);
+  }
+  EXPECT_TRUE(Near(engine::Compare(source, 2000000000.0L, 0)->Ppm, 0.5L, 1e-12L));
+  source.Hz.reset();
+  EXPECT_FALSE(engine::Compare(source, 2000000000.0L, 0));
+}
+
+
+}  // namespace
