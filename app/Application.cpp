@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/Boxes.h"
-#include "engine/Errors.h"
+#include "platform/Errors.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 void Application::ShowException(const std::exception& error) noexcept {
-  if (const auto* ours = dynamic_cast<const engine::Error*>(&error)) {
+  if (const auto* ours = dynamic_cast<const platform::Error*>(&error)) {
     ShowErrorMessage(ours->Message());
   } else {
     ShowErrorMessage(error.what());

@@ -10,7 +10,7 @@
 #include "app/WindowNumbers.h"
 #include "app/WindowTexts.h"
 #include "app/kalvex.h"
-#include "engine/FloatChecks.h"
+#include "platform/FloatChecks.h"
 
 long double CalibratedFrequency = 0;
 long double CounterFrequency = 0;
@@ -71,7 +71,7 @@ bool TForm1::TakeStartPoint(QTimer* runTimer) {
   const long double a = TimeBase.SampleCycleSeconds(CalibratedFrequency);
   machine_.QueryPerformanceCounter(StartCount);
   const long double b = TimeBase.SampleCycleSeconds(CalibratedFrequency);
-  StartCycleSeconds = engine::Checked((a + b) * 0.5L);
+  StartCycleSeconds = platform::Checked((a + b) * 0.5L);
   return true;
 }
 
@@ -97,15 +97,15 @@ void TForm1::Button8Click(QObject* /*Sender*/) {
   const long double a = TimeBase.SampleCycleSeconds(CalibratedFrequency);
   machine_.QueryPerformanceCounter(EndCount);
   const long double b = TimeBase.SampleCycleSeconds(CalibratedFrequency);
-  EndCycleSeconds = engine::Checked((a + b) * 0.5L);
+  EndCycleSeconds = platform::Checked((a + b) * 0.5L);
 
-  StartCounterSeconds = engine::Divide(static_cast<long double>(StartCount), CounterFrequency);
-  ElapsedCycleSeconds = engine::Checked(EndCycleSeconds - StartCycleSeconds);
-  EndCounterSeconds = engine::Divide(static_cast<long double>(EndCount), CounterFrequency);
+  StartCounterSeconds = platform::Divide(static_cast<long double>(StartCount), CounterFrequency);
+  ElapsedCycleSeconds = platform::Checked(EndCycleSeconds - StartCycleSeconds);
+  EndCounterSeconds = platform::Divide(static_cast<long double>(EndCount), CounterFrequency);
   // Every cycle time was divided by CalibratedFrequency; the product gives cycles back, so the
   // result is cycles per performance-counter second. The quotient comes first.
-  MeasuredFrequency = engine::Checked(
-      engine::Divide(CalibratedFrequency, EndCounterSeconds - StartCounterSeconds) *
+  MeasuredFrequency = platform::Checked(
+      platform::Divide(CalibratedFrequency, EndCounterSeconds - StartCounterSeconds) *
       ElapsedCycleSeconds);
   LastResult = MeasuredFrequency;
 

@@ -3,14 +3,14 @@
 #include <QSaveFile>
 #include <QString>
 
-#include "engine/Errors.h"
+#include "platform/Errors.h"
 
 namespace {
 
 constexpr char kLineEnd[] = "\r\n";
 
 [[noreturn]] void Fail(const std::string& fileName, const std::string& reason) {
-  throw engine::Error("Cannot save the list to \"" + fileName + "\": " + reason);
+  throw platform::Error("Cannot save the list to \"" + fileName + "\": " + reason);
 }
 
 [[noreturn]] void Fail(const std::string& fileName, const QSaveFile& file) {

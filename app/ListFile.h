@@ -7,5 +7,5 @@
 
 // Writes `lines` to the file `fileName` (bytes of the system's code page), replacing any file
 // of that name only once the whole list is written: a failed save leaves the old file as it
-// was. A failure raises engine::Error with a message that names the file.
+// was. A failure raises platform::Error with a message that names the file.
 void WriteListFile(const std::string& fileName, const std::vector<std::string>& lines);

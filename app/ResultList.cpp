@@ -10,7 +10,7 @@
 #include "app/SaveFileDialog.h"
 #include "app/WindowNumbers.h"
 #include "app/kalvex.h"
-#include "engine/FloatChecks.h"
+#include "platform/FloatChecks.h"
 
 namespace {
 
@@ -44,17 +44,17 @@ void TForm1::Button6Click(QObject* /*Sender*/) {
   // Every entry is converted before any box opens, so a bad entry shows nothing but the error.
   long double sum = 0;
   for (int i = 0; i < n; ++i) {
-    sum = engine::Checked(sum + EntryValue(*ListBox1, i));
+    sum = platform::Checked(sum + EntryValue(*ListBox1, i));
   }
   const long double count = static_cast<long double>(n);
-  const long double mean = engine::Divide(sum, count);
+  const long double mean = platform::Divide(sum, count);
   // The entries are taken as the whole population: the divisor is n.
   long double squares = 0;
   for (int i = 0; i < n; ++i) {
-    const long double difference = engine::Checked(mean - EntryValue(*ListBox1, i));
-    squares = engine::Checked(squares + engine::Checked(difference * difference));
+    const long double difference = platform::Checked(mean - EntryValue(*ListBox1, i));
+    squares = platform::Checked(squares + platform::Checked(difference * difference));
   }
-  const long double deviation = engine::SquareRoot(engine::Divide(squares, count));
+  const long double deviation = platform::SquareRoot(platform::Divide(squares, count));
 
   // The boxes only show the values for copying; what the user leaves in them is of no use.
   const std::string meanText = FormatNumber(mean);

@@ -14,7 +14,7 @@
 #include "app/WindowNumbers.h"
 #include "app/WindowTexts.h"
 #include "app/kalvex.h"
-#include "engine/FloatChecks.h"
+#include "platform/FloatChecks.h"
 
 namespace {
 
@@ -71,20 +71,20 @@ void TForm1::Button1Click(QObject* /*Sender*/) {
     const long double r = TimeBase.Calibrate(seconds, estimate);
     estimate = r;
     results[static_cast<std::size_t>(i)] = r;
-    sum = engine::Checked(sum + r);
+    sum = platform::Checked(sum + r);
     ListBox1->addItem(ToControl(FormatNumber(r)));
   }
 
   const long double count = static_cast<long double>(n);
-  const long double mean = engine::Divide(sum, count);
+  const long double mean = platform::Divide(sum, count);
   // Population variance: the series is all there is, so the divisor is n.
   long double variance = 0;
   for (std::int32_t i = 0; i < n; ++i) {
-    const long double difference = engine::Checked(mean - results[static_cast<std::size_t>(i)]);
-    variance = engine::Checked(variance + engine::Checked(difference * difference));
+    const long double difference = platform::Checked(mean - results[static_cast<std::size_t>(i)]);
+    variance = platform::Checked(variance + platform::Checked(difference * difference));
   }
-  variance = engine::Divide(variance, count);
-  const long double deviation = engine::SquareRoot(variance);
+  variance = platform::Divide(variance, count);
+  const long double deviation = platform::SquareRoot(variance);
 
   ShowNumber(*Edit1, FormatNumber(mean));
   ShowNumber(*Edit4, FormatNumber(deviation));

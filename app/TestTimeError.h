@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "engine/Errors.h"
+#include "platform/Errors.h"
 
-inline engine::ConversionError UnusableTestTime(const std::string& text,
+inline platform::ConversionError UnusableTestTime(const std::string& text,
                                                   const std::string& reason) {
-  return engine::ConversionError("'" + text + "' is no usable time for one test: " + reason);
+  return platform::ConversionError("'" + text + "' is no usable time for one test: " + reason);
 }

@@ -13,7 +13,7 @@
 #include "app/TestTimeError.h"
 #include "app/WindowNumbers.h"
 #include "app/kalvex.h"
-#include "engine/Errors.h"
+#include "platform/Errors.h"
 #include "platform/NumberText.h"
 
 namespace {
@@ -24,11 +24,11 @@ constexpr int kLongestPeriodMs = INT_MAX;
 // A period of 0 ms would tick whenever the window is idle, which is no period at all.
 constexpr int kDefaultPeriodMs = 1000;
 
-engine::ConversionError NegativePeriod(const std::string& text) {
+platform::ConversionError NegativePeriod(const std::string& text) {
   return UnusableTestTime(text, "the time must not be negative");
 }
 
-engine::ConversionError TooLongPeriod(const std::string& text) {
+platform::ConversionError TooLongPeriod(const std::string& text) {
   return UnusableTestTime(
       text, "a timer period is at most " + platform::IntToStr(kLongestPeriodMs) + " ms");
 }

@@ -14,18 +14,14 @@
 #include <vector>
 
 #include "cli/Statistics.h"
-#include "engine/CounterExchange.h"
-#include "engine/CpuPlacement.h"
-#include "engine/Errors.h"
-#include "engine/PreciseCounters.h"
-#include "engine/CounterOffset.h"
-#include "engine/PreciseFrequency.h"
+#include "cpufreq/CpuFrequency.h"
 
 namespace {
 
 constexpr int kDefaultRepeats = 20;
-constexpr int kRoundTripCounts[] = {100, 1000, 10000, engine::kOffsetRoundTrips, 100000};
+constexpr int kRoundTripCounts[] = {100, 1000, 10000, cpufreq::kOffsetRoundTrips, 100000};
 constexpr long double kPerCpuSeconds = 0.25L;
+constexpr std::chrono::milliseconds kPerCpuWait{250};
 // The goals set for --all-cpus: bounds no wider than the fastest round trip plus 10 %, and
 // each CPU's rate to 0.01 ppm in 0.25 s.
 constexpr long double kGoalWidthOverRoundTrip = 1.1L;
@@ -52,14 +48,12 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--repeats") {
     repeats = std::max(1, std::atoi(argv[2]));
   }
-  engine::SystemCpuPlacement placement;
-  const std::vector<int> cpus = placement.AllowedCpus();
+  const std::vector<int> cpus = cpufreq::AllowedCpus();
   if (cpus.size() < 2) {
     std::printf("only one CPU may be used here: no offset to measure\n");
     return 0;
   }
   std::printf("load average at start: %s\n", LoadAverage().c_str());
-  engine::CacheLineExchange exchange;
   bool goalMet = true;
   for (std::size_t k = 1; k < cpus.size(); ++k) {
     std::printf("\nCPU %d against CPU %d, %d exchanges per count\n", cpus[k], cpus[0], repeats);
@@ -70,26 +64,26 @@ int main(int argc, char** argv) {
       std::vector<long double> widths;
       long double fastest = 1e30L;
       long double ratioAtMedian = 0;
-      engine::OffsetBounds last;
+      cpufreq::OffsetBounds last;
       const auto start = Clock::now();
       for (int r = 0; r < repeats; ++r) {
-        std::string failure;
-        const auto trips = exchange.Exchange(cpus[0], cpus[k], rounds, failure);
-        if (trips.empty()) {
-          std::printf("  exchange failed: %s\n", failure.c_str());
+        const cpufreq::OffsetResult result = cpufreq::MeasureOffset(cpus[0], cpus[k], rounds);
+        if (!result) {
+          std::printf("  exchange failed: %s\n", result.Detail.c_str());
           return 1;
         }
-        last = engine::BoundOffset(trips);
-        widths.push_back(last.UpperCycles - last.LowerCycles);
-        fastest = std::min(fastest, last.FastestRoundTripCycles);
+        last = result.Value;
+        widths.push_back(static_cast<long double>(last.UpperCycles - last.LowerCycles));
+        fastest = std::min(fastest, static_cast<long double>(last.FastestRoundTripCycles));
       }
       const double msEach =
           std::chrono::duration<double, std::milli>(Clock::now() - start).count() / repeats;
       ratioAtMedian = Median(widths) / fastest;
       std::printf("  %11d  %12.0Lf  %12.0Lf  %12.0Lf  %10.3Lf  %8.0Lf..%-8.0Lf  %8.2f\n", rounds,
                   Median(widths), *std::max_element(widths.begin(), widths.end()), fastest,
-                  ratioAtMedian, last.LowerCycles, last.UpperCycles, msEach);
-      if (rounds == engine::kOffsetRoundTrips && ratioAtMedian > kGoalWidthOverRoundTrip) {
+                  ratioAtMedian, static_cast<long double>(last.LowerCycles),
+                  static_cast<long double>(last.UpperCycles), msEach);
+      if (rounds == cpufreq::kOffsetRoundTrips && ratioAtMedian > kGoalWidthOverRoundTrip) {
         goalMet = false;
       }
     }
@@ -98,23 +92,22 @@ int main(int argc, char** argv) {
   std::printf("\nEach CPU's rate, precise method over %.2Lf s, %d times\n", kPerCpuSeconds,
               std::min(repeats, 5));
   std::printf("  cpu          mean (Hz)  spread (ppm)  mean unc (ppm)\n");
-  engine::SystemPreciseCounters counters;
   for (const int cpu : cpus) {
-    if (!placement.MoveTo(cpu)) {
-      std::printf("  CPU %d cannot be used\n", cpu);
-      continue;
-    }
     std::vector<long double> rates;
     long double uncertaintyPpm = 0;
     const int runs = std::min(repeats, 5);
-    try {
-      for (int r = 0; r < runs; ++r) {
-        const auto result = engine::MeasurePreciseFrequency(counters, kPerCpuSeconds);
-        rates.push_back(result.FrequencyHz);
-        uncertaintyPpm += cli::PartsPerMillion(result.UncertaintyHz, result.FrequencyHz) / runs;
+    std::string failure;
+    for (int r = 0; r < runs && failure.empty(); ++r) {
+      const cpufreq::RateResult result = cpufreq::MeasureRateOn(cpu, kPerCpuWait);
+      if (!result) {
+        failure = result.Detail;
+        break;
       }
-    } catch (const engine::Error& error) {
-      std::printf("  CPU %d: %s\n", cpu, error.what());
+      rates.push_back(result.Value.Hz);
+      uncertaintyPpm += cli::PartsPerMillion(result.Value.UncertaintyHz, result.Value.Hz) / runs;
+    }
+    if (!failure.empty()) {
+      std::printf("  CPU %d: %s\n", cpu, failure.c_str());
       continue;
     }
     const cli::SeriesSummary summary = cli::Summarise(rates);
@@ -122,11 +115,10 @@ int main(int argc, char** argv) {
                 uncertaintyPpm);
     goalMet = goalMet && uncertaintyPpm <= kGoalRatePpm;
   }
-  placement.Restore();
   std::printf("\nload average at end: %s\n", LoadAverage().c_str());
   std::printf(
       "goal (median width <= 1.1 x fastest round trip at %d trips, each CPU's rate "
       "within 0.01 ppm in 0.25 s): %s\n",
-      engine::kOffsetRoundTrips, goalMet ? "met" : "not met");
+      cpufreq::kOffsetRoundTrips, goalMet ? "met" : "not met");
   return 0;
 }

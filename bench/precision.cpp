@@ -21,10 +21,11 @@
 #include "bench/KernelConversion.h"
 #include "bench/Peer.h"
 #include "cli/Statistics.h"
-#include "engine/ClockContext.h"
-#include "engine/Errors.h"
-#include "engine/PreciseCounters.h"
+#include "engine/ClockFiles.h"
+#include "engine/Host.h"
+#include "engine/MeasureFailure.h"
 #include "engine/PreciseFrequency.h"
+#include "platform/Errors.h"
 #include "timebase/Timedateu.h"
 
 namespace {
@@ -171,15 +172,14 @@ void Accumulate(Runs& runs, const engine::PreciseResult& r) {
 int main(int argc, char** argv) {
   const int runsWanted = RunsWanted(argc, argv);
   try {
-    const engine::ClockContext context =
-        engine::ReadClockContext("/", engine::ReadCpuDeclarations());
+    engine::SystemHost counters;
+    const engine::ClockContext context = counters.Context();
     const bench::KernelConversion kernel = bench::ReadKernelConversion(context.ClockSource);
     PrintMachine(context, kernel);
     const std::string peerName = bench::PeerName();
 
     const auto benchStart = Clock::now();
     TimeDate time;
-    engine::SystemPreciseCounters counters;
     long double estimate = time.Calibrate(kWarmUpSeconds, kFirstGuessHz);
 
     std::vector<WaitRuns> all;
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
         start = Clock::now();
         try {
           Accumulate(w.precise, engine::MeasurePreciseFrequency(counters, wait));
-        } catch (const engine::Error& error) {
+        } catch (const engine::MeasureFailure& error) {
           ++w.precise.failures;
           std::fprintf(stderr, "precise at %Lg s: %s\n", wait, error.what());
         }
@@ -304,7 +304,7 @@ int main(int argc, char** argv) {
     std::printf("goal: >= %.0f%% within 1 uncertainty and >= %.0f%% within 2 at every wait: %s%s\n",
                 kGoalWithinOne * 100, kGoalWithinTwo * 100, coverageMet ? "met" : "NOT met",
                 kernel.CounterHz ? "" : " (against the mean of a run, not an independent figure)");
-  } catch (const engine::Error& error) {
+  } catch (const platform::Error& error) {
     std::fprintf(stderr, "precision: %s\n", error.what());
     return 1;
   }

@@ -3,9 +3,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "engine/BootLog.h"
-#include "engine/Errors.h"
-#include "engine/FloatChecks.h"
+#include "platform/Errors.h"
+#include "platform/FloatChecks.h"
 #include "platform/NumberText.h"
 
 namespace cli {
@@ -18,22 +17,12 @@ std::string Nanoseconds(long double value) {
   return platform::FloatToStrF(value, platform::FloatFormat::Fixed, 12, 1);
 }
 
-CpuRate MeasureOn(AllCpusMachine& machine, int cpu, long double seconds) {
+CpuRate MeasureOn(Library& library, int cpu, long double seconds) {
   CpuRate rate;
   rate.Cpu = cpu;
-  if (!machine.Placement.MoveTo(cpu)) {
-    rate.Unavailable = "the thread could not be moved to CPU " + std::to_string(cpu);
-    return rate;
-  }
-  // The measurement pins the thread to the CPU it runs on, which is now this one alone.
-  const cpufreq::RateResult result = machine.Library.MeasureRate(WaitOf(seconds), {});
+  const cpufreq::RateResult result = library.MeasureRateOn(cpu, WaitOf(seconds));
   if (!result) {
     rate.Unavailable = FailureText(result);
-    return rate;
-  }
-  if (result.Value.Cpu != cpu) {
-    rate.Unavailable = "the measurement ran on CPU " + std::to_string(result.Value.Cpu) +
-                       ", not on CPU " + std::to_string(cpu);
     return rate;
   }
   rate.Result = result.Value;
@@ -42,40 +31,34 @@ CpuRate MeasureOn(AllCpusMachine& machine, int cpu, long double seconds) {
 
 }  // namespace
 
-AllCpusFindings MeasureAllCpus(AllCpusMachine machine, long double seconds, int roundTrips,
+AllCpusFindings MeasureAllCpus(Library& library, long double seconds, int roundTrips,
                                long double meanHz) {
   AllCpusFindings findings;
-  const std::vector<int> cpus = machine.Placement.AllowedCpus();
+  const std::vector<int> cpus = library.AllowedCpus();
   if (cpus.empty()) {
-    throw engine::Error("The CPUs this process may use cannot be read");
+    throw platform::Error("The CPUs this process may use cannot be read");
   }
   findings.FirstCpu = cpus.front();
-  findings.NanosecondsPerCycle = engine::Divide(kNanosecondsPerSecond, meanHz);
+  findings.NanosecondsPerCycle = platform::Divide(kNanosecondsPerSecond, meanHz);
   std::vector<long double> rates;
-  try {
-    for (const int cpu : cpus) {
-      findings.Rates.push_back(MeasureOn(machine, cpu, seconds));
-      if (findings.Rates.back().Result) {
-        rates.push_back(findings.Rates.back().Result->Hz);
-      }
+  for (const int cpu : cpus) {
+    findings.Rates.push_back(MeasureOn(library, cpu, seconds));
+    if (findings.Rates.back().Result) {
+      rates.push_back(findings.Rates.back().Result->Hz);
     }
-  } catch (...) {
-    machine.Placement.Restore();
-    throw;
   }
-  machine.Placement.Restore();
   if (!rates.empty()) {
     findings.Spread = Summarise(rates);
   }
   for (std::size_t i = 1; i < cpus.size(); ++i) {
     CpuOffset offset;
     offset.Cpu = cpus[i];
-    std::string failure;
-    const auto trips = machine.Exchange.Exchange(findings.FirstCpu, cpus[i], roundTrips, failure);
-    if (trips.empty()) {
-      offset.Unavailable = failure.empty() ? "no round trip completed" : failure;
+    const cpufreq::OffsetResult result =
+        library.MeasureOffset(findings.FirstCpu, cpus[i], roundTrips);
+    if (result) {
+      offset.Bounds = result.Value;
     } else {
-      offset.Bounds = engine::BoundOffset(trips);
+      offset.Unavailable = FailureText(result);
     }
     findings.Offsets.push_back(offset);
   }
@@ -83,17 +66,17 @@ AllCpusFindings MeasureAllCpus(AllCpusMachine machine, long double seconds, int 
 }
 
 void AddKernelView(AllCpusFindings& findings, const std::string& availableClockSources,
-                   const engine::Readout<std::string>& kernelLog) {
+                   const cpufreq::CounterUnstableMark& mark) {
   findings.AvailableClockSources = availableClockSources;
   std::istringstream words(availableClockSources);
   std::string word;
   while (words >> word) {
     findings.TscOffered = findings.TscOffered || word == "tsc";
   }
-  if (kernelLog.Value) {
-    findings.UnstableMark = engine::UnstableMarkIn(*kernelLog.Value);
-  } else {
-    findings.LogUnavailable = kernelLog.Reason;
+  if (!mark.LogRead) {
+    findings.LogUnavailable = mark.LogUnavailable;
+  } else if (mark.Marked) {
+    findings.UnstableMark = mark.Line;
   }
 }
 
@@ -101,12 +84,12 @@ std::string OffsetVerdict(const CpuOffset& offset, int firstCpu, long double nan
   if (!offset.Bounds) {
     return "not measured: " + offset.Unavailable;
   }
-  const engine::OffsetBounds& b = *offset.Bounds;
+  const cpufreq::OffsetBounds& b = *offset.Bounds;
   if (b.LowerCycles > b.UpperCycles) {
     return "the bounds cross: the counters moved against each other during the exchange";
   }
   if (b.LowerCycles <= 0 && b.UpperCycles >= 0) {
-    const long double widest = std::max(-b.LowerCycles, b.UpperCycles);
+    const auto widest = static_cast<long double>(std::max(-b.LowerCycles, b.UpperCycles));
     return "counters agree within " + Nanoseconds(widest * nanosecondsPerCycle) + " ns";
   }
   if (b.LowerCycles > 0) {

@@ -6,13 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/RateLibrary.h"
+#include "cli/Library.h"
 #include "cli/Statistics.h"
-#include "cpufreq/RateMeasurement.h"
-#include "engine/CounterExchange.h"
-#include "engine/CpuPlacement.h"
-#include "engine/Readout.h"
-#include "engine/CounterOffset.h"
 
 namespace cli {
 
@@ -24,7 +19,7 @@ struct CpuRate {
 
 struct CpuOffset {
   int Cpu = 0;  // against the first CPU
-  std::optional<engine::OffsetBounds> Bounds;
+  std::optional<cpufreq::OffsetBounds> Bounds;
   std::string Unavailable;
 };
 
@@ -42,21 +37,15 @@ struct AllCpusFindings {
   std::string LogUnavailable;  // why the log could not be searched; empty when it was
 };
 
-struct AllCpusMachine {
-  engine::CpuPlacement& Placement;
-  const RateLibrary& Library;
-  engine::CounterExchange& Exchange;
-};
-
 // Measures each CPU the process may use in turn for seconds, then exchanges roundTrips
 // messages between the first CPU and each other one. meanHz turns cycles into nanoseconds. A CPU
 // whose measurement fails is listed with the reason, and the others are measured all the same.
-AllCpusFindings MeasureAllCpus(AllCpusMachine machine, long double seconds, int roundTrips,
+AllCpusFindings MeasureAllCpus(Library& library, long double seconds, int roundTrips,
                                long double meanHz);
 
 // The kernel's view from its clock-source list and its log.
 void AddKernelView(AllCpusFindings& findings, const std::string& availableClockSources,
-                   const engine::Readout<std::string>& kernelLog);
+                   const cpufreq::CounterUnstableMark& mark);
 
 // "counters agree within N ns", "CPU k's counter is ahead by at least N ns", or the first CPU's
 // ahead; and when the bounds cross, that.

@@ -33,7 +33,7 @@ std::string RateLine(const CpuRate& rate) {
 std::string OffsetLines(const CpuOffset& offset, const AllCpusFindings& findings) {
   std::string text = "  CPU " + std::to_string(offset.Cpu) + ": ";
   if (offset.Bounds) {
-    const engine::OffsetBounds& b = *offset.Bounds;
+    const cpufreq::OffsetBounds& b = *offset.Bounds;
     const long double ns = findings.NanosecondsPerCycle;
     text += "from " + Whole(b.LowerCycles) + " to " + Whole(b.UpperCycles) + " cycles (" +
             Tenths(b.LowerCycles * ns) + " to " + Tenths(b.UpperCycles * ns) + " ns)\n" +
@@ -64,7 +64,7 @@ std::string OffsetObject(const CpuOffset& offset, const AllCpusFindings& finding
   const long double ns = findings.NanosecondsPerCycle;
   std::string text = "{\"cpu\": " + std::to_string(offset.Cpu);
   if (ok) {
-    const engine::OffsetBounds& b = *offset.Bounds;
+    const cpufreq::OffsetBounds& b = *offset.Bounds;
     text += ", \"lower_cycles\": " + JsonNumber(b.LowerCycles);
     text += ", \"upper_cycles\": " + JsonNumber(b.UpperCycles);
     text += ", \"lower_ns\": " + JsonNumber(b.LowerCycles * ns);

@@ -46,20 +46,18 @@ class Members {
   std::string text_;
 };
 
-std::string ContextObject(const engine::ClockContext& context) {
+std::string ContextObject(const cpufreq::ClockContext& context) {
   Members m(4);
   m.Add("clock_source", context.ClockSource.empty() ? "null" : JsonString(context.ClockSource));
   m.Add("clock_source_follows_counter",
-        context.ClockSource.empty()
-            ? "null"
-            : Bool(engine::ClockSourceFollowsCounter(context.ClockSource)));
-  m.Add("invariant_counter", Bool(context.Cpu.InvariantCounter));
-  m.Add("hypervisor", Bool(context.Cpu.Hypervisor));
+        context.ClockSource.empty() ? "null" : Bool(context.ClockFollowsCounter));
+  m.Add("invariant_counter", Bool(context.InvariantCounter));
+  m.Add("hypervisor", Bool(context.Hypervisor));
   m.Add("kernel_frequency_hz",
-        context.KernelFrequencyHz ? Number(*context.KernelFrequencyHz) : "null");
+        context.KernelFrequencyAvailable ? Number(context.KernelFrequencyHz) : "null");
   m.Add("kernel_frequency_source",
-        context.KernelFrequencyHz ? JsonString(context.KernelFrequencySource) : "null");
-  m.Add("note", JsonString(engine::ContextSentence(context)));
+        context.KernelFrequencyAvailable ? JsonString(context.KernelFrequencySource) : "null");
+  m.Add("note", JsonString(ContextSentence(context)));
   return m.Object();
 }
 
@@ -86,7 +84,7 @@ std::string TestsArray(const std::vector<TestOutcome>& tests) {
   return text + (tests.empty() ? "]" : "\n  ]");
 }
 
-std::string CoreClockObject(const engine::CoreClockEstimate& estimate) {
+std::string CoreClockObject(const cpufreq::CoreClock& estimate) {
   Members m(4);
   m.Add("median_hz", Number(estimate.MedianHz));
   m.Add("lower_quartile_hz", Number(estimate.LowerQuartileHz));

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cli/RateSources.h"
+#include "cli/MeasurementUncertainty.h"
 
 namespace cli {
 

@@ -146,12 +146,12 @@ std::string OpenMetricsLabel(const std::string& value) {
 }
 
 std::string OpenMetricsReport(const RunReport& report) {
-  const engine::ClockContext& context = report.Context;
+  const cpufreq::ClockContext& context = report.Context;
   Family info("cpu_frequency_machine_info", "",
               "The clock the counter was measured against and what the processor declares.");
   info.Add("{clock_source=\"" + OpenMetricsLabel(context.ClockSource) + "\",hypervisor=\"" +
-               Bool(context.Cpu.Hypervisor) + "\",invariant_counter=\"" +
-               Bool(context.Cpu.InvariantCounter) + "\",method=\"" +
+               Bool(context.Hypervisor) + "\",invariant_counter=\"" +
+               Bool(context.InvariantCounter) + "\",method=\"" +
                MethodName(report.Settings.Method) + "\"}",
            1);
   Family rate("cpu_frequency_tsc_hertz", "hertz",

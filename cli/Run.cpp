@@ -8,11 +8,11 @@
 #include <variant>
 
 #include "cli/AllCpusReport.h"
+#include "cli/AtomicFile.h"
 #include "cli/JsonReport.h"
 #include "cli/OpenMetricsReport.h"
 #include "cli/TextReport.h"
-#include "cli/AtomicFile.h"
-#include "engine/Errors.h"
+#include "platform/Errors.h"
 #include "platform/NumberText.h"
 
 namespace cli {
@@ -29,7 +29,7 @@ void CheckWritten(std::ostream& out) {
   out.flush();
   if (!out) {
     const int code = errno;
-    throw engine::Error(code == 0 ? std::string("write error")
+    throw platform::Error(code == 0 ? std::string("write error")
                                     : std::string("write error: ") + std::strerror(code));
   }
 }
@@ -39,26 +39,32 @@ bool TextOutput(const Options& options) {
   return !options.Json && !options.OpenMetrics;
 }
 
-std::vector<TestOutcome> RunSeries(const Options& options, Environment& environment,
+// What one run works with: the machine, and whether errors go to a terminal.
+struct Session {
+  Library& Machine;
+  bool ErrorsToTerminal = false;
+};
+
+std::vector<TestOutcome> RunSeries(const Options& options, Session& session,
                                    const SeriesEvents& events) {
   if (options.Method == MeasurementMethod::Classic) {
     // Built only here: construction makes its own estimate, a wait of about 0.1 s.
-    TimeDate time(environment.Machine);
+    TimeDate time(session.Machine.ClassicMachine());
     return RunClassicSeries(time, options.Seconds, options.Tests, events);
   }
-  return RunPreciseSeries(environment.Library, options.Seconds, options.Tests, events);
+  return RunPreciseSeries(session.Machine, options.Seconds, options.Tests, events);
 }
 
-SeriesEvents Events(const Options& options, const Environment& environment, std::ostream& out,
+SeriesEvents Events(const Options& options, const Session& session, std::ostream& out,
                     std::ostream& errors) {
   SeriesEvents events;
-  if (environment.ErrorsToTerminal) {
+  if (session.ErrorsToTerminal) {
     events.TestStarting = [&options, &errors](int index) {
       errors << kClearLine << "Test " << index + 1 << " of " << options.Tests << " running ("
              << ShortNumber(options.Seconds) << " s)..." << std::flush;
     };
   }
-  const bool progress = environment.ErrorsToTerminal;
+  const bool progress = session.ErrorsToTerminal;
   events.TestFinished = [&options, &out, &errors, progress](int index, const TestOutcome& outcome) {
     if (progress) {
       errors << kClearLine << std::flush;
@@ -71,39 +77,29 @@ SeriesEvents Events(const Options& options, const Environment& environment, std:
   return events;
 }
 
-AllCpusFindings MeasureEveryCpu(const Options& options, Environment& environment,
-                                long double meanHz, std::ostream& errors) {
-  if (environment.Placement == nullptr || environment.Exchange == nullptr) {
-    throw engine::Error("Measuring every CPU is not available here");
-  }
-  if (environment.ErrorsToTerminal) {
+AllCpusFindings MeasureEveryCpu(const Options& options, Session& session, long double meanHz,
+                                const cpufreq::ClockContext& context, std::ostream& errors) {
+  if (session.ErrorsToTerminal) {
     errors << kClearLine << "Measuring every CPU..." << std::flush;
   }
   AllCpusFindings findings =
-      MeasureAllCpus({*environment.Placement, environment.Library, *environment.Exchange},
-                     options.Seconds, engine::kOffsetRoundTrips, meanHz);
-  if (environment.SourceReads != nullptr) {
-    AddKernelView(findings, environment.SourceReads->AvailableClockSources(),
-                  environment.SourceReads->KernelLog());
-  } else {
-    AddKernelView(findings, "", engine::Readout<std::string>::Missing("not read here"));
-  }
-  if (environment.ErrorsToTerminal) {
+      MeasureAllCpus(session.Machine, options.Seconds, cpufreq::kOffsetRoundTrips, meanHz);
+  AddKernelView(findings, context.AvailableClockSources, session.Machine.ReadCounterUnstableMark());
+  if (session.ErrorsToTerminal) {
     errors << kClearLine << std::flush;
   }
   return findings;
 }
 
-int Measure(const Options& options, Environment& environment, std::ostream& out,
-            std::ostream& errors) {
+int Measure(const Options& options, Session& session, std::ostream& out, std::ostream& errors) {
   RunReport report;
   report.Settings = options;
-  report.Context = environment.ReadContext();
+  report.Context = session.Machine.ReadClockContext();
   if (TextOutput(options)) {
     out << TextContext(report.Context) << '\n' << TextSeriesHeading(options);
     CheckWritten(out);
   }
-  report.Tests = RunSeries(options, environment, Events(options, environment, out, errors));
+  report.Tests = RunSeries(options, session, Events(options, session, out, errors));
   std::vector<long double> results;
   for (const TestOutcome& outcome : report.Tests) {
     results.push_back(outcome.FrequencyHz);
@@ -114,28 +110,31 @@ int Measure(const Options& options, Environment& environment, std::ostream& out,
     CheckWritten(out);
   }
   if (options.CoreClock) {
-    if (environment.ErrorsToTerminal) {
+    if (session.ErrorsToTerminal) {
       errors << "Estimating the core clock..." << std::flush;
     }
-    report.CoreClock =
-        engine::EstimateCoreClock(environment.Counters, report.Summary.MeanHz,
-                                    environment.AdditionsPerBlock, environment.RunAddBlocks);
-    if (environment.ErrorsToTerminal) {
+    const cpufreq::CoreClockResult estimate =
+        session.Machine.EstimateCoreClock(static_cast<double>(report.Summary.MeanHz));
+    if (!estimate) {
+      throw platform::Error(FailureText(estimate));
+    }
+    report.CoreClock = estimate.Value;
+    if (session.ErrorsToTerminal) {
       errors << kClearLine << std::flush;
     }
     if (TextOutput(options)) {
       out << TextCoreClock(*report.CoreClock);
     }
   }
-  if ((options.Sources || !TextOutput(options)) && environment.SourceReads != nullptr) {
-    report.Sources = FindSources(environment.Library, environment.SourceReads->TimeAdjustment(),
-                                 report.Tests, report.Summary);
+  if (options.Sources || !TextOutput(options)) {
+    report.Sources = FindSources(session.Machine, report.Tests, report.Summary);
     if (TextOutput(options)) {
       out << TextSources(*report.Sources);
     }
   }
   if (options.AllCpus) {
-    report.AllCpus = MeasureEveryCpu(options, environment, report.Summary.MeanHz, errors);
+    report.AllCpus =
+        MeasureEveryCpu(options, session, report.Summary.MeanHz, report.Context, errors);
     if (TextOutput(options)) {
       out << TextAllCpus(*report.AllCpus, options.Seconds);
     }
@@ -152,9 +151,9 @@ int Measure(const Options& options, Environment& environment, std::ostream& out,
 
 // With --output the results are gathered and written whole at the end, so that a failed
 // measurement or write leaves the file as it was.
-int MeasureToFile(const Options& options, Environment& environment, std::ostream& errors) {
+int MeasureToFile(const Options& options, Session& session, std::ostream& errors) {
   std::ostringstream results;
-  const int status = Measure(options, environment, results, errors);
+  const int status = Measure(options, session, results, errors);
   if (const auto failure = cli::WriteFileAtomically(options.OutputPath, results.str())) {
     errors << kProgramName << ": " << *failure << '\n';
     return kExitMeasurementFailed;
@@ -164,28 +163,29 @@ int MeasureToFile(const Options& options, Environment& environment, std::ostream
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& arguments, Environment& environment, std::ostream& out,
-           std::ostream& errors) {
+int RunCli(const std::vector<std::string>& arguments, Library& library, std::ostream& out,
+           std::ostream& errors, bool errorsToTerminal) {
   const std::variant<Options, ArgumentError> parsed = ParseArguments(arguments);
   if (const auto* error = std::get_if<ArgumentError>(&parsed)) {
     errors << kProgramName << ": " << error->Message << " (see --help)\n";
     return kExitBadArguments;
   }
   const Options& options = std::get<Options>(parsed);
+  Session session{library, errorsToTerminal};
   try {
     if (options.Help) {
       out << UsageText();
     } else if (options.Version) {
       out << kProgramName << ' ' << CPUFREQ_VERSION << '\n';
     } else if (!options.OutputPath.empty()) {
-      return MeasureToFile(options, environment, errors);
+      return MeasureToFile(options, session, errors);
     } else {
-      return Measure(options, environment, out, errors);
+      return Measure(options, session, out, errors);
     }
     CheckWritten(out);
     return kExitDone;
-  } catch (const engine::Error& error) {
-    if (environment.ErrorsToTerminal) {
+  } catch (const platform::Error& error) {
+    if (session.ErrorsToTerminal) {
       errors << kClearLine;
     }
     errors << kProgramName << ": " << platform::ErrorReportText(error.what()) << '\n';

@@ -33,4 +33,29 @@ std::string PpmNumber(long double ppm) {
   return platform::FloatToStrF(ppm, platform::FloatFormat::Fixed, kMostDecimals, decimals);
 }
 
+std::string ContextSentence(const cpufreq::ClockContext& context) {
+  std::string text =
+      "The result is the rate of the processor's time-stamp counter in cycles per second of the "
+      "kernel's clock, not the clock the cores run at.";
+  if (context.ClockSource.empty()) {
+    text +=
+        " The kernel's clock source could not be read, so it is not known whether that clock "
+        "is independent of the counter.";
+  } else if (context.ClockFollowsCounter) {
+    text += " The kernel's clock source, " + context.ClockSource +
+            ", is itself computed from this counter, so the result mostly repeats the kernel's "
+            "own calibration of the counter.";
+  } else {
+    text += " The kernel's clock source, " + context.ClockSource +
+            ", does not come from this counter, so the result compares the counter with an "
+            "independent clock.";
+  }
+  if (!context.InvariantCounter) {
+    text +=
+        " The processor does not declare an invariant counter, so the counter's rate may change "
+        "with the processor's power state.";
+  }
+  return text;
+}
+
 }  // namespace cli

@@ -10,20 +10,24 @@
 #include "cli/Series.h"
 #include "cli/SourcesReport.h"
 #include "cli/Statistics.h"
-#include "engine/ClockContext.h"
-#include "engine/CoreClock.h"
+#include "cpufreq/ClockContext.h"
+#include "cpufreq/CoreClock.h"
 
 namespace cli {
 
 struct RunReport {
   Options Settings;
-  engine::ClockContext Context;
+  cpufreq::ClockContext Context;
   std::vector<TestOutcome> Tests;
   SeriesSummary Summary;
-  std::optional<engine::CoreClockEstimate> CoreClock;
+  std::optional<cpufreq::CoreClock> CoreClock;
   std::optional<SourcesFindings> Sources;  // with --sources, and always for JSON and metrics
   std::optional<AllCpusFindings> AllCpus;  // with --all-cpus
 };
+
+// One plain paragraph: the result is the counter's rate (not the core clock), and whether the
+// clock it was measured against is derived from that counter.
+std::string ContextSentence(const cpufreq::ClockContext& context);
 
 // "precise" or "classic".
 std::string MethodName(MeasurementMethod method);

@@ -1,6 +1,8 @@
 #include "cli/Series.h"
 
-#include "engine/Errors.h"
+#include <cmath>
+
+#include "platform/Errors.h"
 
 namespace cli {
 
@@ -22,10 +24,15 @@ void Finished(const SeriesEvents& events, int index, const TestOutcome& outcome)
 }
 }  // namespace
 
+std::chrono::nanoseconds WaitOf(long double seconds) {
+  constexpr long double kNanosecondsPerSecond = 1.0e9L;
+  return std::chrono::nanoseconds(std::llround(seconds * kNanosecondsPerSecond));
+}
+
 std::vector<TestOutcome> RunClassicSeries(TimeDate& time, long double seconds, int tests,
                                           const SeriesEvents& events) {
   if (!time.HasPerformanceCounter()) {
-    throw engine::Error("The clock CLOCK_MONOTONIC_RAW is not available on this system");
+    throw platform::Error("The clock CLOCK_MONOTONIC_RAW is not available on this system");
   }
   long double estimate = time.Calibrate(kWarmUpSeconds, kFirstGuessHz);
   std::vector<TestOutcome> outcomes;
@@ -39,8 +46,8 @@ std::vector<TestOutcome> RunClassicSeries(TimeDate& time, long double seconds, i
   return outcomes;
 }
 
-std::vector<TestOutcome> RunPreciseSeries(const RateLibrary& library, long double seconds,
-                                          int tests, const SeriesEvents& events) {
+std::vector<TestOutcome> RunPreciseSeries(Library& library, long double seconds, int tests,
+                                          const SeriesEvents& events) {
   cpufreq::MeasureSettings settings;
   settings.AllowUnpinned = true;
   const std::chrono::nanoseconds wait = WaitOf(seconds);
@@ -49,7 +56,7 @@ std::vector<TestOutcome> RunPreciseSeries(const RateLibrary& library, long doubl
     Starting(events, i);
     const cpufreq::RateResult result = library.MeasureRate(wait, settings);
     if (!result) {
-      throw engine::Error(FailureText(result));
+      throw platform::Error(FailureText(result));
     }
     outcomes.push_back(TestOutcome{result.Value.Hz, result.Value});
     Finished(events, i, outcomes.back());

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "cli/RateLibrary.h"
+#include "cli/Library.h"
 #include "cpufreq/RateMeasurement.h"
 #include "timebase/Timedateu.h"
 
@@ -23,15 +23,15 @@ struct SeriesEvents {
 };
 
 // A warm-up Calibrate(0.5, 233000000), then `tests` calibrations of `seconds`, each scaled by
-// the result of the one before: exactly the window's test series. Throws engine::Error when
+// the result of the one before: exactly the window's test series. Throws platform::Error when
 // the machine has no high-resolution clock.
 std::vector<TestOutcome> RunClassicSeries(TimeDate& time, long double seconds, int tests,
                                           const SeriesEvents& events);
 
 // `tests` precise measurements of `seconds` each, through the library. A thread that cannot be
-// held on one processor is measured all the same, and its results say so. Throws engine::Error
+// held on one processor is measured all the same, and its results say so. Throws platform::Error
 // with the library's detail when a measurement fails.
-std::vector<TestOutcome> RunPreciseSeries(const RateLibrary& library, long double seconds,
-                                          int tests, const SeriesEvents& events);
+std::vector<TestOutcome> RunPreciseSeries(Library& library, long double seconds, int tests,
+                                          const SeriesEvents& events);
 
 }  // namespace cli

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "cli/RateLibrary.h"
-#include "cli/RateSources.h"
+#include "cli/Library.h"
+#include "cli/MeasurementUncertainty.h"
 #include "cli/TrueSeconds.h"
 
 namespace cli {
@@ -22,9 +22,8 @@ struct SourcesFindings {
 
 // The library's sources beside the series' mean, and the rate in true seconds from the kernel's
 // time adjustment.
-SourcesFindings FindSources(const RateLibrary& library,
-                            const engine::Readout<engine::KernelTimeAdjustment>& adjustment,
-                            const std::vector<TestOutcome>& tests, const SeriesSummary& summary);
+SourcesFindings FindSources(Library& library, const std::vector<TestOutcome>& tests,
+                            const SeriesSummary& summary);
 
 // A source beside the findings' measurement; not Compared when the source has no figure.
 SourceComparison CompareWithMeasurement(const RateSource& source, const SourcesFindings& findings);

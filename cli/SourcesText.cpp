@@ -99,15 +99,14 @@ std::string TextSources(const SourcesFindings& findings) {
   return text;
 }
 
-SourcesFindings FindSources(const RateLibrary& library,
-                            const engine::Readout<engine::KernelTimeAdjustment>& adjustment,
-                            const std::vector<TestOutcome>& tests, const SeriesSummary& summary) {
+SourcesFindings FindSources(Library& library, const std::vector<TestOutcome>& tests,
+                            const SeriesSummary& summary) {
   SourcesFindings findings;
   findings.Sources = library.ReadRateSources();
   findings.MeasuredHz = summary.MeanHz;
   findings.MeasurementUncertaintyHz = MeasurementUncertaintyHz(tests, summary);
   findings.ClockScalingNote = library.ClockScalingNote();
-  findings.TrueSeconds = TrueSecondsRate(adjustment, summary.MeanHz);
+  findings.TrueSeconds = TrueSecondsRate(library.ReadTimeAdjustment(), summary.MeanHz);
   return findings;
 }
 

@@ -1,6 +1,6 @@
 #include "cli/Statistics.h"
 
-#include "engine/FloatChecks.h"
+#include "platform/FloatChecks.h"
 
 namespace cli {
 
@@ -15,20 +15,20 @@ SeriesSummary Summarise(const std::vector<long double>& results) {
     sum += r;
   }
   SeriesSummary summary;
-  summary.MeanHz = engine::Divide(sum, n);
+  summary.MeanHz = platform::Divide(sum, n);
   long double variance = 0;
   for (const long double r : results) {
     const long double difference = summary.MeanHz - r;
     variance += difference * difference;
   }
-  variance = engine::Divide(variance, n);
-  summary.DeviationHz = engine::SquareRoot(variance);
+  variance = platform::Divide(variance, n);
+  summary.DeviationHz = platform::SquareRoot(variance);
   summary.DeviationPpm = PartsPerMillion(summary.DeviationHz, summary.MeanHz);
   return summary;
 }
 
 long double PartsPerMillion(long double part, long double whole) {
-  return engine::Checked(engine::Divide(part, whole) * kPartsPerMillion);
+  return platform::Checked(platform::Divide(part, whole) * kPartsPerMillion);
 }
 
 }  // namespace cli

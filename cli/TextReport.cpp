@@ -46,26 +46,25 @@ std::string Wrapped(const std::string& paragraph) {
 
 }  // namespace
 
-std::string TextContext(const engine::ClockContext& context) {
+std::string TextContext(const cpufreq::ClockContext& context) {
   std::string text;
   text += "Clock source:       ";
   if (context.ClockSource.empty()) {
     text += "unknown (not readable)\n";
   } else {
     text += context.ClockSource;
-    text += engine::ClockSourceFollowsCounter(context.ClockSource)
-                ? " (computed from the time-stamp counter)\n"
-                : " (independent of the time-stamp counter)\n";
+    text += context.ClockFollowsCounter ? " (computed from the time-stamp counter)\n"
+                                        : " (independent of the time-stamp counter)\n";
   }
-  text += "Invariant counter:  " + YesNo(context.Cpu.InvariantCounter) + "\n";
-  text += "Hypervisor:         " + YesNo(context.Cpu.Hypervisor) + "\n";
+  text += "Invariant counter:  " + YesNo(context.InvariantCounter) + "\n";
+  text += "Hypervisor:         " + YesNo(context.Hypervisor) + "\n";
   text += "Kernel's figure:    ";
-  if (context.KernelFrequencyHz) {
-    text += Number(*context.KernelFrequencyHz) + " Hz, " + context.KernelFrequencySource + "\n";
+  if (context.KernelFrequencyAvailable) {
+    text += Number(context.KernelFrequencyHz) + " Hz, " + context.KernelFrequencySource + "\n";
   } else {
     text += "not readable\n";
   }
-  text += Wrapped(engine::ContextSentence(context)) + "\n";
+  text += Wrapped(ContextSentence(context)) + "\n";
   return text;
 }
 
@@ -96,7 +95,7 @@ std::string TextSummary(const SeriesSummary& summary) {
          " Hz = " + PpmNumber(summary.DeviationPpm) + " ppm of the mean (population)\n";
 }
 
-std::string TextCoreClock(const engine::CoreClockEstimate& estimate) {
+std::string TextCoreClock(const cpufreq::CoreClock& estimate) {
   return "Core clock:         " + Number(estimate.MedianHz) +
          " Hz under load, not the counter's rate:\n"
          "                    an estimate from dependent additions, median of " +

@@ -10,7 +10,7 @@
 namespace cli {
 
 // The clock source, the processor's declarations, the kernel's figure and the plain sentence.
-std::string TextContext(const engine::ClockContext& context);
+std::string TextContext(const cpufreq::ClockContext& context);
 
 // Which method, how many tests and how long each waits.
 std::string TextSeriesHeading(const Options& options);
@@ -21,6 +21,6 @@ std::string TextTestLine(int index, const TestOutcome& outcome);
 // The mean and the population standard deviation, in Hz and in ppm of the mean.
 std::string TextSummary(const SeriesSummary& summary);
 
-std::string TextCoreClock(const engine::CoreClockEstimate& estimate);
+std::string TextCoreClock(const cpufreq::CoreClock& estimate);
 
 }  // namespace cli

@@ -1,6 +1,6 @@
 #include "cli/TrueSeconds.h"
 
-#include "engine/FloatChecks.h"
+#include "platform/FloatChecks.h"
 
 namespace cli {
 
@@ -9,17 +9,16 @@ constexpr long double kPpmScale = 65536.0L;  // timex.freq holds ppm in 16.16 fi
 constexpr long double kPartsPerMillion = 1.0e6L;
 }  // namespace
 
-TrueSecondsFinding TrueSecondsRate(const engine::Readout<engine::KernelTimeAdjustment>& read,
+TrueSecondsFinding TrueSecondsRate(const cpufreq::TimeAdjustment& adjustment,
                                    long double measuredHz) {
   TrueSecondsFinding finding;
-  if (!read.Value) {
-    finding.Unavailable = read.Reason;
+  if (!adjustment.Available) {
+    finding.Unavailable = adjustment.Unavailable;
     return finding;
   }
-  const engine::KernelTimeAdjustment& adjustment = *read.Value;
   const long double frequencyPpm = adjustment.ScaledFrequencyPpm / kPpmScale;
   const long double tickRatio =
-      engine::Divide(static_cast<long double>(adjustment.TickMicroseconds),
+      platform::Divide(static_cast<long double>(adjustment.TickMicroseconds),
                        static_cast<long double>(adjustment.NominalTickMicroseconds));
   const long double systemPerRawSecond = tickRatio + frequencyPpm / kPartsPerMillion;
   finding.CorrectionPpm = (systemPerRawSecond - 1) * kPartsPerMillion;
@@ -28,7 +27,7 @@ TrueSecondsFinding TrueSecondsRate(const engine::Readout<engine::KernelTimeAdjus
     finding.Unavailable = "the system clock is not synchronized (no NTP or PTP discipline)";
     return finding;
   }
-  finding.TrueRateHz = engine::Divide(measuredHz, systemPerRawSecond);
+  finding.TrueRateHz = platform::Divide(measuredHz, systemPerRawSecond);
   return finding;
 }
 

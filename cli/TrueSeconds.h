@@ -7,8 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/Readout.h"
-#include "engine/TimeAdjustment.h"
+#include "cpufreq/ClockContext.h"
 
 namespace cli {
 
@@ -24,7 +23,7 @@ struct TrueSecondsFinding {
 
 // The system clock advances (tick / nominal tick + freq * 1e-6) seconds per raw second, so a
 // rate of measuredHz cycles per raw second is measuredHz divided by that factor per true second.
-TrueSecondsFinding TrueSecondsRate(const engine::Readout<engine::KernelTimeAdjustment>& read,
+TrueSecondsFinding TrueSecondsRate(const cpufreq::TimeAdjustment& adjustment,
                                    long double measuredHz);
 
 }  // namespace cli

@@ -7,7 +7,6 @@
 
 #include "cli/InterruptCleanup.h"
 #include "cli/Run.h"
-#include "engine/AddChain.h"
 
 int main(int argc, char** argv) {
   const bool errorsToTerminal = isatty(STDERR_FILENO) == 1;
@@ -15,24 +14,9 @@ int main(int argc, char** argv) {
     cli::ClearLineOnInterrupt(STDERR_FILENO);
   }
   try {
-    engine::SystemPreciseCounters counters;
-    engine::SystemSourceMachine sources;
-    engine::SystemCpuPlacement placement;
-    engine::CacheLineExchange exchange;
-    cli::Environment environment{
-        platform::SystemMachine::Instance(),
-        counters,
-        [] { return engine::ReadClockContext("/", engine::ReadCpuDeclarations()); },
-        engine::RunDependentAdds,
-        engine::kAdditionsPerBlock,
-        errorsToTerminal,
-        &sources,
-        &placement,
-        &exchange,
-        cli::InstalledRateLibrary(),
-    };
-    return cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), environment, std::cout,
-                       std::cerr);
+    cli::InstalledLibrary library;
+    return cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), library, std::cout,
+                       std::cerr, errorsToTerminal);
   } catch (const std::exception& error) {
     std::cerr << "cpu-frequency-cli: " << error.what() << '\n';
     return cli::kExitMeasurementFailed;

@@ -1,27 +1,20 @@
 #include "engine/CounterExchange.h"
 
-#include <pthread.h>
 #include <x86intrin.h>
 
 #include <atomic>
 #include <thread>
 
-#include "engine/CpuPlacement.h"
+#include "cpufreq/CounterClock.h"
+#include "engine/Host.h"
+#include "engine/MeasureFailure.h"
+#include "engine/PinnedThread.h"
 
 namespace engine {
 
 namespace {
 
 constexpr std::size_t kCacheLineBytes = 64;
-
-// lfence before: the read waits for the load that saw the message; lfence after: the store that
-// sends (or answers) does not start before the counter is read.
-inline std::uint64_t FencedCounter() {
-  _mm_lfence();
-  const std::uint64_t count = __rdtsc();
-  _mm_lfence();
-  return count;
-}
 
 // The message: the first CPU writes odd numbers, the second answers with the next even one. A
 // line of its own, so that nothing else shares (and disturbs) it.
@@ -41,10 +34,13 @@ bool AwaitWord(const Line& line, std::uint64_t expected) {
   return true;
 }
 
+std::string CannotHold(int cpu) {
+  return "the thread could not be held on CPU " + std::to_string(cpu);
+}
+
 }  // namespace
 
-std::vector<RoundTrip> CacheLineExchange::Exchange(int first, int second, int rounds,
-                                                   std::string& failure) {
+std::vector<RoundTrip> ExchangeThroughCacheLine(Host& host, int first, int second, int rounds) {
   Line line;
   const auto count = static_cast<std::size_t>(rounds);
   // Each side writes only its own readings, in memory of its own, so that recording them adds
@@ -53,8 +49,10 @@ std::vector<RoundTrip> CacheLineExchange::Exchange(int first, int second, int ro
   std::vector<RoundTrip> trips(count);
   std::atomic<bool> secondHeld{true};
 
+  // The answering thread is a thread of its own and ends with the exchange: held on its CPU
+  // without anything to give back.
   std::thread answering([&] {
-    if (!HoldThreadOn(second)) {
+    if (!host.SetAffinity({second})) {
       secondHeld = false;
       line.Abandoned = true;
       return;
@@ -63,33 +61,33 @@ std::vector<RoundTrip> CacheLineExchange::Exchange(int first, int second, int ro
       if (!AwaitWord(line, 2 * i + 1)) {
         return;
       }
-      seen[i] = FencedCounter();
+      seen[i] = cpufreq::CounterClock::ReadFenced();
       line.Word.store(2 * i + 2, std::memory_order_release);
     }
   });
 
-  cpu_set_t saved{};
-  const bool savedAffinity = pthread_getaffinity_np(pthread_self(), sizeof saved, &saved) == 0;
-  bool completed = HoldThreadOn(first);
-  if (!completed) {
-    failure = "the thread could not be held on CPU " + std::to_string(first);
-    line.Abandoned = true;
-  }
-  for (std::size_t i = 0; completed && i < count; ++i) {
-    trips[i].SentFirst = FencedCounter();
-    line.Word.store(2 * i + 1, std::memory_order_release);
-    completed = AwaitWord(line, 2 * i + 2);
-    trips[i].AnsweredFirst = FencedCounter();
+  bool completed = false;
+  bool firstHeld = false;
+  {
+    const PinnedThread pinned(host, first);
+    firstHeld = pinned.Cpu() == first;
+    completed = firstHeld;
+    if (!firstHeld) {
+      line.Abandoned = true;
+    }
+    for (std::size_t i = 0; completed && i < count; ++i) {
+      trips[i].SentFirst = cpufreq::CounterClock::ReadFenced();
+      line.Word.store(2 * i + 1, std::memory_order_release);
+      completed = AwaitWord(line, 2 * i + 2);
+      trips[i].AnsweredFirst = cpufreq::CounterClock::ReadFenced();
+    }
   }
   answering.join();
-  if (savedAffinity) {
-    pthread_setaffinity_np(pthread_self(), sizeof saved, &saved);
+  if (!firstHeld) {
+    throw MeasureFailure(cpufreq::MeasureError::CannotPin, CannotHold(first));
   }
   if (!secondHeld) {
-    failure = "the thread could not be held on CPU " + std::to_string(second);
-  }
-  if (!completed || !secondHeld) {
-    return {};
+    throw MeasureFailure(cpufreq::MeasureError::CannotPin, CannotHold(second));
   }
   for (std::size_t i = 0; i < count; ++i) {
     trips[i].SeenSecond = seen[i];

@@ -6,8 +6,6 @@
 // and the arrival of the answer.
 
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <vector>
 
 namespace engine {
@@ -19,19 +17,12 @@ struct RoundTrip {
   std::uint64_t AnsweredFirst = 0;  // the first CPU's counter as the answer arrived
 };
 
-class CounterExchange {
- public:
-  virtual ~CounterExchange() = default;
-  // rounds round trips between the two CPUs; the calling thread may be moved and is given its
-  // affinity back. Empty with the reason in failure when a thread could not be held on its CPU.
-  virtual std::vector<RoundTrip> Exchange(int first, int second, int rounds,
-                                          std::string& failure) = 0;
-};
+class Host;
 
-// The real exchange through one cache line of shared memory.
-class CacheLineExchange : public CounterExchange {
- public:
-  std::vector<RoundTrip> Exchange(int first, int second, int rounds, std::string& failure) override;
-};
+// The real exchange through one cache line of shared memory, on the real machine (host is the
+// SystemHost, which holds the threads on their CPUs). Throws MeasureFailure (CannotPin), naming
+// the CPU, when a thread cannot be held on its CPU; the calling thread's affinity is what it was
+// before on every way out.
+std::vector<RoundTrip> ExchangeThroughCacheLine(Host& host, int first, int second, int rounds);
 
 }  // namespace engine

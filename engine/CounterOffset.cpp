@@ -1,28 +1,30 @@
 #include "engine/CounterOffset.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 
-#include "engine/Errors.h"
+#include "engine/MeasureFailure.h"
 
 namespace engine {
 
 namespace {
 // Differences of two counter readings, signed: either counter may be ahead.
-long double Difference(std::uint64_t a, std::uint64_t b) {
-  return static_cast<long double>(static_cast<std::int64_t>(a - b));
+std::int64_t Difference(std::uint64_t a, std::uint64_t b) {
+  return static_cast<std::int64_t>(a - b);
 }
 }  // namespace
 
-OffsetBounds BoundOffset(const std::vector<engine::RoundTrip>& trips) {
+cpufreq::OffsetBounds BoundOffset(const std::vector<RoundTrip>& trips) {
   if (trips.empty()) {
-    throw engine::Error("No round trips between the CPUs to bound their counters' offset");
+    throw MeasureFailure(cpufreq::MeasureError::Failed,
+                         "No round trips between the CPUs to bound their counters' offset");
   }
-  OffsetBounds bounds;
-  bounds.LowerCycles = -std::numeric_limits<long double>::infinity();
-  bounds.UpperCycles = std::numeric_limits<long double>::infinity();
-  bounds.FastestRoundTripCycles = std::numeric_limits<long double>::infinity();
-  for (const engine::RoundTrip& trip : trips) {
+  cpufreq::OffsetBounds bounds;
+  bounds.LowerCycles = std::numeric_limits<std::int64_t>::min();
+  bounds.UpperCycles = std::numeric_limits<std::int64_t>::max();
+  bounds.FastestRoundTripCycles = std::numeric_limits<std::int64_t>::max();
+  for (const RoundTrip& trip : trips) {
     bounds.LowerCycles =
         std::max(bounds.LowerCycles, Difference(trip.SeenSecond, trip.AnsweredFirst));
     bounds.UpperCycles = std::min(bounds.UpperCycles, Difference(trip.SeenSecond, trip.SentFirst));

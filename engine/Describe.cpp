@@ -18,6 +18,8 @@ const char* Describe(MeasureError error) noexcept {
       return "The clock CLOCK_MONOTONIC_RAW does not advance";
     case MeasureError::TooBusy:
       return "Too many samples were disturbed; the machine is too busy to measure precisely";
+    case MeasureError::InvalidArgument:
+      return "An argument lies outside what the call accepts";
     case MeasureError::Failed:
       break;
   }

@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "engine/Errors.h"
-#include "engine/FloatChecks.h"
+#include "engine/CheckedMath.h"
+#include "engine/MeasureFailure.h"
 #include "engine/PinnedThread.h"
 #include "engine/StreamingLineFit.h"
 
@@ -27,29 +27,55 @@ struct Bracket {
   std::uint64_t Width() const { return counterAfter - counterBefore; }
 };
 
-// Takes brackets back to back and notices a clock that has stopped.
+// Takes brackets back to back and checks every reading as it comes, so that a failure a caller
+// can act on ends the measurement at once with its reason, where the fit would only see a bad
+// line: a counter or clock that steps back (the thread is held on one CPU, so its counter cannot),
+// and a clock that has stopped.
 class BracketSource {
  public:
-  explicit BracketSource(engine::PreciseCounters& counters) : counters_(counters) {}
+  explicit BracketSource(Host& host) : host_(host) {}
 
   Bracket Take() {
     Bracket b;
-    b.counterBefore = counters_.ReadFencedCounter();
-    b.clockNanoseconds = counters_.ReadClockNanoseconds();
-    b.counterAfter = counters_.ReadFencedCounter();
-    if (b.clockNanoseconds != lastClock_) {
-      lastClock_ = b.clockNanoseconds;
-      repeats_ = 0;
-    } else if (++repeats_ >= kStoppedClockBrackets) {
-      throw engine::Error("The clock CLOCK_MONOTONIC_RAW does not advance");
-    }
+    b.counterBefore = Counter();
+    b.clockNanoseconds = Clock();
+    b.counterAfter = Counter();
     return b;
   }
 
+  // A clock read outside a bracket, checked like the rest.
+  std::int64_t Clock() {
+    const std::int64_t clock = host_.ReadClockNanoseconds();
+    if (clock < lastClock_) {
+      throw MeasureFailure(cpufreq::MeasureError::ClockWentBackwards);
+    }
+    if (clock != lastClock_) {
+      lastClock_ = clock;
+      repeats_ = 0;
+    } else if (++repeats_ >= kStoppedClockBrackets) {
+      throw MeasureFailure(cpufreq::MeasureError::ClockStopped);
+    }
+    return clock;
+  }
+
  private:
-  engine::PreciseCounters& counters_;
+  std::uint64_t Counter() {
+    const std::uint64_t counter = host_.ReadFencedCounter();
+    // Compared as a signed step, so that a counter wrapping past 2^64 during the wait is a step
+    // forward.
+    if (hasCounter_ && static_cast<std::int64_t>(counter - lastCounter_) < 0) {
+      throw MeasureFailure(cpufreq::MeasureError::ClockWentBackwards);
+    }
+    lastCounter_ = counter;
+    hasCounter_ = true;
+    return counter;
+  }
+
+  Host& host_;
   std::int64_t lastClock_ = std::numeric_limits<std::int64_t>::min();
   std::int64_t repeats_ = 0;
+  std::uint64_t lastCounter_ = 0;
+  bool hasCounter_ = false;
 };
 
 // Gates the brackets and feeds the kept ones to the fit: the clock reading against the counter
@@ -89,21 +115,24 @@ class SampleGate {
 
 }  // namespace
 
-PreciseResult MeasurePreciseFrequency(engine::PreciseCounters& counters,
-                                      long double waitSeconds) {
+PreciseResult MeasurePreciseFrequency(Host& host, long double waitSeconds, bool allowUnpinned) {
   if (!(waitSeconds > 0) || waitSeconds > kLongestPreciseWaitSeconds) {
-    throw engine::Error("The wait of a precise measurement must lie above 0 and at most " +
-                          std::to_string(static_cast<long long>(kLongestPreciseWaitSeconds)) +
-                          " seconds");
+    throw MeasureFailure(cpufreq::MeasureError::InvalidWait,
+                         "The wait of a precise measurement must lie above 0 and at most " +
+                             std::to_string(static_cast<long long>(kLongestPreciseWaitSeconds)) +
+                             " seconds");
   }
   const std::int64_t waitNanoseconds =
       std::max<std::int64_t>(1, std::llround(waitSeconds * kNanosecondsPerSecond));
 
-  PinnedThread pinned(counters);
-  BracketSource source(counters);
+  const PinnedThread pinned(host);
+  if (pinned.Cpu() < 0 && !allowUnpinned) {
+    throw MeasureFailure(cpufreq::MeasureError::CannotPin);
+  }
+  BracketSource source(host);
   // The first clock read after other work (the pinning system call) runs on cold code and data
   // and takes several times as long; it is thrown away so that the brackets time warm reads.
-  counters.ReadClockNanoseconds();
+  source.Clock();
 
   // The first pass: its narrowest bracket shows how narrow a bracket on this machine can be.
   std::array<Bracket, kFirstPassBrackets> firstPass;
@@ -144,17 +173,18 @@ PreciseResult MeasurePreciseFrequency(engine::PreciseCounters& counters,
   // A busy machine shows as brackets skipped by the gate, or as whole parts of the wait in which
   // the thread did not run at all.
   if (result.SamplesUsed < kMinimumSamples || gate.Fit().BlocksHeld() < kMinimumFitBlocks) {
-    throw engine::Error("Too many disturbed samples: " + std::to_string(result.SamplesRejected) +
-                          " of " + std::to_string(result.SamplesRejected + result.SamplesUsed) +
-                          " were left out, and the rest fall in " +
-                          std::to_string(gate.Fit().BlocksHeld()) + " of the " +
-                          std::to_string(kFitBlocks) +
-                          " equal parts of the wait; the machine is too busy to measure precisely");
+    throw MeasureFailure(
+        cpufreq::MeasureError::TooBusy,
+        "Too many disturbed samples: " + std::to_string(result.SamplesRejected) + " of " +
+            std::to_string(result.SamplesRejected + result.SamplesUsed) +
+            " were left out, and the rest fall in " + std::to_string(gate.Fit().BlocksHeld()) +
+            " of the " + std::to_string(kFitBlocks) +
+            " equal parts of the wait; the machine is too busy to measure precisely");
   }
   const FittedLine line = gate.Fit().Fit();
   // The fit counts the counter in half cycles, so cycles per nanosecond are half its slope.
-  result.FrequencyHz = engine::Checked(line.Slope * 0.5L * kNanosecondsPerSecond);
-  result.UncertaintyHz = engine::Checked(line.StandardError * 0.5L * kNanosecondsPerSecond);
+  result.FrequencyHz = Checked(line.Slope * 0.5L * kNanosecondsPerSecond);
+  result.UncertaintyHz = Checked(line.StandardError * 0.5L * kNanosecondsPerSecond);
   return result;
 }
 

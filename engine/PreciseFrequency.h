@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/PreciseCounters.h"
+#include "engine/Host.h"
 
 namespace engine {
 
@@ -36,10 +36,13 @@ inline constexpr std::int64_t kStoppedClockBrackets = std::int64_t{1} << 22;
 inline constexpr long double kLongestPreciseWaitSeconds = 1.0e6L;
 
 // Measures over waitSeconds of the clock (above 0, at most kLongestPreciseWaitSeconds), using
-// memory that does not depend on the wait. Throws engine::Error when the clock stops, when
-// fewer than three samples or too few time blocks of the wait survive the gate, and the arithmetic
-// errors of the checked operations when the kept samples have no spread in time. The thread's
-// affinity is restored in every case.
-PreciseResult MeasurePreciseFrequency(engine::PreciseCounters& counters, long double waitSeconds);
+// memory that does not depend on the wait, with the thread held on the CPU it runs on. Throws
+// MeasureFailure with its reason: InvalidWait, CannotPin (unless allowUnpinned: the measurement
+// then runs where the thread is and PinnedCpu is -1), ClockWentBackwards, ClockStopped, TooBusy
+// when fewer than three samples or too few time blocks of the wait survive the gate, Failed when
+// the clock cannot be read; and the checked arithmetic's FloatError when the kept samples have no
+// spread in time. The thread's affinity is restored in every case.
+PreciseResult MeasurePreciseFrequency(Host& host, long double waitSeconds,
+                                      bool allowUnpinned = false);
 
 }  // namespace engine

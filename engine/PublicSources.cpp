@@ -1,63 +1,64 @@
-#include "cpufreq/RateSources.h"
+// ReadRateSources, ClockScalingNote and Compare: the machine's own figures for the counter's rate.
 
 #include <cmath>
 
-#include "engine/SourcesFrom.h"
-#include "engine/ClockContext.h"
-#include "engine/SourceMachine.h"
+#include "cpufreq/RateSources.h"
+#include "engine/Calls.h"
 #include "engine/SourceReading.h"
 
-namespace cpufreq {
+namespace engine {
 
-namespace {
-
-engine::ClockContext MachineContext() {
-  return engine::ReadClockContext("/", engine::ReadCpuDeclarations());
-}
-
-}  // namespace
-
-std::vector<RateSource> ReadRateSources() noexcept {
+std::vector<cpufreq::RateSource> ReadRateSources(Host& host) noexcept {
   try {
-    engine::SystemSourceMachine machine;
-    return detail::ReadSourcesFrom(machine, MachineContext(), machine.KernelLog());
+    return ReadSources(host, host.Context(), host.KernelLog());
   } catch (...) {
     // The reads report their failures as reasons; what is left is memory running out.
     return {};
   }
 }
 
-std::string ClockScalingNote() noexcept {
+std::string ClockScalingNote(Host& host) noexcept {
   try {
-    return engine::ClockScalingNote(MachineContext());
+    return ClockScalingNote(host.Context());
   } catch (...) {
     return {};
   }
 }
 
+}  // namespace engine
+
+namespace cpufreq {
+
+std::vector<RateSource> ReadRateSources() noexcept {
+  engine::SystemHost host;
+  return engine::ReadRateSources(host);
+}
+
+std::string ClockScalingNote() noexcept {
+  engine::SystemHost host;
+  return engine::ClockScalingNote(host);
+}
+
 SourceComparison Compare(const RateSource& source, double measuredHz,
                          double measurementUncertaintyHz) noexcept {
+  constexpr long double kPartsPerMillion = 1.0e6L;
   SourceComparison comparison;
   if (!source.Available || !std::isfinite(source.Hz) || !(measuredHz > 0) ||
       !std::isfinite(measuredHz)) {
     return comparison;
   }
-  engine::RateSource inner;
-  inner.Hz = source.Hz;
-  inner.ResolutionHz = source.ResolutionHz;
-  try {
-    const auto result = engine::Compare(inner, measuredHz, measurementUncertaintyHz);
-    // A figure beyond double's range is no comparison a caller could use.
-    if (!std::isfinite(static_cast<double>(result->Ppm))) {
-      return comparison;
-    }
-    comparison.Compared = true;
-    comparison.Ppm = static_cast<double>(result->Ppm);
-    comparison.Agrees = result->Agrees;
-  } catch (...) {
-    // Only an overflow of the ppm figure ends here; the two are not comparable.
-    comparison = SourceComparison{};
+  // In extended precision, so that a difference of a few Hz in rates of gigahertz keeps its
+  // digits.
+  const long double difference = static_cast<long double>(source.Hz) - measuredHz;
+  const auto ppm = static_cast<double>(difference / measuredHz * kPartsPerMillion);
+  // A figure beyond double's range is no comparison a caller could use.
+  if (!std::isfinite(ppm)) {
+    return comparison;
   }
+  comparison.Compared = true;
+  comparison.Ppm = ppm;
+  comparison.Agrees = std::fabs(difference) <=
+                      static_cast<long double>(source.ResolutionHz) + measurementUncertaintyHz;
   return comparison;
 }
 

@@ -5,17 +5,18 @@
 #include <cstring>
 
 #include "engine/BootLog.h"
-#include "engine/FloatChecks.h"
+#include "engine/CheckedMath.h"
 
 namespace engine {
 
 namespace {
 
+using cpufreq::RateSource;
+
 constexpr long double kNanosecondsPerSecond = 1.0e9L;
 constexpr long double kTwoTo32 = 4294967296.0L;
 constexpr long double kHzPerKilohertz = 1.0e3L;
 constexpr long double kHzPerMegahertz = 1.0e6L;
-constexpr long double kPartsPerMillion = 1.0e6L;
 
 constexpr std::uint32_t kBasicRange = 0;
 constexpr std::uint32_t kCrystalLeaf = 0x15;
@@ -43,12 +44,13 @@ RateSource Missing(RateSource source, std::string reason) {
 }
 
 RateSource With(RateSource source, long double hz, long double resolutionHz) {
-  source.Hz = hz;
-  source.ResolutionHz = resolutionHz;
+  source.Available = true;
+  source.Hz = static_cast<double>(hz);
+  source.ResolutionHz = static_cast<double>(resolutionHz);
   return source;
 }
 
-RateSource PvclockSource(engine::SourceMachine& machine, const engine::ClockContext& context) {
+RateSource PvclockSource(Host& machine, const ClockContext& context) {
   RateSource source;
   source.Key = "pvclock";
   source.Name = "pvclock page";
@@ -64,7 +66,7 @@ RateSource PvclockSource(engine::SourceMachine& machine, const engine::ClockCont
   return With(source, hz, hz / read.Value->Mul);
 }
 
-RateSource PerfSource(engine::SourceMachine& machine, const engine::ClockContext& context) {
+RateSource PerfSource(Host& machine, const ClockContext& context) {
   RateSource source;
   source.Key = "perf_page";
   source.Name = "perf page";
@@ -82,8 +84,7 @@ RateSource PerfSource(engine::SourceMachine& machine, const engine::ClockContext
   return With(source, hz, hz / read.Value->Mult);
 }
 
-std::vector<RateSource> CpuidSources(engine::SourceMachine& machine,
-                                     const engine::ClockContext& context) {
+std::vector<RateSource> CpuidSources(Host& machine, const ClockContext& context) {
   RateSource crystal = Named("cpuid_15", "CPUID 0x15",
                              "crystal clock times the counter's ratio to it (ECX * EBX / EAX)");
   RateSource base = Named("cpuid_16", "CPUID 0x16", "the processor's base frequency (EAX, MHz)");
@@ -148,7 +149,7 @@ std::vector<RateSource> CpuidSources(engine::SourceMachine& machine,
   return sources;
 }
 
-RateSource KernelFigureSource(const engine::ClockContext& context) {
+RateSource KernelFigureSource(const ClockContext& context) {
   RateSource source = Named("kernel_figure", "kernel's figure", context.KernelFrequencySource);
   if (!context.KernelFrequencyHz) {
     source.Description = "cpufreq's base or maximum frequency, or cpu MHz of /proc/cpuinfo";
@@ -158,12 +159,12 @@ RateSource KernelFigureSource(const engine::ClockContext& context) {
   return With(source, *context.KernelFrequencyHz, kHzPerKilohertz);
 }
 
-RateSource BootLogSource(const engine::Readout<std::string>& kernelLog) {
+RateSource BootLogSource(const Readout<std::string>& kernelLog) {
   RateSource source = Named("boot_log", "boot log", "the kernel's calibration at boot");
   if (!kernelLog.Value) {
     return Missing(source, kernelLog.Reason);
   }
-  const auto calibration = engine::CalibrationIn(*kernelLog.Value);
+  const auto calibration = CalibrationIn(*kernelLog.Value);
   if (!calibration) {
     return Missing(source,
                    "no calibration line in the kernel log (it may have been overwritten since "
@@ -176,20 +177,19 @@ RateSource BootLogSource(const engine::Readout<std::string>& kernelLog) {
 
 }  // namespace
 
-long double PvclockRateHz(const engine::PvclockScaling& scaling) {
+long double PvclockRateHz(const PvclockScaling& scaling) {
   const long double unshifted =
-      engine::Divide(kNanosecondsPerSecond * kTwoTo32, static_cast<long double>(scaling.Mul));
+      Divide(kNanosecondsPerSecond * kTwoTo32, static_cast<long double>(scaling.Mul));
   return std::ldexp(unshifted, -scaling.Shift);
 }
 
-long double PerfRateHz(const engine::PerfTimeScaling& scaling) {
-  return engine::Divide(std::ldexp(kNanosecondsPerSecond, scaling.Shift),
-                          static_cast<long double>(scaling.Mult));
+long double PerfRateHz(const PerfTimeScaling& scaling) {
+  return Divide(std::ldexp(kNanosecondsPerSecond, scaling.Shift),
+                static_cast<long double>(scaling.Mult));
 }
 
-std::vector<RateSource> ReadRateSources(engine::SourceMachine& machine,
-                                        const engine::ClockContext& context,
-                                        const engine::Readout<std::string>& kernelLog) {
+std::vector<RateSource> ReadSources(Host& machine, const ClockContext& context,
+                                    const Readout<std::string>& kernelLog) {
   std::vector<RateSource> sources;
   sources.push_back(PvclockSource(machine, context));
   sources.push_back(PerfSource(machine, context));
@@ -201,7 +201,7 @@ std::vector<RateSource> ReadRateSources(engine::SourceMachine& machine,
   return sources;
 }
 
-std::string ClockScalingNote(const engine::ClockContext& context) {
+std::string ClockScalingNote(const ClockContext& context) {
   if (context.ClockSource == "kvm-clock" || context.ClockSource == "tsc") {
     return "";
   }
@@ -209,25 +209,13 @@ std::string ClockScalingNote(const engine::ClockContext& context) {
     return "The clock source is not readable, so no source can be named as its conversion of "
            "the counter.";
   }
-  if (engine::ClockSourceFollowsCounter(context.ClockSource)) {
+  if (ClockSourceFollowsCounter(context.ClockSource)) {
     return "The clock source " + context.ClockSource +
            " scales the counter by factors this program does not read, so no source here is "
            "its conversion.";
   }
   return "The clock source " + context.ClockSource +
          " does not come from the counter, so it has no conversion of the counter to compare.";
-}
-
-std::optional<SourceComparison> Compare(const RateSource& source, long double measuredHz,
-                                        long double measurementUncertaintyHz) {
-  if (!source.Hz) {
-    return std::nullopt;
-  }
-  const long double difference = *source.Hz - measuredHz;
-  SourceComparison comparison;
-  comparison.Ppm = engine::Checked(engine::Divide(difference, measuredHz) * kPartsPerMillion);
-  comparison.Agrees = std::fabs(difference) <= source.ResolutionHz + measurementUncertaintyHz;
-  return comparison;
 }
 
 }  // namespace engine

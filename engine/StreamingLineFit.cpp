@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/Errors.h"
-#include "engine/FloatChecks.h"
+#include "engine/CheckedMath.h"
+#include "engine/MeasureFailure.h"
 
 namespace engine {
 
@@ -23,7 +23,7 @@ constexpr long double kStudentOverNormal[kFitBlocks] = {
     1.1766, 1.1542, 1.1368, 1.1230, 1.1117, 1.1023, 1.0943, 1.0875};
 
 long double Slope(const LineMoments& m) {
-  return engine::Divide(m.ProductsXY, m.SquaresX);
+  return Divide(m.ProductsXY, m.SquaresX);
 }
 
 // The delete-one-group jackknife over `groups` groups of adjacent blocks: variance = (k - 1) / k
@@ -67,7 +67,7 @@ long double JackknifeError(const LineMoments (&blocks)[kFitBlocks], int groups) 
     const long double d = leftOut[i] - mean;
     squares += d * d;
   }
-  return engine::SquareRoot(squares * (k - 1) / k) * kStudentOverNormal[used - 1];
+  return SquareRoot(squares * (k - 1) / k) * kStudentOverNormal[used - 1];
 }
 
 }  // namespace
@@ -171,9 +171,10 @@ FittedLine StreamingLineFit::Fit() const {
   }
   line.BlocksUsed = BlocksHeld();
   if (line.BlocksUsed < kMinimumFitBlocks) {
-    throw engine::Error("Only " + std::to_string(line.BlocksUsed) + " of " +
-                          std::to_string(kFitBlocks) +
-                          " time blocks of the measurement hold samples, too few to fit a line");
+    throw MeasureFailure(cpufreq::MeasureError::TooBusy,
+                         "Only " + std::to_string(line.BlocksUsed) + " of " +
+                             std::to_string(kFitBlocks) +
+                             " time blocks of the measurement hold samples, too few to fit a line");
   }
   line.Slope = Slope(all);
   for (const int groups : kJackknifeGroups) {

@@ -89,9 +89,9 @@ class StreamingLineFit {
   // Blocks that hold at least one point.
   int BlocksHeld() const;
 
-  // The slope of the least-squares line of y on x and its standard error. Throws engine::Error
-  // when fewer than kMinimumFitBlocks blocks hold points, and the arithmetic errors of the checked
-  // operations when the points have no spread in x.
+  // The slope of the least-squares line of y on x and its standard error. Throws
+  // MeasureFailure: TooBusy when fewer than kMinimumFitBlocks blocks hold points, Failed (an
+  // arithmetic fault) when the points have no spread in x.
   FittedLine Fit() const;
 
  private:

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "engine/Errors.h"
+#include "platform/Errors.h"
 
 namespace platform {
 namespace {
@@ -44,7 +44,7 @@ std::atomic<char>& Separator() {
 locale_t CNumericLocale() {
   static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
   if (c_locale == nullptr) {
-    throw engine::Error("The C numeric locale is not available");
+    throw platform::Error("The C numeric locale is not available");
   }
   return c_locale;
 }
@@ -189,7 +189,7 @@ void SetDecimalSeparator(char separator) {
 
 std::string FloatToStrF(long double value, FloatFormat /*format*/, int precision, int digits) {
   if (!std::isfinite(value)) {
-    throw engine::InvalidOperation();
+    throw platform::InvalidOperation();
   }
   precision = std::clamp(precision, 1, kSignificantDigits);
   digits = std::clamp(digits, 0, kSignificantDigits);
@@ -207,7 +207,7 @@ std::string FloatToStrF(long double value, FloatFormat /*format*/, int precision
 
 long double StrToFloat(const std::string& text) {
   const auto invalid = [&text] {
-    return engine::ConversionError("'" + text + "' is not a valid floating point value");
+    return platform::ConversionError("'" + text + "' is not a valid floating point value");
   };
   const std::size_t first = text.find_first_not_of(kBlanks);
   if (first == std::string::npos) {
@@ -270,7 +270,7 @@ long double StrToFloat(const std::string& text) {
 
 std::int32_t StrToInt(const std::string& text) {
   const auto invalid = [&text] {
-    return engine::ConversionError("'" + text + "' is not a valid integer value");
+    return platform::ConversionError("'" + text + "' is not a valid integer value");
   };
   std::size_t i = text.find_first_not_of(kBlanks);
   if (i == std::string::npos) {

@@ -1,7 +1,7 @@
 // The time-stamp counter reads and the calibration of the counter's rate against the
 // performance counter.
 
-#include "engine/FloatChecks.h"
+#include "platform/FloatChecks.h"
 #include "timebase/Timedateu.h"
 
 namespace {
@@ -29,7 +29,7 @@ bool TimeDate::HasPerformanceCounter() {
 }
 
 long double TimeDate::CycleSeconds(long double frequency) {
-  return engine::Divide(ReadCount(nullptr, nullptr), frequency);
+  return platform::Divide(ReadCount(nullptr, nullptr), frequency);
 }
 
 long double TimeDate::SampleCycleSeconds(long double frequency) {
@@ -39,7 +39,7 @@ long double TimeDate::SampleCycleSeconds(long double frequency) {
   CycleCount = count;
   CycleCountLow = low;
   CycleCountHigh = high;
-  return engine::Divide(count, frequency);
+  return platform::Divide(count, frequency);
 }
 
 long double TimeDate::Calibrate(long double waitSeconds, long double estimate) {
@@ -71,11 +71,11 @@ long double TimeDate::Calibrate(long double waitSeconds, long double estimate) {
   const long double t4 = CycleSeconds(estimate);
   const long double end = (t3 + t4) * 0.5L;
 
-  const long double s1 = engine::Divide(static_cast<long double>(p1), f);
-  const long double s2 = engine::Divide(static_cast<long double>(p2), f);
+  const long double s1 = platform::Divide(static_cast<long double>(p1), f);
+  const long double s2 = platform::Divide(static_cast<long double>(p2), f);
   const long double span = end - start;
   // The quotient first, then the product: estimate * span is the cycles between the midpoints.
-  return engine::Checked(engine::Divide(estimate, s2 - s1) * span);
+  return platform::Checked(platform::Divide(estimate, s2 - s1) * span);
 }
 
 long double TimeDate::EstimateFrequency() {

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/FloatChecks.h"
+#include "platform/FloatChecks.h"
 
 namespace {
 // The log is sized once, at construction, and never grows.
@@ -58,7 +58,7 @@ void TimeDate::AppendLog(std::uint8_t kind, long double value) {
   if (LogCount < LogCapacity && kind != 0) {
     // A value beyond the double range would be stored as an infinity: overflow is an error.
     const double stored = static_cast<double>(value);
-    engine::Checked(stored);
+    platform::Checked(stored);
     LogValues[static_cast<std::size_t>(LogCount)] = stored;
     LogKinds[static_cast<std::size_t>(LogCount)] = kind;
     ++LogCount;

@@ -27,6 +27,7 @@ enum class MeasureError {
   ClockStopped,        // the clock gave the same reading for millions of reads in a row
   TooBusy,             // too few undisturbed samples, or too few parts of the wait with any
   Failed,              // anything else (out of memory, a clock that cannot be read)
+  InvalidArgument,     // another argument outside what the call accepts (a rate, a count)
 };
 
 // A sentence that says what the error means, for a message to a user; static storage.

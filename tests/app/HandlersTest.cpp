@@ -14,7 +14,7 @@
 
 #include "app/Dispatch.h"
 #include "app/kalvex.h"
-#include "engine/Errors.h"
+#include "platform/Errors.h"
 #include "tests/app/ScriptedBoxes.h"
 #include "tests/support/ScriptedMachine.h"
 
@@ -131,9 +131,9 @@ TEST_F(HandlersTest, ExceptionFromAHandlerReachesTheErrorReportAndTheWindowGoesO
   };
   const Row rows[] = {
       {"the platform's conversion error",
-       [] { throw engine::ConversionError("'abc' is not a valid integer value"); },
+       [] { throw platform::ConversionError("'abc' is not a valid integer value"); },
        "'abc' is not a valid integer value."},
-      {"an arithmetic fault", [] { throw engine::DivisionByZero(); },
+      {"an arithmetic fault", [] { throw platform::DivisionByZero(); },
        "Floating point division by zero."},
       {"a library exception", [] { throw std::bad_alloc(); }, "std::bad_alloc."},
       {"something that is no exception class", [] { throw 42; }, "An unknown error occurred."},
@@ -162,7 +162,7 @@ TEST_F(HandlersTest, ExceptionFromAHandlerReachesTheErrorReportAndTheWindowGoesO
 // Receives events and fails at each one.
 class FailingReceiver : public QObject {
  public:
-  bool event(QEvent* /*event*/) override { throw engine::Overflow(); }
+  bool event(QEvent* /*event*/) override { throw platform::Overflow(); }
 };
 
 TEST_F(HandlersTest, ExceptionReachingTheEventDispatchIsReportedThere) {

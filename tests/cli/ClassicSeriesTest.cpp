@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/Series.h"
-#include "engine/Errors.h"
+#include "platform/Errors.h"
 #include "tests/support/ScriptedMachine.h"
 
 namespace {
@@ -62,7 +62,7 @@ TEST(ClassicSeries, WithoutAClockItIsAMeasurementError) {
   ScriptedMachine machine;
   machine.HasCounter = false;
   TimeDate time(machine);
-  EXPECT_THROW(cli::RunClassicSeries(time, kSeconds, 1, {}), engine::Error);
+  EXPECT_THROW(cli::RunClassicSeries(time, kSeconds, 1, {}), platform::Error);
   EXPECT_EQ(machine.CounterReadCount, 0);
 }
 

@@ -9,7 +9,9 @@ namespace {
 cli::RunReport FixedReport() {
   cli::RunReport report;
   report.Context.ClockSource = "kvm-clock";
-  report.Context.Cpu = engine::CpuDeclarations{true, true};
+  report.Context.ClockFollowsCounter = true;
+  report.Context.InvariantCounter = true;
+  report.Context.Hypervisor = true;
   cpufreq::Rate precise;
   precise.Hz = 2000000010;
   precise.UncertaintyHz = 4;

@@ -22,11 +22,14 @@ cpufreq::Rate PreciseDetails() {
   return p;
 }
 
-engine::ClockContext VirtualMachineContext() {
-  engine::ClockContext context;
+cpufreq::ClockContext VirtualMachineContext() {
+  cpufreq::ClockContext context;
   context.ClockSource = "kvm-clock";
-  context.Cpu = engine::CpuDeclarations{true, true};
-  context.KernelFrequencyHz = 2599998000.0L;
+  context.ClockFollowsCounter = true;
+  context.InvariantCounter = true;
+  context.Hypervisor = true;
+  context.KernelFrequencyAvailable = true;
+  context.KernelFrequencyHz = 2599998000.0;
   context.KernelFrequencySource = "cpu MHz of cpu0 (/proc/cpuinfo)";
   return context;
 }
@@ -39,12 +42,12 @@ cli::RunReport FixedReport() {
   report.Tests = {TestOutcome{2599998140.28L, PreciseDetails()},
                   TestOutcome{2599998139.6L, std::nullopt}};
   report.Summary = cli::SeriesSummary{2599998139.94L, 0.34L, 0.000130769L};
-  engine::CoreClockEstimate core;
-  core.MedianHz = 3580712229.83L;
-  core.LowerQuartileHz = 3499578863.91L;
-  core.UpperQuartileHz = 3592363346.58L;
-  core.LowestHz = 430307601.384L;
-  core.HighestHz = 3600000000.0L;
+  cpufreq::CoreClock core;
+  core.MedianHz = 3580712229.83;
+  core.LowerQuartileHz = 3499578863.91;
+  core.UpperQuartileHz = 3592363346.58;
+  core.LowestHz = 430307601.384;
+  core.HighestHz = 3600000000.0;
   core.Repeats = 31;
   core.AdditionsPerRepeat = 2000000;
   report.CoreClock = core;
@@ -116,9 +119,9 @@ TEST_F(ReportTest, ContextNamesTheSourceTheDeclarationsAndTheFigure) {
     EXPECT_LE(end - start, 78u) << sentence.substr(start, end - start);
   }
   std::replace(sentence.begin(), sentence.end(), '\n', ' ');
-  EXPECT_EQ(sentence, engine::ContextSentence(VirtualMachineContext()) + " ");
+  EXPECT_EQ(sentence, cli::ContextSentence(VirtualMachineContext()) + " ");
 
-  const std::string unknown = cli::TextContext(engine::ClockContext{});
+  const std::string unknown = cli::TextContext(cpufreq::ClockContext{});
   EXPECT_NE(unknown.find("Clock source:       unknown (not readable)\n"), std::string::npos);
   EXPECT_NE(unknown.find("Kernel's figure:    not readable\n"), std::string::npos);
 }
@@ -192,14 +195,14 @@ TEST_F(ReportTest, JsonDocumentOnFixedValues) {
 )json";
   // clang-format on
   expected = Filled(expected, "@VERSION@", CPUFREQ_VERSION);
-  expected = Filled(expected, "@NOTE@", engine::ContextSentence(VirtualMachineContext()));
+  expected = Filled(expected, "@NOTE@", cli::ContextSentence(VirtualMachineContext()));
   EXPECT_EQ(cli::JsonReport(FixedReport()), expected);
 }
 
 TEST_F(ReportTest, JsonKeepsThePointAndWritesNullForWhatIsUnknown) {
   platform::SetDecimalSeparator(',');
   cli::RunReport report = FixedReport();
-  report.Context = engine::ClockContext{};
+  report.Context = cpufreq::ClockContext{};
   report.CoreClock.reset();
   const std::string json = cli::JsonReport(report);
   EXPECT_NE(json.find("\"mean_hz\": 2599998139.9400,"), std::string::npos);

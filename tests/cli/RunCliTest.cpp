@@ -8,14 +8,14 @@
 
 #include "cli/Run.h"
 #include "platform/NumberText.h"
-#include "tests/engine/ScriptedPreciseCounters.h"
-#include "tests/cli/ScriptedRateLibrary.h"
+#include "tests/cli/ScriptedLibrary.h"
+#include "tests/engine/ScriptedHost.h"
 #include "tests/support/ScriptedMachine.h"
 
 namespace {
 
+using testing_support::ScriptedHost;
 using testing_support::ScriptedMachine;
-using testing_support::ScriptedPreciseCounters;
 
 int CountOf(const std::string& text, const std::string& piece) {
   int count = 0;
@@ -26,36 +26,25 @@ int CountOf(const std::string& text, const std::string& piece) {
 }
 
 // The whole program on scripts: a steady 2 GHz machine for the classic method, 3 GHz precise
-// counters, fixed context, and a core that adds 4 times per simulated nanosecond.
+// counters, fixed context, and a core that adds 4 times per simulated nanosecond (the scripted
+// host's own).
 struct RunCliTest : ::testing::Test {
   RunCliTest() {
     platform::SetDecimalSeparator('.');
-    context.ClockSource = "hpet";
-    context.Cpu = engine::CpuDeclarations{true, false};
+    counters.ContextAnswer.ClockSource = "hpet";
+    counters.ContextAnswer.Cpu = engine::CpuDeclarations{true, false};
   }
 
   int Run(const std::vector<std::string>& arguments) { return Run(arguments, out); }
   int Run(const std::vector<std::string>& arguments, std::ostream& output) {
     out.str("");
     errors.str("");
-    cli::Environment environment{
-        machine,
-        counters,
-        [this] { return context; },
-        [this](std::uint64_t blocks) {
-          counters.NowNanoseconds += static_cast<std::int64_t>(blocks * 100 / 4);
-        },
-        100,
-        toTerminal,
-    };
-    environment.Library =
-        testing_support::ScriptedRateLibrary(counters, nullptr, [this] { return context; });
-    return cli::RunCli(arguments, environment, output, errors);
+    testing_support::ScriptedLibrary library(counters, machine);
+    return cli::RunCli(arguments, library, output, errors, toTerminal);
   }
 
   ScriptedMachine machine;
-  ScriptedPreciseCounters counters;
-  engine::ClockContext context;
+  ScriptedHost counters;
   bool toTerminal = false;
   std::ostringstream out;
   std::ostringstream errors;

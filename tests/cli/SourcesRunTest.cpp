@@ -10,10 +10,8 @@
 
 #include "cli/Run.h"
 #include "platform/NumberText.h"
-#include "tests/engine/ScriptedAllCpus.h"
-#include "tests/engine/ScriptedPreciseCounters.h"
-#include "tests/cli/ScriptedRateLibrary.h"
-#include "tests/engine/ScriptedSourceMachine.h"
+#include "tests/cli/ScriptedLibrary.h"
+#include "tests/engine/ScriptedHost.h"
 #include "tests/support/ScriptedMachine.h"
 
 namespace {
@@ -23,35 +21,26 @@ namespace {
 struct SourcesRunTest : ::testing::Test {
   SourcesRunTest() {
     platform::SetDecimalSeparator('.');
+    engine::ClockContext& context = host.ContextAnswer;
     context.ClockSource = "kvm-clock";
     context.Cpu = engine::CpuDeclarations{true, true};
     context.KernelFrequencyHz = 3000000000.0L;
     context.KernelFrequencySource = "cpu MHz of cpu0 (/proc/cpuinfo)";
     // mul 2^32 / 3 rounded, shift 0: 3 cycles a nanosecond to within one step.
-    sources.PvclockAnswer = engine::Readout<engine::PvclockScaling>::Of({1431655765u, 0, 1});
-    sources.LogAnswer =
+    host.PvclockAnswer = engine::Readout<engine::PvclockScaling>::Of({1431655765u, 0, 1});
+    host.LogAnswer =
         engine::Readout<std::string>::Of("[    0.000329] tsc: Detected 3000.000 MHz processor\n");
   }
 
-  int Run(const std::vector<std::string>& arguments, bool withSources = true) {
+  int Run(const std::vector<std::string>& arguments) {
     out.str("");
     errors.str("");
-    cli::Environment environment{
-        machine, counters, [this] { return context; }, [](std::uint64_t) {}, 1, false};
-    environment.SourceReads = withSources ? &sources : nullptr;
-    environment.Library = testing_support::ScriptedRateLibrary(counters, environment.SourceReads,
-                                                               [this] { return context; });
-    environment.Placement = &placement;
-    environment.Exchange = &exchange;
-    return cli::RunCli(arguments, environment, out, errors);
+    testing_support::ScriptedLibrary library(host, machine);
+    return cli::RunCli(arguments, library, out, errors);
   }
 
   testing_support::ScriptedMachine machine;
-  testing_support::ScriptedPreciseCounters counters;
-  testing_support::ScriptedSourceMachine sources;
-  testing_support::ScriptedPlacement placement{counters};
-  testing_support::ScriptedExchange exchange;
-  engine::ClockContext context;
+  testing_support::ScriptedHost host;
   std::ostringstream out;
   std::ostringstream errors;
 };
@@ -97,7 +86,7 @@ TEST_F(SourcesRunTest, SynchronizedClockGivesTheTrueSecondsRate) {
   adjustment.ScaledFrequencyPpm = 10L * 65536;
   adjustment.TickMicroseconds = 10000;
   adjustment.NominalTickMicroseconds = 10000;
-  sources.AdjustmentAnswer = engine::Readout<engine::KernelTimeAdjustment>::Of(adjustment);
+  host.AdjustmentAnswer = engine::Readout<engine::KernelTimeAdjustment>::Of(adjustment);
   ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--sources"}), cli::kExitDone);
   // 3 GHz / 1.00001
   EXPECT_NE(out.str().find("True seconds:       2999970000.3000 Hz per true second (the "
@@ -106,11 +95,13 @@ TEST_F(SourcesRunTest, SynchronizedClockGivesTheTrueSecondsRate) {
       << out.str();
 }
 
-TEST_F(SourcesRunTest, WithoutASourceMachineTheRunStillMeasures) {
-  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--json", "--sources"}, false),
-            cli::kExitDone);
-  EXPECT_EQ(out.str().find("\"sources\""), std::string::npos);
-  EXPECT_NE(out.str().find("\"mean_hz\": 3000000000"), std::string::npos);
+TEST_F(SourcesRunTest, AMachineThatGivesNoSourceIsStillMeasured) {
+  host.PvclockAnswer = engine::Readout<engine::PvclockScaling>::Missing("not a KVM guest");
+  host.LogAnswer = engine::Readout<std::string>::Missing("needs CAP_SYSLOG");
+  host.ContextAnswer.KernelFrequencyHz.reset();
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--json", "--sources"}), cli::kExitDone);
+  EXPECT_NE(out.str().find("\"mean_hz\": 3000000000"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("needs CAP_SYSLOG"), std::string::npos) << out.str();
 }
 
 TEST_F(SourcesRunTest, OutputGoesToTheFileWholeAndAFailedWriteExitsWithOne) {
@@ -155,18 +146,18 @@ TEST_F(SourcesRunTest, FormatAndJsonChooseTheDocumentTheLaterWins) {
       {{"--sources=yes"}, "--sources takes no value"},
       {{"--all-cpus=1"}, "--all-cpus takes no value"},
   };
-  counters.PinCalls = 0;
+  host.PinCalls = 0;
   for (const auto& [arguments, message] : refused) {
     EXPECT_EQ(Run(arguments), cli::kExitBadArguments) << message;
     EXPECT_NE(errors.str().find(message), std::string::npos) << errors.str();
   }
-  EXPECT_EQ(counters.PinCalls, 0);
+  EXPECT_EQ(host.PinCalls, 0);
 }
 
 TEST_F(SourcesRunTest, AllCpusInTextJsonAndMetrics) {
-  placement.Cpus = {0, 1};
-  exchange.OffsetCycles[1] = -9000;  // CPU 0's counter 3000 ns ahead at 3 GHz
-  sources.ClockSources = "kvm-clock";
+  host.Cpus = {0, 1};
+  host.OffsetCycles[1] = -9000;  // CPU 0's counter 3000 ns ahead at 3 GHz
+  host.ClockSources = "kvm-clock";
   ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--all-cpus"}), cli::kExitDone)
       << errors.str();
   const std::string text = out.str();
@@ -191,16 +182,11 @@ TEST_F(SourcesRunTest, AllCpusInTextJsonAndMetrics) {
       << out.str();
 }
 
-TEST_F(SourcesRunTest, AllCpusWithoutTheMachineForItFailsWithStatusOne) {
-  cli::Environment environment{
-      machine, counters, [this] { return context; }, [](std::uint64_t) {}, 1, false, &sources,
-  };
-  environment.Library =
-      testing_support::ScriptedRateLibrary(counters, &sources, [this] { return context; });
-  EXPECT_EQ(
-      cli::RunCli({"--seconds", "0.01", "--tests", "1", "--all-cpus"}, environment, out, errors),
-      cli::kExitMeasurementFailed);
-  EXPECT_NE(errors.str().find("Measuring every CPU is not available here"), std::string::npos);
+TEST_F(SourcesRunTest, AllCpusWhereTheCpusCannotBeReadFailsWithStatusOne) {
+  host.Cpus = {};
+  EXPECT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--all-cpus"}), cli::kExitMeasurementFailed);
+  EXPECT_NE(errors.str().find("The CPUs this process may use cannot be read"), std::string::npos)
+      << errors.str();
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/Statistics.h"
-#include "engine/Errors.h"
+#include "platform/Errors.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ TEST(Summarise, GivesTheMeanAndThePopulationDeviation) {
 }
 
 TEST(Summarise, AnEmptySeriesIsAnArithmeticError) {
-  EXPECT_THROW(cli::Summarise({}), engine::FloatError);
+  EXPECT_THROW(cli::Summarise({}), platform::FloatError);
 }
 
 }  // namespace

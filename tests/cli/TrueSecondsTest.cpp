@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "cli/RateSources.h"
+#include "cli/MeasurementUncertainty.h"
 #include "cli/TrueSeconds.h"
 
 namespace {
@@ -58,13 +58,13 @@ TEST(TrueSecondsTest, TheCorrectionIsDividedOutWithItsSign) {
       {"not synchronized", false, 10L * 65536, 10000, 10, 0},
   };
   for (const TrueSecondsCase& c : cases) {
-    engine::KernelTimeAdjustment adjustment;
+    cpufreq::TimeAdjustment adjustment;
+    adjustment.Available = true;
     adjustment.Synchronized = c.Synchronized;
     adjustment.ScaledFrequencyPpm = c.ScaledFrequency;
     adjustment.TickMicroseconds = c.Tick;
     adjustment.NominalTickMicroseconds = 10000;
-    const cli::TrueSecondsFinding finding = cli::TrueSecondsRate(
-        engine::Readout<engine::KernelTimeAdjustment>::Of(adjustment), kRawHz);
+    const cli::TrueSecondsFinding finding = cli::TrueSecondsRate(adjustment, kRawHz);
     ASSERT_TRUE(finding.CorrectionPpm) << c.Name;
     EXPECT_TRUE(Near(*finding.CorrectionPpm, c.CorrectionPpm, 1e-9L)) << c.Name;
     if (c.TrueHz == 0) {
@@ -75,8 +75,8 @@ TEST(TrueSecondsTest, TheCorrectionIsDividedOutWithItsSign) {
       EXPECT_TRUE(Near(*finding.TrueRateHz, c.TrueHz, 1e-6L)) << c.Name;
     }
   }
-  const cli::TrueSecondsFinding failed = cli::TrueSecondsRate(
-      engine::Readout<engine::KernelTimeAdjustment>::Missing("ntp_adjtime failed"), kRawHz);
+  const cli::TrueSecondsFinding failed =
+      cli::TrueSecondsRate(cpufreq::TimeAdjustment{false, "ntp_adjtime failed"}, kRawHz);
   EXPECT_FALSE(failed.CorrectionPpm);
   EXPECT_FALSE(failed.TrueRateHz);
   EXPECT_EQ(failed.Unavailable, "ntp_adjtime failed");

@@ -8,16 +8,16 @@
 #include <map>
 #include <ostream>
 
-#include "engine/Errors.h"
-#include "tests/engine/ScriptedPreciseCounters.h"
+#include "engine/MeasureFailure.h"
 #include "engine/PreciseFrequency.h"
+#include "tests/engine/ScriptedHost.h"
 
 namespace {
 
-using testing_support::ScriptedPreciseCounters;
 using engine::kFirstPassBrackets;
 using engine::MeasurePreciseFrequency;
 using engine::PreciseResult;
+using testing_support::ScriptedHost;
 
 constexpr long double kWaitSeconds = 0.01L;
 constexpr long double kScriptedHz = 3.0e9L;  // 3 cycles per simulated nanosecond
@@ -31,7 +31,7 @@ long double LastPlaces(long double value, int places) {
 }
 
 TEST(PreciseFrequency, StraightLineGivesItsRateToTheLastPlaces) {
-  ScriptedPreciseCounters counters;
+  ScriptedHost counters;
   const PreciseResult result = MeasurePreciseFrequency(counters, kWaitSeconds);
 
   EXPECT_LE(std::abs(result.FrequencyHz - kScriptedHz), LastPlaces(kScriptedHz, 4));
@@ -61,7 +61,7 @@ class GateTest : public ::testing::TestWithParam<Disturbance> {};
 // A stall inside a bracket puts its clock read late against the bracket's middle; kept, the
 // bracket would bend the line by far more than the last places of the rate.
 TEST_P(GateTest, SkipsWideBracketsAndCountsThem) {
-  ScriptedPreciseCounters counters;
+  ScriptedHost counters;
   counters.StalledBrackets = GetParam().stalls;
   const PreciseResult result = MeasurePreciseFrequency(counters, kWaitSeconds);
 
@@ -73,7 +73,7 @@ TEST_P(GateTest, SkipsWideBracketsAndCountsThem) {
 }
 
 TEST(PreciseFrequency, CounterThatWrapsAroundDuringTheWaitKeepsItsRate) {
-  ScriptedPreciseCounters counters;
+  ScriptedHost counters;
   counters.CounterOrigin = std::numeric_limits<std::uint64_t>::max() - 1'000'000;
   const PreciseResult result = MeasurePreciseFrequency(counters, kWaitSeconds);
   EXPECT_LE(std::abs(result.FrequencyHz - kScriptedHz), LastPlaces(kScriptedHz, 4));
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Disturbance{"several", {{3, 21}, {5000, 400}, {200000, 1000000}}, 3}));
 
 TEST(PreciseFrequency, GateIsTwiceTheFirstPassNarrowestAndKeptBracketsWidenTheUncertainty) {
-  ScriptedPreciseCounters counters;
+  ScriptedHost counters;
   // Every first-pass bracket 90 cycles wide: the gate is 180 cycles.
   for (int b = 0; b < kFirstPassBrackets; ++b) {
     counters.StalledBrackets[b] = 10;
@@ -113,6 +113,7 @@ struct Failure {
   long double waitSeconds;
   int stallFrom;  // brackets from this one on stall 1 us
   std::int64_t clockStopsAt;
+  cpufreq::MeasureError reason;
 };
 
 // Test names show the case by its name rather than its bytes.
@@ -123,12 +124,16 @@ void PrintTo(const Failure& row, std::ostream* out) {
 class FailureTest : public ::testing::TestWithParam<Failure> {};
 
 TEST_P(FailureTest, EndsWithAnErrorAndRestoresTheAffinity) {
-  ScriptedPreciseCounters counters;
+  ScriptedHost counters;
   counters.StallFromBracket = GetParam().stallFrom;
   counters.StallFromNanoseconds = 1000;
   counters.ClockStopsAtNanoseconds = GetParam().clockStopsAt;
-  EXPECT_THROW(MeasurePreciseFrequency(counters, GetParam().waitSeconds), engine::Error)
-      << GetParam().what;
+  try {
+    MeasurePreciseFrequency(counters, GetParam().waitSeconds);
+    ADD_FAILURE() << GetParam().what << ": no failure";
+  } catch (const engine::MeasureFailure& failure) {
+    EXPECT_EQ(failure.Reason(), GetParam().reason) << GetParam().what;
+  }
   EXPECT_EQ(counters.PinCalls, 1) << GetParam().what;
   EXPECT_EQ(counters.RestoreCalls, 1) << GetParam().what;
   EXPECT_FALSE(counters.Pinned) << GetParam().what;
@@ -138,15 +143,26 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, FailureTest,
     ::testing::Values(
         // Samples left only at the start of the wait: too few time blocks for the uncertainty.
-        Failure{"all but the first pass disturbed", kWaitSeconds, kFirstPassBrackets, INT64_MAX},
+        Failure{"all but the first pass disturbed", kWaitSeconds, kFirstPassBrackets, INT64_MAX,
+                cpufreq::MeasureError::TooBusy},
         // A wait of 100 ns has five brackets; all but the first are disturbed.
-        Failure{"fewer than three samples", 1.0e-7L, 1, INT64_MAX},
-        Failure{"the clock stops", kWaitSeconds, -1, 5'000'000}));
+        Failure{"fewer than three samples", 1.0e-7L, 1, INT64_MAX, cpufreq::MeasureError::TooBusy},
+        Failure{"the clock stops", kWaitSeconds, -1, 5'000'000,
+                cpufreq::MeasureError::ClockStopped}));
 
-TEST(PreciseFrequency, RunsUnpinnedWhenPinningFails) {
-  ScriptedPreciseCounters counters;
+TEST(PreciseFrequency, RunsUnpinnedOnlyWhenAllowed) {
+  ScriptedHost refused;
+  refused.CpuToPin = -1;
+  try {
+    MeasurePreciseFrequency(refused, kWaitSeconds);
+    ADD_FAILURE() << "measured a thread that could not be held on one CPU";
+  } catch (const engine::MeasureFailure& failure) {
+    EXPECT_EQ(failure.Reason(), cpufreq::MeasureError::CannotPin);
+  }
+
+  ScriptedHost counters;
   counters.CpuToPin = -1;
-  const PreciseResult result = MeasurePreciseFrequency(counters, kWaitSeconds);
+  const PreciseResult result = MeasurePreciseFrequency(counters, kWaitSeconds, true);
   EXPECT_EQ(result.PinnedCpu, -1);
   EXPECT_LE(std::abs(result.FrequencyHz - kScriptedHz), LastPlaces(kScriptedHz, 4));
   EXPECT_EQ(counters.RestoreCalls, 0);  // nothing to give back
@@ -154,8 +170,8 @@ TEST(PreciseFrequency, RunsUnpinnedWhenPinningFails) {
 
 TEST(PreciseFrequency, RefusesWaitsOutsideItsRange) {
   for (const long double wait : {0.0L, -1.0L, engine::kLongestPreciseWaitSeconds * 2}) {
-    ScriptedPreciseCounters counters;
-    EXPECT_THROW(MeasurePreciseFrequency(counters, wait), engine::Error) << wait;
+    ScriptedHost counters;
+    EXPECT_THROW(MeasurePreciseFrequency(counters, wait), engine::MeasureFailure) << wait;
     EXPECT_EQ(counters.PinCalls, 0);
   }
 }
@@ -166,7 +182,7 @@ TEST(PreciseFrequencyOnThisMachine, IsPlausibleAndRestoresTheAffinity) {
   cpu_set_t before{};
   ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
 
-  engine::SystemPreciseCounters counters;
+  engine::SystemHost counters;
   const PreciseResult result = MeasurePreciseFrequency(counters, kWaitSeconds);
 
   EXPECT_GT(result.FrequencyHz, 1.0e8L);

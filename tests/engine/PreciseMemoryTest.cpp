@@ -8,8 +8,8 @@
 #include <limits>
 #include <new>
 
-#include "tests/engine/ScriptedPreciseCounters.h"
 #include "engine/PreciseFrequency.h"
+#include "tests/engine/ScriptedHost.h"
 
 namespace {
 bool counting = false;
@@ -47,8 +47,16 @@ void operator delete[](void* p, std::size_t) noexcept {
 
 namespace {
 
-TEST(PreciseMemory, TheLongestWaitAllocatesNothingAndKeepsItsRate) {
-  testing_support::ScriptedPreciseCounters counters;
+TEST(PreciseMemory, TheLongestWaitAllocatesNoMoreThanTheShortestAndKeepsItsRate) {
+  // Holding the thread on its CPU allocates the list of its CPUs; the wait itself nothing.
+  testing_support::ScriptedHost shortest;
+  counting = true;
+  engine::MeasurePreciseFrequency(shortest, 1.0e-6L);
+  counting = false;
+  const int pinningAllocations = allocations;
+  allocations = 0;
+
+  testing_support::ScriptedHost counters;
   // A read of one simulated second: the longest wait in a third of a million brackets.
   counters.ReadNanoseconds = 1'000'000'000;
   counting = true;
@@ -56,7 +64,7 @@ TEST(PreciseMemory, TheLongestWaitAllocatesNothingAndKeepsItsRate) {
       engine::MeasurePreciseFrequency(counters, engine::kLongestPreciseWaitSeconds);
   counting = false;
 
-  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(allocations, pinningAllocations);
   EXPECT_LE(std::abs(result.FrequencyHz - 3.0e9L),
             3.0e9L * std::numeric_limits<long double>::epsilon() * 4);
   EXPECT_EQ(result.SamplesRejected, 0);

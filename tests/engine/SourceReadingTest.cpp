@@ -4,12 +4,12 @@
 #include <sstream>
 #include <string>
 
-#include "tests/engine/ScriptedSourceMachine.h"
 #include "engine/SourceReading.h"
+#include "tests/engine/ScriptedHost.h"
 
 namespace {
 
-using testing_support::ScriptedSourceMachine;
+using testing_support::ScriptedHost;
 
 // EXPECT_NEAR works in double; these figures need long double's digits.
 ::testing::AssertionResult Near(long double actual, long double expected, long double tolerance) {
@@ -56,9 +56,9 @@ TEST(RateSourcesTest, PerfScalingGivesCyclesPerSecond) {
   }
 }
 
-const engine::RateSource& Find(const std::vector<engine::RateSource>& sources,
-                                 const std::string& key) {
-  for (const engine::RateSource& source : sources) {
+const cpufreq::RateSource& Find(const std::vector<cpufreq::RateSource>& sources,
+                                const std::string& key) {
+  for (const cpufreq::RateSource& source : sources) {
     if (source.Key == key) {
       return source;
     }
@@ -132,25 +132,25 @@ TEST(RateSourcesTest, CpuidLeavesAreReadWithinTheirRangeOnly) {
        "not running under a hypervisor"},
   };
   for (const CpuidCase& c : cases) {
-    ScriptedSourceMachine machine;
+    ScriptedHost machine;
     machine.Leaves = c.Leaves;
     engine::ClockContext context;
     context.Cpu.Hypervisor = c.Hypervisor;
-    const auto sources = engine::ReadRateSources(machine, context, machine.LogAnswer);
-    const engine::RateSource& source = Find(sources, c.Key);
+    const auto sources = engine::ReadSources(machine, context, machine.LogAnswer);
+    const cpufreq::RateSource& source = Find(sources, c.Key);
     if (c.Hz == 0) {
-      EXPECT_FALSE(source.Hz) << c.Name;
+      EXPECT_FALSE(source.Available) << c.Name;
       EXPECT_NE(source.Unavailable.find(c.ReasonPiece), std::string::npos)
           << c.Name << ": " << source.Unavailable;
     } else {
-      ASSERT_TRUE(source.Hz) << c.Name << ": " << source.Unavailable;
-      EXPECT_EQ(*source.Hz, c.Hz) << c.Name;
+      ASSERT_TRUE(source.Available) << c.Name << ": " << source.Unavailable;
+      EXPECT_EQ(source.Hz, static_cast<double>(c.Hz)) << c.Name;
     }
   }
 }
 
 TEST(RateSourcesTest, TheClockSourcesOwnConversionIsMarked) {
-  ScriptedSourceMachine machine;
+  ScriptedHost machine;
   machine.PvclockAnswer = engine::Readout<engine::PvclockScaling>::Of({4098225818u, -1, 1});
   machine.PerfAnswer = engine::Readout<engine::PerfTimeScaling>::Of({1073741824u, 31});
   machine.LogAnswer =
@@ -158,46 +158,47 @@ TEST(RateSourcesTest, TheClockSourcesOwnConversionIsMarked) {
   engine::ClockContext context;
   for (const char* clock : {"kvm-clock", "tsc", "hpet"}) {
     context.ClockSource = clock;
-    const auto sources = engine::ReadRateSources(machine, context, machine.LogAnswer);
+    const auto sources = engine::ReadSources(machine, context, machine.LogAnswer);
     EXPECT_EQ(Find(sources, "pvclock").ClockScaling, std::string(clock) == "kvm-clock");
     EXPECT_EQ(Find(sources, "perf_page").ClockScaling, std::string(clock) == "tsc");
     EXPECT_EQ(engine::ClockScalingNote(context).empty(), std::string(clock) != "hpet") << clock;
-    EXPECT_TRUE(Near(*Find(sources, "boot_log").Hz, 2096013000.0L, 0.001L));
+    EXPECT_TRUE(Near(Find(sources, "boot_log").Hz, 2096013000.0L, 0.001L));
     // One step of the multiplier: 2096013000 / 4098225818 Hz.
     EXPECT_TRUE(Near(Find(sources, "pvclock").ResolutionHz, 0.5114L, 0.0001L));
   }
   machine.LogAnswer = engine::Readout<std::string>::Missing("the kernel log is not readable");
-  const auto sources = engine::ReadRateSources(machine, context, machine.LogAnswer);
+  const auto sources = engine::ReadSources(machine, context, machine.LogAnswer);
   EXPECT_EQ(Find(sources, "boot_log").Unavailable, "the kernel log is not readable");
-  EXPECT_FALSE(Find(sources, "kernel_figure").Hz);
+  EXPECT_FALSE(Find(sources, "kernel_figure").Available);
 }
 
 TEST(RateSourcesTest, AgreementIsWithinResolutionPlusUncertainty) {
-  engine::RateSource source;
-  source.Hz = 2000001000.0L;
+  cpufreq::RateSource source;
+  source.Available = true;
+  source.Hz = 2000001000.0;
   source.ResolutionHz = 1000;
   struct Row {
-    long double MeasuredHz;
-    long double UncertaintyHz;
+    double MeasuredHz;
+    double UncertaintyHz;
     bool Agrees;
   };
   const Row rows[] = {
-      {2000000000.0L, 0, true},       // exactly one resolution step away
-      {2000000000.0L - 1, 0, false},  // one Hz beyond it
-      {2000000000.0L - 1, 1, true},   // the measurement's uncertainty covers that Hz
-      {2000002000.0L, 0, true},       // on the other side
-      {2000002001.0L, 0, false},
+      {2000000000.0, 0, true},       // exactly one resolution step away
+      {2000000000.0 - 1, 0, false},  // one Hz beyond it
+      {2000000000.0 - 1, 1, true},   // the measurement's uncertainty covers that Hz
+      {2000002000.0, 0, true},       // on the other side
+      {2000002001.0, 0, false},
   };
   for (const Row& row : rows) {
-    const auto comparison = engine::Compare(source, row.MeasuredHz, row.UncertaintyHz);
-    ASSERT_TRUE(comparison);
-    EXPECT_EQ(comparison->Agrees, row.Agrees) << static_cast<double>(row.MeasuredHz);
-    EXPECT_EQ(comparison->Ppm > 0, *source.Hz > row.MeasuredHz);
+    const cpufreq::SourceComparison comparison =
+        cpufreq::Compare(source, row.MeasuredHz, row.UncertaintyHz);
+    ASSERT_TRUE(comparison.Compared);
+    EXPECT_EQ(comparison.Agrees, row.Agrees) << row.MeasuredHz;
+    EXPECT_EQ(comparison.Ppm > 0, source.Hz > row.MeasuredHz);
   }
-  EXPECT_TRUE(Near(engine::Compare(source, 2000000000.0L, 0)->Ppm, 0.5L, 1e-12L));
-  source.Hz.reset();
-  EXPECT_FALSE(engine::Compare(source, 2000000000.0L, 0));
+  EXPECT_TRUE(Near(cpufreq::Compare(source, 2000000000.0, 0).Ppm, 0.5L, 1e-12L));
+  source.Available = false;
+  EXPECT_FALSE(cpufreq::Compare(source, 2000000000.0, 0).Compared);
 }
-
 
 }  // namespace

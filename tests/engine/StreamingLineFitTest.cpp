@@ -8,7 +8,7 @@
 #include <ostream>
 #include <random>
 
-#include "engine/Errors.h"
+#include "engine/MeasureFailure.h"
 
 namespace {
 
@@ -178,7 +178,12 @@ TEST(StreamingLineFit, RefusesPointsInTooFewBlocks) {
   for (std::int64_t x = 0; x < 100 * (engine::kMinimumFitBlocks - 1); ++x) {
     fit.Add(x, 3 * x);
   }
-  EXPECT_THROW(fit.Fit(), engine::Error);
+  try {
+    fit.Fit();
+    ADD_FAILURE() << "a line fitted to points in too few blocks";
+  } catch (const engine::MeasureFailure& failure) {
+    EXPECT_EQ(failure.Reason(), cpufreq::MeasureError::TooBusy);
+  }
 }
 
 }  // namespace

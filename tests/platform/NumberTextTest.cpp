@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/Errors.h"
+#include "platform/Errors.h"
 #include "platform/NumberText.h"
 
 namespace {
@@ -141,8 +141,8 @@ TEST_F(NumberText, OtherPrecisionsAndDecimalCounts) {
 }
 
 TEST_F(NumberText, FormattingNanOrInfinityIsAnInvalidOperation) {
-  EXPECT_THROW(Fmt(std::numeric_limits<long double>::quiet_NaN()), engine::InvalidOperation);
-  EXPECT_THROW(Fmt(-std::numeric_limits<long double>::infinity()), engine::InvalidOperation);
+  EXPECT_THROW(Fmt(std::numeric_limits<long double>::quiet_NaN()), platform::InvalidOperation);
+  EXPECT_THROW(Fmt(-std::numeric_limits<long double>::infinity()), platform::InvalidOperation);
 }
 
 struct ReadRow {
@@ -192,7 +192,7 @@ TEST_F(NumberText, RejectsEveryOtherFloatText) {
       try {
         platform::StrToFloat(text);
         ADD_FAILURE() << "accepted '" << text << "'";
-      } catch (const engine::ConversionError& e) {
+      } catch (const platform::ConversionError& e) {
         EXPECT_EQ(std::string(e.what()), "'" + text + "' is not a valid floating point value");
       }
     }
@@ -261,7 +261,7 @@ TEST(StrToInt, RejectsOtherTextsAndValuesOutsideTheRange) {
     try {
       platform::StrToInt(row);
       ADD_FAILURE() << "accepted '" << row << "'";
-    } catch (const engine::ConversionError& e) {
+    } catch (const platform::ConversionError& e) {
       EXPECT_EQ(std::string(e.what()), std::string("'") + row + "' is not a valid integer value");
     }
   }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "engine/Errors.h"
+#include "platform/Errors.h"
 #include "tests/support/ScriptedMachine.h"
 #include "timebase/Timedateu.h"
 
@@ -151,7 +151,7 @@ TEST_F(CalibrationTest, DivisionByZeroEndsTheCalibrationAndKeepsTheStoredFrequen
     machine.PerformanceHz = row.performanceHz;
     machine.CounterReads = row.counterReads;
     machine.CycleReads = row.cycleReads;
-    EXPECT_THROW(time->Calibrate(0.0001L, row.estimate), engine::DivisionByZero);
+    EXPECT_THROW(time->Calibrate(0.0001L, row.estimate), platform::DivisionByZero);
     EXPECT_EQ(time->PerformanceFrequency, static_cast<long double>(row.performanceHz));
   }
 }
@@ -160,8 +160,8 @@ TEST_F(CalibrationTest, ReadsAtFrequencyZeroAreADivisionByZeroEvenAtCountZero) {
   for (const std::uint64_t count : {std::uint64_t{0}, std::uint64_t{1000}}) {
     SCOPED_TRACE(count);
     machine.CycleReads = {count, count};
-    EXPECT_THROW(time->CycleSeconds(0), engine::DivisionByZero);
-    EXPECT_THROW(time->SampleCycleSeconds(0), engine::DivisionByZero);
+    EXPECT_THROW(time->CycleSeconds(0), platform::DivisionByZero);
+    EXPECT_THROW(time->SampleCycleSeconds(0), platform::DivisionByZero);
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "engine/Errors.h"
+#include "platform/Errors.h"
 #include "tests/support/ScriptedMachine.h"
 #include "timebase/Timedateu.h"
 
@@ -81,8 +81,8 @@ TEST_F(LogTest, AppendStoresTheNearestDoubleAndIgnoresKindZeroAndAFullLog) {
 TEST_F(LogTest, AValueBeyondTheDoubleRangeIsAnOverflowAndStoresNothing) {
   ASSERT_EQ(time.SetLogCapacity(2), 1);
   const long double tooLarge = static_cast<long double>(std::numeric_limits<double>::max()) * 2;
-  EXPECT_THROW(time.AppendLog(3, tooLarge), engine::Overflow);
-  EXPECT_THROW(time.AppendLog(3, -tooLarge), engine::Overflow);
+  EXPECT_THROW(time.AppendLog(3, tooLarge), platform::Overflow);
+  EXPECT_THROW(time.AppendLog(3, -tooLarge), platform::Overflow);
   EXPECT_EQ(time.LogCount, 0);
   // The largest double itself still fits.
   time.AppendLog(3, std::numeric_limits<double>::max());

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace engine {
+namespace platform {
 
 static_assert(std::numeric_limits<long double>::digits == 64,
               "extended reals must be the 80-bit x87 format with a 64-bit mantissa");
@@ -18,4 +18,4 @@ long double Divide(long double numerator, long double denominator);
 // Square root; a negative argument raises InvalidOperation.
 long double SquareRoot(long double value);
 
-}  // namespace engine
+}  // namespace platform

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace engine {
+namespace platform {
 
 class Error : public std::runtime_error {
  public:
@@ -46,4 +46,4 @@ class ConversionError : public Error {
   using Error::Error;
 };
 
-}  // namespace engine
+}  // namespace platform

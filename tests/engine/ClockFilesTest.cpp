@@ -8,7 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/ClockContext.h"
+#include "engine/ClockFiles.h"
+#include "tests/engine/ScriptedHost.h"
 
 namespace {
 
@@ -135,29 +136,30 @@ TEST(ReadClockContext, ReadsFixtureFilesAndNamesWhereTheFigureCameFrom) {
   }
 }
 
-TEST(ContextSentence, SaysWhatWasMeasuredAndAgainstWhichClock) {
-  struct SentenceRow {
-    std::string clockSource;
+TEST(ReadCpuDeclarations, AsksEachLeafOnlyWhenItsRangeReachesIt) {
+  struct DeclarationRow {
+    const char* name;
+    std::uint32_t highestExtended;
+    std::uint32_t powerEdx;
+    std::uint32_t featureEcx;
     bool invariant;
-    const char* mustContain;
-    const char* mustNotContain;
+    bool hypervisor;
   };
-  const SentenceRow rows[] = {
-      {"tsc", true, "tsc, is itself computed from this counter", "independent"},
-      {"kvm-clock", true, "kvm-clock, is itself computed from this counter", "independent"},
-      {"hpet", true, "hpet, does not come from this counter", "computed from"},
-      {"", true, "could not be read", "computed from"},
-      {"tsc", false, "does not declare an invariant counter", "independent"},
+  const DeclarationRow rows[] = {
+      {"both declared", 0x80000008u, 1u << 8, 1u << 31, true, true},
+      {"neither", 0x80000008u, 0, 0, false, false},
+      // A leaf above the highest may answer anything; it is not asked.
+      {"power leaf out of range", 0x80000006u, 1u << 8, 0, false, false},
   };
-  for (const SentenceRow& row : rows) {
-    engine::ClockContext context;
-    context.ClockSource = row.clockSource;
-    context.Cpu.InvariantCounter = row.invariant;
-    const std::string text = engine::ContextSentence(context);
-    EXPECT_EQ(text.rfind("The result is the rate of the processor's time-stamp counter", 0), 0u);
-    EXPECT_NE(text.find(row.mustContain), std::string::npos) << text;
-    EXPECT_EQ(text.find(row.mustNotContain), std::string::npos) << text;
-    EXPECT_EQ(text.find("invariant") != std::string::npos, !row.invariant) << text;
+  for (const DeclarationRow& row : rows) {
+    testing_support::ScriptedHost host;
+    host.Leaves[0] = {1, 0, 0, 0};
+    host.Leaves[1] = {0, 0, row.featureEcx, 1u << 4};
+    host.Leaves[0x80000000u] = {row.highestExtended, 0, 0, 0};
+    host.Leaves[0x80000007u] = {0, 0, 0, row.powerEdx};
+    const engine::CpuDeclarations declared = engine::ReadCpuDeclarations(host);
+    EXPECT_EQ(declared.InvariantCounter, row.invariant) << row.name;
+    EXPECT_EQ(declared.Hypervisor, row.hypervisor) << row.name;
   }
 }
 
@@ -172,8 +174,8 @@ TEST(ClockSourceFollowsCounter, KnowsTheSourcesBuiltOnTheCounter) {
 
 // Plausibility only: what the real machine's files say is read, whatever it is.
 TEST(ReadClockContextOnThisMachine, ReadsTheRealFiles) {
-  const engine::ClockContext context =
-      engine::ReadClockContext("/", engine::ReadCpuDeclarations());
+  engine::SystemHost host;
+  const engine::ClockContext context = host.Context();
   if (fs::exists(fs::path("/") / kClockSource)) {
     EXPECT_FALSE(context.ClockSource.empty());
   }

@@ -1,10 +1,10 @@
-#include "engine/FloatChecks.h"
+#include "platform/FloatChecks.h"
 
 #include <cmath>
 
-#include "engine/Errors.h"
+#include "platform/Errors.h"
 
-namespace engine {
+namespace platform {
 
 long double Checked(long double value) {
   if (std::isnan(value)) {
@@ -36,4 +36,4 @@ long double SquareRoot(long double value) {
   return std::sqrt(value);
 }
 
-}  // namespace engine
+}  // namespace platform

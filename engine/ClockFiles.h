@@ -16,8 +16,10 @@ struct CpuDeclarations {
   bool Hypervisor = false;
 };
 
+class Host;
+
 // Asks the processor with CPUID.
-CpuDeclarations ReadCpuDeclarations();
+CpuDeclarations ReadCpuDeclarations(Host& host);
 
 struct ClockContext {
   // current_clocksource of the kernel ("tsc", "kvm-clock", "hpet", ...); empty when unreadable.
@@ -35,9 +37,5 @@ ClockContext ReadClockContext(const std::string& root, const CpuDeclarations& cp
 // Whether the kernel's clock source is itself computed from the time-stamp counter, so that a
 // measurement against it mostly returns the kernel's own calibration of the counter.
 bool ClockSourceFollowsCounter(const std::string& clockSource);
-
-// One plain paragraph: the result is the counter's rate (not the core clock), and whether the
-// clock it was measured against is derived from that counter.
-std::string ContextSentence(const ClockContext& context);
 
 }  // namespace engine

@@ -1,41 +1,49 @@
-#include "engine/MeasureOn.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <ostream>
 #include <string>
 
-#include "engine/Errors.h"
-#include "tests/engine/ScriptedPreciseCounters.h"
+#include "engine/Calls.h"
+#include "engine/MeasureFailure.h"
+#include "tests/engine/ScriptedHost.h"
 
 namespace {
 
 using cpufreq::MeasureError;
-using cpufreq::detail::MeasureOn;
 using namespace std::chrono_literals;
-using testing_support::ScriptedPreciseCounters;
+using testing_support::ScriptedHost;
+
+cpufreq::RateResult MeasureOn(engine::Host& host, std::chrono::nanoseconds wait,
+                              const cpufreq::MeasureSettings& settings = {}) {
+  return engine::MeasureRate(host, wait, settings);
+}
 
 // Scripted counters that misbehave from a given read of one kind on.
-class FaultyCounters : public ScriptedPreciseCounters {
+class FaultyCounters : public ScriptedHost {
  public:
   enum class Fault { None, ClockStepsBack, CounterStepsBack, ClockUnreadable };
   Fault fault = Fault::None;
   int fromRead = 1000;
+  bool noCounter = false;
+
+  engine::CpuidRegisters Cpuid(std::uint32_t leaf) override {
+    return noCounter ? engine::CpuidRegisters{} : ScriptedHost::Cpuid(leaf);
+  }
 
   std::uint64_t ReadFencedCounter() override {
-    const std::uint64_t reading = ScriptedPreciseCounters::ReadFencedCounter();
+    const std::uint64_t reading = ScriptedHost::ReadFencedCounter();
     return fault == Fault::CounterStepsBack && ++counterReads_ >= fromRead ? reading - 100000
                                                                            : reading;
   }
   std::int64_t ReadClockNanoseconds() override {
-    const std::int64_t reading = ScriptedPreciseCounters::ReadClockNanoseconds();
+    const std::int64_t reading = ScriptedHost::ReadClockNanoseconds();
     if (++clockReads_ >= fromRead) {
       if (fault == Fault::ClockStepsBack) {
         return reading - 1000000;
       }
       if (fault == Fault::ClockUnreadable) {
-        throw engine::Error("The clock cannot be read");
+        throw engine::MeasureFailure(MeasureError::Failed, "The clock cannot be read");
       }
     }
     return reading;
@@ -46,7 +54,7 @@ class FaultyCounters : public ScriptedPreciseCounters {
   int clockReads_ = 0;
 };
 
-TEST(MeasureOn, ScriptedStraightLineGivesItsRateAndCpu) {
+TEST(MeasureRate, ScriptedStraightLineGivesItsRateAndCpu) {
   FaultyCounters counters;
   const cpufreq::RateResult result = MeasureOn(counters, 1ms);
   ASSERT_TRUE(result) << cpufreq::Describe(result.Error);
@@ -59,7 +67,7 @@ TEST(MeasureOn, ScriptedStraightLineGivesItsRateAndCpu) {
   EXPECT_EQ(counters.RestoreCalls, 1);
 }
 
-TEST(MeasureOn, ThreadThatCannotBePinnedIsMeasuredOnlyWhenTheCallerAllowsIt) {
+TEST(MeasureRate, ThreadThatCannotBePinnedIsMeasuredOnlyWhenTheCallerAllowsIt) {
   FaultyCounters counters;
   counters.CpuToPin = -1;
   cpufreq::MeasureSettings settings;
@@ -71,7 +79,7 @@ TEST(MeasureOn, ThreadThatCannotBePinnedIsMeasuredOnlyWhenTheCallerAllowsIt) {
   EXPECT_EQ(MeasureOn(counters, 1ms).Error, MeasureError::CannotPin);
 }
 
-TEST(MeasureOn, CounterWrappingPast64BitsDuringTheWaitIsNoStepBack) {
+TEST(MeasureRate, CounterWrappingPast64BitsDuringTheWaitIsNoStepBack) {
   FaultyCounters counters;
   counters.CounterOrigin = ~std::uint64_t{0} - 1000000;  // wraps after a third of a millisecond
   const cpufreq::RateResult result = MeasureOn(counters, 1ms);
@@ -88,17 +96,19 @@ struct Case {
   std::chrono::nanoseconds wait;
   MeasureError expected;
   const char* detailPiece = nullptr;  // in the detail; none: the detail is Describe(expected)
+  bool noCounter = false;             // CPUID declares no time-stamp counter
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
   *out << c.what;
 }
 
-class MeasureOnFailure : public ::testing::TestWithParam<Case> {};
+class MeasureRateFailure : public ::testing::TestWithParam<Case> {};
 
-TEST_P(MeasureOnFailure, IsAnErrorValueAndTheAffinityIsRestored) {
+TEST_P(MeasureRateFailure, IsAnErrorValueAndTheAffinityIsRestored) {
   const Case& c = GetParam();
   FaultyCounters counters;
+  counters.noCounter = c.noCounter;
   counters.fault = c.fault;
   counters.CpuToPin = c.cpuToPin;
   counters.StallFromBracket = c.stallFromBracket;
@@ -116,7 +126,7 @@ TEST_P(MeasureOnFailure, IsAnErrorValueAndTheAffinityIsRestored) {
 
 using Fault = FaultyCounters::Fault;
 INSTANTIATE_TEST_SUITE_P(
-    Failures, MeasureOnFailure,
+    Failures, MeasureRateFailure,
     ::testing::Values(
         Case{"no wait", Fault::None, 1, -1, INT64_MAX, 0ns, MeasureError::InvalidWait},
         Case{"too long a wait", Fault::None, 1, -1, INT64_MAX, 1000001s, MeasureError::InvalidWait},
@@ -130,7 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"clock stops", Fault::None, 1, -1, 5'000'000, 1s, MeasureError::ClockStopped},
         // Every bracket after the first is stretched past the gate: fewer than three samples.
         Case{"too busy", Fault::None, 1, 1, INT64_MAX, 100ns, MeasureError::TooBusy,
-             " were left out"}),
+             " were left out"},
+        Case{"no counter", Fault::None, 1, -1, INT64_MAX, 1ms, MeasureError::NoCounter, nullptr,
+             true}),
     [](const ::testing::TestParamInfo<Case>& param) {
       std::string name = param.param.what;
       for (char& ch : name) {
@@ -138,5 +150,47 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+TEST(MeasureRateOn, MovesTheThreadThereAndGivesTheAffinityBack) {
+  ScriptedHost host;
+  host.CyclesPerNanosecondOn = {{3, 2}};
+  const cpufreq::RateResult result = engine::MeasureRateOn(host, 3, 1ms);
+  ASSERT_TRUE(result) << result.Detail;
+  EXPECT_EQ(result.Value.Cpu, 3);
+  EXPECT_NEAR(result.Value.Hz, 2.0e9, 1.0e-3);
+  EXPECT_EQ(host.Moves, std::vector<int>{3});
+  EXPECT_FALSE(host.Pinned);
+  EXPECT_EQ(host.RestoreCalls, 1);
+}
+
+TEST(MeasureRateOn, ACpuTheThreadCannotReachIsNamed) {
+  ScriptedHost host;
+  host.Refused = {3};
+  for (const int cpu : {3, 7}) {  // refused, and not one the process may use
+    const cpufreq::RateResult result = engine::MeasureRateOn(host, cpu, 1ms);
+    EXPECT_EQ(result.Error, MeasureError::CannotPin) << cpu;
+    EXPECT_EQ(result.Detail, "the thread could not be moved to CPU " + std::to_string(cpu));
+    EXPECT_FALSE(host.Pinned);
+  }
+}
+
+TEST(MeasureOffset, BoundsTheOffsetFromTheTripsOrNamesTheCpuThatCannotBeHeld) {
+  ScriptedHost host;
+  host.OffsetCycles = {{1, 250}};
+  host.Delays = {{600, 600}, {100, 900}, {800, 150}};
+  host.Failing = {3};
+  const cpufreq::OffsetResult bounded = engine::MeasureOffset(host, 0, 1, 30);
+  ASSERT_TRUE(bounded) << bounded.Detail;
+  // Trip i: SeenSecond - AnsweredFirst = offset - back, SeenSecond - SentFirst = offset + there.
+  EXPECT_EQ(bounded.Value.LowerCycles, 250 - 150);
+  EXPECT_EQ(bounded.Value.UpperCycles, 250 + 100);
+  EXPECT_EQ(bounded.Value.FastestRoundTripCycles, 950);
+  EXPECT_EQ(bounded.Value.RoundTrips, 30);
+
+  const cpufreq::OffsetResult failed = engine::MeasureOffset(host, 0, 3, 30);
+  EXPECT_EQ(failed.Error, MeasureError::CannotPin);
+  EXPECT_EQ(failed.Detail, "the thread could not be held on CPU 3");
+  EXPECT_EQ(engine::MeasureOffset(host, 0, 1, 0).Error, MeasureError::InvalidArgument);
+}
 
 }  // namespace

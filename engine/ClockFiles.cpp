@@ -1,6 +1,6 @@
-#include "engine/ClockContext.h"
+#include "engine/ClockFiles.h"
 
-#include <cpuid.h>
+#include "engine/Host.h"
 
 #include <charconv>
 #include <cmath>
@@ -11,9 +11,11 @@ namespace engine {
 
 namespace {
 
-constexpr unsigned kPowerManagementLeaf = 0x80000007u;
+constexpr std::uint32_t kBasicRange = 0;
+constexpr std::uint32_t kExtendedRange = 0x80000000u;
+constexpr std::uint32_t kPowerManagementLeaf = 0x80000007u;
 constexpr unsigned kInvariantCounterBit = 1u << 8;  // EDX of the power-management leaf
-constexpr unsigned kFeatureLeaf = 1u;
+constexpr std::uint32_t kFeatureLeaf = 1u;
 constexpr unsigned kHypervisorBit = 1u << 31;  // ECX of the feature leaf
 
 constexpr long double kHzPerKilohertz = 1000.0L;
@@ -104,18 +106,14 @@ std::string MaxFrequencyLabel(const std::string& driver, const char* path) {
 
 }  // namespace
 
-CpuDeclarations ReadCpuDeclarations() {
+CpuDeclarations ReadCpuDeclarations(Host& host) {
   CpuDeclarations result;
-  unsigned eax = 0;
-  unsigned ebx = 0;
-  unsigned ecx = 0;
-  unsigned edx = 0;
-  // __get_cpuid checks the highest supported leaf first and returns 0 above it.
-  if (__get_cpuid(kPowerManagementLeaf, &eax, &ebx, &ecx, &edx) != 0) {
-    result.InvariantCounter = (edx & kInvariantCounterBit) != 0;
+  // Each range answers its highest leaf first; a leaf above it is not to be asked.
+  if (host.Cpuid(kExtendedRange).Eax >= kPowerManagementLeaf) {
+    result.InvariantCounter = (host.Cpuid(kPowerManagementLeaf).Edx & kInvariantCounterBit) != 0;
   }
-  if (__get_cpuid(kFeatureLeaf, &eax, &ebx, &ecx, &edx) != 0) {
-    result.Hypervisor = (ecx & kHypervisorBit) != 0;
+  if (host.Cpuid(kBasicRange).Eax >= kFeatureLeaf) {
+    result.Hypervisor = (host.Cpuid(kFeatureLeaf).Ecx & kHypervisorBit) != 0;
   }
   return result;
 }
@@ -154,31 +152,6 @@ bool ClockSourceFollowsCounter(const std::string& clockSource) {
   // same idea on Hyper-V.
   return clockSource == "tsc" || clockSource == "kvm-clock" || clockSource == "xen" ||
          clockSource == "hyperv_clocksource_tsc_page";
-}
-
-std::string ContextSentence(const ClockContext& context) {
-  std::string text =
-      "The result is the rate of the processor's time-stamp counter in cycles per second of the "
-      "kernel's clock, not the clock the cores run at.";
-  if (context.ClockSource.empty()) {
-    text +=
-        " The kernel's clock source could not be read, so it is not known whether that clock "
-        "is independent of the counter.";
-  } else if (ClockSourceFollowsCounter(context.ClockSource)) {
-    text += " The kernel's clock source, " + context.ClockSource +
-            ", is itself computed from this counter, so the result mostly repeats the kernel's "
-            "own calibration of the counter.";
-  } else {
-    text += " The kernel's clock source, " + context.ClockSource +
-            ", does not come from this counter, so the result compares the counter with an "
-            "independent clock.";
-  }
-  if (!context.Cpu.InvariantCounter) {
-    text +=
-        " The processor does not declare an invariant counter, so the counter's rate may change "
-        "with the processor's power state.";
-  }
-  return text;
 }
 
 }  // namespace engine

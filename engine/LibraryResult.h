@@ -1,0 +1,43 @@
+#pragma once
+// The library's one failure boundary: the engine's work run so that nothing escapes, and what it
+// threw turned into the result's error value and detail. MeasureFailure carries its reason; an
+// exception of any other kind (memory running out) is Failed.
+
+#include <new>
+#include <string>
+#include <utility>
+
+#include "cpufreq/RateMeasurement.h"
+#include "engine/MeasureFailure.h"
+
+namespace engine {
+
+// A result of type Result (RateResult, OffsetResult, CoreClockResult) with the error and its
+// detail: detail itself, or Describe(error) when it is empty.
+template <typename Result>
+Result FailureResult(cpufreq::MeasureError error, const std::string& detail = {}) noexcept {
+  Result result;
+  result.Error = error;
+  try {
+    result.Detail = detail.empty() ? std::string(cpufreq::Describe(error)) : detail;
+  } catch (...) {
+    // Out of memory: the error value says enough.
+  }
+  return result;
+}
+
+// Runs work, which returns the result's value, and gives the result.
+template <typename Result, typename Work>
+Result ResultOf(Work&& work) noexcept {
+  try {
+    Result result;
+    result.Value = std::forward<Work>(work)();
+    return result;
+  } catch (const MeasureFailure& failure) {
+    return FailureResult<Result>(failure.Reason(), failure.what());
+  } catch (...) {
+    return FailureResult<Result>(cpufreq::MeasureError::Failed);
+  }
+}
+
+}  // namespace engine

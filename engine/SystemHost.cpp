@@ -1,0 +1,111 @@
+#include <cpuid.h>
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
+
+#include <fstream>
+
+#include "cpufreq/CounterClock.h"
+#include "engine/AddChain.h"
+#include "engine/BootLog.h"
+#include "engine/Host.h"
+#include "engine/MeasureFailure.h"
+
+namespace engine {
+
+namespace {
+constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
+}
+
+std::uint64_t SystemHost::ReadFencedCounter() {
+  return cpufreq::CounterClock::ReadFenced();
+}
+
+std::int64_t SystemHost::ReadClockNanoseconds() {
+  timespec now{};
+  if (clock_gettime(CLOCK_MONOTONIC_RAW, &now) != 0) {
+    throw MeasureFailure(cpufreq::MeasureError::Failed,
+                         "The clock CLOCK_MONOTONIC_RAW cannot be read");
+  }
+  return static_cast<std::int64_t>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
+}
+
+CpuidRegisters SystemHost::Cpuid(std::uint32_t leaf) {
+  CpuidRegisters r;
+  __cpuid_count(leaf, 0, r.Eax, r.Ebx, r.Ecx, r.Edx);
+  return r;
+}
+
+int SystemHost::CurrentCpu() {
+  return sched_getcpu();
+}
+
+std::vector<int> SystemHost::Affinity() {
+  cpu_set_t allowed{};
+  std::vector<int> cpus;
+  if (pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) != 0) {
+    return cpus;
+  }
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(static_cast<std::size_t>(cpu), &allowed)) {
+      cpus.push_back(cpu);
+    }
+  }
+  return cpus;
+}
+
+bool SystemHost::SetAffinity(const std::vector<int>& cpus) {
+  cpu_set_t only{};
+  CPU_ZERO(&only);
+  for (const int cpu : cpus) {
+    if (cpu < 0 || cpu >= CPU_SETSIZE) {
+      return false;
+    }
+    CPU_SET(static_cast<std::size_t>(cpu), &only);
+  }
+  return !cpus.empty() && pthread_setaffinity_np(pthread_self(), sizeof only, &only) == 0;
+}
+
+std::vector<RoundTrip> SystemHost::Exchange(int first, int second, int rounds) {
+  return ExchangeThroughCacheLine(*this, first, second, rounds);
+}
+
+ClockContext SystemHost::Context() {
+  return ReadClockContext("/", ReadCpuDeclarations(*this));
+}
+
+Readout<PvclockScaling> SystemHost::Pvclock() {
+  return ReadVdsoPvclockScaling();
+}
+
+Readout<PerfTimeScaling> SystemHost::PerfPage() {
+  return ReadPerfTimeScaling();
+}
+
+Readout<std::string> SystemHost::KernelLog() {
+  return ReadKernelLog();
+}
+
+Readout<KernelTimeAdjustment> SystemHost::TimeAdjustment() {
+  return ReadKernelTimeAdjustment();
+}
+
+std::string SystemHost::AvailableClockSources() {
+  std::ifstream file("/sys/devices/system/clocksource/clocksource0/available_clocksource");
+  std::string line;
+  std::getline(file, line);
+  while (!line.empty() && line.back() == ' ') {
+    line.pop_back();  // the kernel ends the list with a space
+  }
+  return line;
+}
+
+void SystemHost::RunAddBlocks(std::uint64_t blocks) {
+  RunDependentAdds(blocks);
+}
+
+std::uint64_t SystemHost::AdditionsPerBlock() {
+  return kAdditionsPerBlock;
+}
+
+}  // namespace engine

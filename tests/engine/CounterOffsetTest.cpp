@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/CounterOffset.h"
+#include "engine/MeasureFailure.h"
+#include "tests/engine/ScriptedHost.h"
+
+namespace {
+
+using testing_support::ScriptedHost;
+
+TEST(CounterOffsetTest, TheTightestBoundsComeFromDifferentTrips) {
+  // The second counter is 5000 cycles ahead. A slow way there loosens the upper bound, a slow
+  // way back the lower one; the fastest trip in each direction fixes its bound.
+  ScriptedHost host;
+  host.OffsetCycles[1] = 5000;
+  host.Delays = {{900, 300}, {300, 900}, {700, 700}, {2000, 2000}};
+  const cpufreq::OffsetBounds bounds = engine::BoundOffset(host.Exchange(0, 1, 4));
+  EXPECT_EQ(bounds.LowerCycles, 5000 - 300);  // seen - answered: offset - back
+  EXPECT_EQ(bounds.UpperCycles, 5000 + 300);  // seen - sent: offset + there
+  EXPECT_EQ(bounds.FastestRoundTripCycles, 1200);
+  EXPECT_EQ(bounds.RoundTrips, 4);
+}
+
+TEST(CounterOffsetTest, CrossedBoundsAreKeptAndNoTripsAreAFailure) {
+  // A second counter that gains on the first during the exchange: the last trip's lower bound
+  // lies above the first trip's upper bound.
+  const std::vector<engine::RoundTrip> trips = {{1000, 1500, 2000}, {3000, 9000, 4000}};
+  const cpufreq::OffsetBounds bounds = engine::BoundOffset(trips);
+  EXPECT_EQ(bounds.LowerCycles, 9000 - 4000);
+  EXPECT_EQ(bounds.UpperCycles, 1500 - 1000);
+  EXPECT_THROW(engine::BoundOffset({}), engine::MeasureFailure);
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#include "tests/engine/ScriptedHost.h"
+
+#include <algorithm>
+
+#include "engine/MeasureFailure.h"
+
+namespace testing_support {
+
+namespace {
+constexpr std::uint32_t kFeatureLeaf = 1;
+constexpr std::uint32_t kTimeStampCounterBit = 1U << 4;
+constexpr std::uint64_t kCoreAdditionsPerNanosecond = 4;
+
+bool Listed(const std::vector<int>& cpus, int cpu) {
+  return std::find(cpus.begin(), cpus.end(), cpu) != cpus.end();
+}
+}  // namespace
+
+engine::KernelTimeAdjustment ScriptedHost::Unsynchronized() {
+  engine::KernelTimeAdjustment adjustment;
+  adjustment.Synchronized = false;
+  adjustment.TickMicroseconds = 10000;
+  adjustment.NominalTickMicroseconds = 10000;
+  return adjustment;
+}
+
+std::uint64_t ScriptedHost::CounterAt(std::int64_t nanoseconds) const {
+  return CounterOrigin + static_cast<std::uint64_t>(nanoseconds) * CyclesPerNanosecond;
+}
+
+std::uint64_t ScriptedHost::ReadFencedCounter() {
+  const std::uint64_t reading = CounterAt(NowNanoseconds);
+  NowNanoseconds += ReadNanoseconds;
+  lastReadWasCounter_ = true;
+  ++counterReads_;
+  return reading;
+}
+
+std::int64_t ScriptedHost::ReadClockNanoseconds() {
+  const int opening = counterReads_ - 1;
+  if (lastReadWasCounter_ && opening % 2 == 0) {
+    const auto stall = StalledBrackets.find(opening / 2);
+    if (stall != StalledBrackets.end()) {
+      NowNanoseconds += stall->second;
+    }
+    if (StallFromBracket >= 0 && opening / 2 >= StallFromBracket) {
+      NowNanoseconds += StallFromNanoseconds;
+    }
+  }
+  lastReadWasCounter_ = false;
+  const std::int64_t reading = std::min(NowNanoseconds, ClockStopsAtNanoseconds);
+  NowNanoseconds += ReadNanoseconds;
+  return reading;
+}
+
+engine::CpuidRegisters ScriptedHost::Cpuid(std::uint32_t leaf) {
+  const auto found = Leaves.find(leaf);
+  if (found != Leaves.end()) {
+    return found->second;
+  }
+  engine::CpuidRegisters none;
+  if (leaf == kFeatureLeaf) {
+    none.Edx = kTimeStampCounterBit;
+  }
+  return none;
+}
+
+int ScriptedHost::CurrentCpu() {
+  // A thread runs on one of the CPUs it may use.
+  if (CpuToPin < 0 || Pinned || Listed(Cpus, CpuToPin)) {
+    return CpuToPin;
+  }
+  return Cpus.empty() ? -1 : Cpus.front();
+}
+
+std::vector<int> ScriptedHost::Affinity() {
+  return Pinned ? std::vector<int>{CpuToPin} : Cpus;
+}
+
+bool ScriptedHost::SetAffinity(const std::vector<int>& cpus) {
+  if (cpus.size() != 1) {
+    ++RestoreCalls;
+    Pinned = false;
+    return true;
+  }
+  const int cpu = cpus.front();
+  ++PinCalls;
+  if (CpuToPin < 0 || Listed(Refused, cpu) || !Listed(Cpus, cpu)) {
+    return false;
+  }
+  Moves.push_back(cpu);
+  Pinned = true;
+  CpuToPin = cpu;
+  const auto rate = CyclesPerNanosecondOn.find(cpu);
+  if (rate != CyclesPerNanosecondOn.end()) {
+    CyclesPerNanosecond = rate->second;
+  }
+  return true;
+}
+
+std::vector<engine::RoundTrip> ScriptedHost::Exchange(int first, int second, int rounds) {
+  Pairs.emplace_back(first, second);
+  if (Listed(Failing, second)) {
+    throw engine::MeasureFailure(cpufreq::MeasureError::CannotPin,
+                                 "the thread could not be held on CPU " + std::to_string(second));
+  }
+  std::vector<engine::RoundTrip> trips;
+  std::uint64_t now = 1000000;
+  for (int i = 0; i < rounds; ++i) {
+    const auto [there, back] = Delays[static_cast<std::size_t>(i) % Delays.size()];
+    engine::RoundTrip trip;
+    trip.SentFirst = now;
+    trip.SeenSecond = now + there + static_cast<std::uint64_t>(OffsetCycles[second]);
+    trip.AnsweredFirst = now + there + back;
+    trips.push_back(trip);
+    now = trip.AnsweredFirst + GapCycles;
+  }
+  return trips;
+}
+
+void ScriptedHost::RunAddBlocks(std::uint64_t blocks) {
+  if (Core) {
+    Core(blocks);
+    return;
+  }
+  NowNanoseconds +=
+      static_cast<std::int64_t>(blocks * AdditionsPerBlockCount / kCoreAdditionsPerNanosecond);
+}
+
+}  // namespace testing_support

@@ -1,0 +1,104 @@
+#pragma once
+// The whole machine for tests, scripted: a simulated clock in whole nanoseconds with a counter
+// running a whole number of cycles per nanosecond (so every reading lies on one exact straight line
+// until a test disturbs a bracket), CPUs to hold the thread on, two CPUs' counters with a known
+// offset exchanging messages with scripted delays, CPUID leaves, the kernel's answers, and a core
+// that adds at 4 GHz.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/Host.h"
+
+namespace testing_support {
+
+class ScriptedHost : public engine::Host {
+ public:
+  // The counter and the clock.
+  std::uint64_t CyclesPerNanosecond = 3;  // a counter of 3 GHz
+  std::uint64_t CounterOrigin = 1000000;
+  std::int64_t NowNanoseconds = 0;
+  // Every read, of either kind, takes this long; a reading is taken at the start of its read.
+  std::int64_t ReadNanoseconds = 10;
+  // Brackets, numbered from 0, whose clock read stalls for the given nanoseconds before taking
+  // its value, as if interrupted. A bracket is a counter read, a clock read, a counter read,
+  // so bracket b's clock read is the one right after counter read 2b.
+  std::map<int, std::int64_t> StalledBrackets;
+  // Brackets from this one on (numbered as above) stall their clock read by StallFromNanoseconds.
+  int StallFromBracket = -1;
+  std::int64_t StallFromNanoseconds = 0;
+  // The clock's readings go no further than this, as if it had stopped; the counter runs on.
+  std::int64_t ClockStopsAtNanoseconds = INT64_MAX;
+
+  // Where the thread runs and may run. Holding it on one CPU moves it there and makes the counter
+  // run at that CPU's rate.
+  int CpuToPin = 1;                   // the CPU the thread runs on; -1: it cannot be held anywhere
+  std::vector<int> Cpus = {0, 1, 3};  // the CPUs it may run on
+  std::map<int, std::uint64_t>
+      CyclesPerNanosecondOn;  // by CPU; CyclesPerNanosecond when not listed
+  std::vector<int> Refused;   // CPUs it cannot be held on
+  std::vector<int> Moves;     // every CPU it was held on, in order
+  int PinCalls = 0;           // attempts to hold it on one CPU
+  int RestoreCalls = 0;       // affinities given back
+  bool Pinned = false;
+
+  // Two counters, the second OffsetCycles ahead of the first. Each trip's message takes
+  // Delays[i].first cycles there and Delays[i].second back (the list repeats); between trips the
+  // first counter moves on by GapCycles.
+  std::map<int, std::int64_t> OffsetCycles;  // by second CPU
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> Delays = {{600, 600}};
+  std::uint64_t GapCycles = 100;
+  std::vector<int> Failing;  // second CPUs whose thread cannot be held there
+  std::vector<std::pair<int, int>> Pairs;
+
+  // The processor and the kernel. CPUID answers by leaf; a leaf not listed answers zeros, like a
+  // leaf above the highest, except leaf 1, which declares a time-stamp counter.
+  std::map<std::uint32_t, engine::CpuidRegisters> Leaves;
+  engine::ClockContext ContextAnswer;
+  engine::Readout<engine::PvclockScaling> PvclockAnswer =
+      engine::Readout<engine::PvclockScaling>::Missing("not a KVM guest");
+  engine::Readout<engine::PerfTimeScaling> PerfAnswer =
+      engine::Readout<engine::PerfTimeScaling>::Missing("perf events not permitted");
+  engine::Readout<std::string> LogAnswer =
+      engine::Readout<std::string>::Missing("the kernel log is not readable by this user");
+  engine::Readout<engine::KernelTimeAdjustment> AdjustmentAnswer =
+      engine::Readout<engine::KernelTimeAdjustment>::Of(Unsynchronized());
+  std::string ClockSources = "tsc hpet acpi_pm";
+
+  // The core's load: by default 4 additions per simulated nanosecond.
+  std::uint64_t AdditionsPerBlockCount = 100;
+  std::function<void(std::uint64_t blocks)> Core;
+
+  static engine::KernelTimeAdjustment Unsynchronized();
+
+  // The counter's reading at a simulated time.
+  std::uint64_t CounterAt(std::int64_t nanoseconds) const;
+
+  std::uint64_t ReadFencedCounter() override;
+  std::int64_t ReadClockNanoseconds() override;
+  engine::CpuidRegisters Cpuid(std::uint32_t leaf) override;
+  int CurrentCpu() override;
+  std::vector<int> Affinity() override;
+  bool SetAffinity(const std::vector<int>& cpus) override;
+  std::vector<engine::RoundTrip> Exchange(int first, int second, int rounds) override;
+  engine::ClockContext Context() override { return ContextAnswer; }
+  engine::Readout<engine::PvclockScaling> Pvclock() override { return PvclockAnswer; }
+  engine::Readout<engine::PerfTimeScaling> PerfPage() override { return PerfAnswer; }
+  engine::Readout<std::string> KernelLog() override { return LogAnswer; }
+  engine::Readout<engine::KernelTimeAdjustment> TimeAdjustment() override {
+    return AdjustmentAnswer;
+  }
+  std::string AvailableClockSources() override { return ClockSources; }
+  void RunAddBlocks(std::uint64_t blocks) override;
+  std::uint64_t AdditionsPerBlock() override { return AdditionsPerBlockCount; }
+
+ private:
+  bool lastReadWasCounter_ = false;
+  int counterReads_ = 0;
+};
+
+}  // namespace testing_support
