@@ -202,7 +202,7 @@ std::string UsageText() {
          "  --help, -h        print this text and do nothing else\n"
          "  --version         print the program's version and do nothing else\n"
          "\n"
-         "S and N take one optional sign; S takes a point as its decimal separator (0.25),\n"
+         "S takes a point as its decimal separator (0.25),\n"
          "whatever the locale. The JSON output writes a point too; the text output writes\n"
          "the locale's decimal separator, as the window does.\n"
          "\n"

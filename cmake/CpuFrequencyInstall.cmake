@@ -29,6 +29,12 @@ install(FILES
     ${CMAKE_CURRENT_BINARY_DIR}/CpuFrequencyConfigVersion.cmake
   DESTINATION ${cpufreq_cmake_dir} COMPONENT cpufreq_development)
 
+# cpufreq.pc names its folders relative to its own place (${pcfiledir}), so it is right under any
+# prefix the install is given.
+file(RELATIVE_PATH CPUFREQ_PC_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" CPUFREQ_PC_PREFIX "${CPUFREQ_PC_PREFIX}")
+file(RELATIVE_PATH CPUFREQ_PC_INCLUDEDIR ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig
+     ${CMAKE_INSTALL_FULL_INCLUDEDIR})
 configure_file(${PROJECT_SOURCE_DIR}/cmake/cpufreq.pc.in ${CMAKE_CURRENT_BINARY_DIR}/cpufreq.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/cpufreq.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT cpufreq_development)

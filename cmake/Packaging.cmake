@@ -50,7 +50,13 @@ against the kernel's raw monotonic clock (CLOCK_MONOTONIC_RAW) and prints
 each test, the mean and the standard deviation, as text or as one JSON
 document. It can also estimate the clock the cores run at under load.
 It needs no window system, so it suits servers, virtual machines and CI
-runners. The window program is in the package cpu-frequency.")
+runners. Two systemd units, installed but not enabled, run it every hour
+and write its metrics for Prometheus' node exporter. The window program is
+in the package cpu-frequency.")
+
+# The units in /usr/lib/systemd/system write for node exporter's textfile collector, as its
+# prometheus user, into its folder (docs/fleet.md).
+set(CPACK_DEBIAN_CLI_PACKAGE_SUGGESTS prometheus-node-exporter)
 
 set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME cpu-frequency)
 set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "cpu-frequency-cli (= ${PROJECT_VERSION})")

@@ -147,7 +147,7 @@ TEST(ParseArguments, RejectsBadArgumentsWithAMessageNamingThem) {
 TEST(UsageText, StatesTheSeparatorRule) {
   std::string text = cli::UsageText();
   std::replace(text.begin(), text.end(), '\n', ' ');
-  EXPECT_NE(text.find("one optional sign"), std::string::npos) << text;
+  EXPECT_EQ(text.find("sign"), std::string::npos) << text;
   EXPECT_NE(text.find("S takes a point as its decimal separator"), std::string::npos) << text;
   EXPECT_NE(text.find("JSON output writes a point too"), std::string::npos) << text;
   EXPECT_NE(text.find("text output writes the locale's decimal separator"), std::string::npos)
