@@ -18,7 +18,8 @@ std::uint64_t ScriptedPreciseCounters::ReadFencedCounter() {
 
 std::int64_t ScriptedPreciseCounters::ReadClockNanoseconds() {
   const int opening = counterReads_ - 1;
-  if (lastReadWasCounter_ && opening % 2 == 0) {
+  const bool inBracket = lastReadWasCounter_ && opening % 2 == 0;
+  if (inBracket) {
     const auto stall = StalledBrackets.find(opening / 2);
     if (stall != StalledBrackets.end()) {
       NowNanoseconds += stall->second;
@@ -30,6 +31,12 @@ std::int64_t ScriptedPreciseCounters::ReadClockNanoseconds() {
   lastReadWasCounter_ = false;
   const std::int64_t reading = std::min(NowNanoseconds, ClockStopsAtNanoseconds);
   NowNanoseconds += ReadNanoseconds;
+  if (inBracket) {
+    const auto after = StalledAfterClock.find(opening / 2);
+    if (after != StalledAfterClock.end()) {
+      NowNanoseconds += after->second;
+    }
+  }
   return reading;
 }
 

@@ -28,11 +28,23 @@ TEST(CacheLineExchangeOnThisMachine, EveryTripIsOrderedOnTheFirstCounter) {
   }
 }
 
+// Either side that cannot be held on its CPU ends the exchange with no trips, and the failure
+// names that CPU.
 TEST(CacheLineExchangeOnThisMachine, ACpuThatCannotBeUsedIsReported) {
-  platform::CacheLineExchange exchange;
-  std::string failure;
-  EXPECT_TRUE(exchange.Exchange(0, CPU_SETSIZE + 1, 10, failure).empty());
-  EXPECT_NE(failure.find("could not be held on CPU"), std::string::npos) << failure;
+  platform::SystemCpuPlacement placement;
+  const int usable = placement.AllowedCpus().at(0);
+  constexpr int kMissing = CPU_SETSIZE + 1;
+  struct Pair {
+    int first;
+    int second;
+  };
+  for (const Pair pair : {Pair{usable, kMissing}, Pair{kMissing, usable}}) {
+    platform::CacheLineExchange exchange;
+    std::string failure;
+    EXPECT_TRUE(exchange.Exchange(pair.first, pair.second, 10, failure).empty()) << pair.first;
+    EXPECT_EQ(failure, "the thread could not be held on CPU " + std::to_string(kMissing))
+        << pair.first;
+  }
 }
 
 }  // namespace
