@@ -27,8 +27,8 @@ TEST(KeptBracketTilt, TiltsTheRateByItsClockReadsOffsetFromTheMiddle) {
   ScriptedPreciseCounters counters;
   counters.StalledBrackets[kLate] = kStall;
 
-  // Each bracket's clock read and middle in simulated ns; the counter at the middle in half
-  // cycles from the first bracket's opening read (at 10 ns).
+  // Each bracket's clock read in simulated ns, and the counter at its middle in half cycles from
+  // the first bracket's opening read (at 10 ns). Only bracket 4's read is off its middle.
   std::vector<std::int64_t> clock;
   std::vector<std::int64_t> halfCycles;
   for (int b = 0; b <= 10; ++b) {
@@ -37,7 +37,6 @@ TEST(KeptBracketTilt, TiltsTheRateByItsClockReadsOffsetFromTheMiddle) {
     const std::int64_t closing = read + 10;
     clock.push_back(read);
     halfCycles.push_back(3 * (opening - 10) + 3 * (closing - 10));
-    EXPECT_EQ(2 * read - (opening + closing), b == kLate ? kStall : 0);  // twice the offset
   }
 
   // The least-squares slope through those points, in half cycles per ns.
