@@ -30,6 +30,9 @@ TEST(CounterOffsetTest, VerdictNamesTheCounterAheadOrTheAgreement) {
       {5000, {{600, 600}}, "CPU 1's counter is ahead by at least 2200.0 ns"},
       {-5000, {{600, 600}}, "CPU 0's counter is ahead by at least 2200.0 ns"},
       {-5000, {{300, 900}, {900, 300}}, "CPU 0's counter is ahead by at least 2350.0 ns"},
+      // A bound exactly at 0: the counters may agree, and the other bound says how closely.
+      {600, {{600, 600}}, "counters agree within 600.0 ns"},
+      {-600, {{600, 600}}, "counters agree within 600.0 ns"},
   };
   for (const VerdictCase& c : cases) {
     ScriptedHost host;

@@ -118,6 +118,13 @@ TEST(ReadClockContext, ReadsFixtureFilesAndNamesWhereTheFigureCameFrom) {
        2599998000.0L,
        "/proc/cpuinfo",
        false},
+      // 1024.038 has no exact binary form; the figure is still a whole number of kilohertz.
+      {"cpuinfo's three decimals are whole kilohertz",
+       {{kCpuinfo, "cpu MHz\t\t: 1024.038\n"}},
+       "",
+       1024038000.0L,
+       "/proc/cpuinfo",
+       false},
       {"zero is no figure", {{kBaseFrequency, "0\n"}}, "", std::nullopt, "", false},
       {"nothing readable", {}, "", std::nullopt, "", false},
   };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 
@@ -44,6 +45,43 @@ TEST(EstimateCoreClock, TakesTheMedianOfTheRepeatsAndIgnoresTheWarmUp) {
   EXPECT_EQ(core.calls, estimate.Repeats + 1);
   EXPECT_EQ(estimate.AdditionsPerRepeat % kAdditionsPerBlock, 0u);
   EXPECT_EQ(counters.RestoreCalls, 1);
+}
+
+// Every repeat at its own rate, in an order that is not the sorted one: repeat r stalls for
+// (7r mod 31) us. The median, quartiles and extremes are then each one particular repeat.
+TEST(EstimateCoreClock, MedianAndQuartilesAreTheMiddleRepeatsInOrderOfRate) {
+  ScriptedHost counters;
+  counters.ReadNanoseconds = 0;
+  ScriptedCore core{counters, 0, {}};
+  for (int repeat = 0; repeat < 31; ++repeat) {
+    core.stallAtCall[repeat + 1] = 1000 * ((7 * repeat) % 31);
+  }
+  counters.AdditionsPerBlockCount = kAdditionsPerBlock;
+  counters.Core = [&core](std::uint64_t blocks) { core(blocks); };
+  const cpufreq::CoreClock estimate = engine::CoreClockUnderLoad(counters, kCounterHz);
+  ASSERT_EQ(estimate.Repeats, 31);
+  ASSERT_EQ(estimate.AdditionsPerRepeat, 2000000u);
+
+  // A repeat of 2e6 additions at 4 per ns, stalled j us: 2e6 / (500 us + j us).
+  const auto rateStalled = [](int microseconds) {
+    return 2.0e6L / ((500.0L + microseconds) * 1.0e-6L);
+  };
+  struct Figure {
+    const char* what;
+    double hz;
+    int stallMicroseconds;  // of the repeat it must be
+  };
+  // Sorted by rate, the i-th of the 31 repeats is the one stalled 30 - i us.
+  for (const Figure& f :
+       {Figure{"median", estimate.MedianHz, 30 - 15},
+        Figure{"lower quartile", estimate.LowerQuartileHz, 30 - 7},
+        Figure{"upper quartile", estimate.UpperQuartileHz, 30 - 23},
+        Figure{"lowest", estimate.LowestHz, 30}, Figure{"highest", estimate.HighestHz, 0}}) {
+    const long double expected = rateStalled(f.stallMicroseconds);
+    EXPECT_LE(std::abs(f.hz - expected), expected * 1.0e-15L)
+        << f.what << ": " << static_cast<double>(f.hz) << " Hz, not "
+        << static_cast<double>(expected);
+  }
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ TEST(MeasureRate, ScriptedStraightLineGivesItsRateAndCpu) {
   ASSERT_TRUE(result) << cpufreq::Describe(result.Error);
   EXPECT_NEAR(result.Value.Hz, 3.0e9, 1.0e-3);
   EXPECT_EQ(result.Value.Cpu, 1);
-  EXPECT_GT(result.Value.SamplesUsed, 1000);
+  // A bracket every 30 ns, from the first up to the first whose clock read is past 1 ms.
+  EXPECT_EQ(result.Value.SamplesUsed, (1'000'000 + 29) / 30 + 1);
   EXPECT_EQ(result.Value.SamplesRejected, 0);
   // Each read takes 10 ns of a 3 GHz counter: counter, clock, counter spans 20 ns.
   EXPECT_EQ(result.Value.NarrowestBracketCycles, 60.0);

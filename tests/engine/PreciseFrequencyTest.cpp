@@ -48,6 +48,9 @@ TEST(PreciseFrequency, StraightLineGivesItsRateToTheLastPlaces) {
 struct Disturbance {
   const char* what;
   std::map<int, std::int64_t> stalls;  // bracket -> nanoseconds its clock read stalls
+  // bracket -> nanoseconds its closing counter read waits after the clock read; the same as the
+  // stall before it puts the clock read at the bracket's middle
+  std::map<int, std::int64_t> stallsAfter;
   std::int64_t skipped;
 };
 
@@ -59,10 +62,13 @@ void PrintTo(const Disturbance& row, std::ostream* out) {
 class GateTest : public ::testing::TestWithParam<Disturbance> {};
 
 // A stall inside a bracket puts its clock read late against the bracket's middle; kept, the
-// bracket would bend the line by far more than the last places of the rate.
+// bracket would bend the line by far more than the last places of the rate. A bracket widened
+// evenly on both sides of its clock read is kept up to the gate and lies on the line: a sample's
+// counter value is its bracket's middle.
 TEST_P(GateTest, SkipsWideBracketsAndCountsThem) {
   ScriptedHost counters;
   counters.StalledBrackets = GetParam().stalls;
+  counters.StalledAfterClock = GetParam().stallsAfter;
   const PreciseResult result = MeasurePreciseFrequency(counters, kWaitSeconds);
 
   EXPECT_EQ(result.SamplesRejected, GetParam().skipped) << GetParam().what;
@@ -82,12 +88,33 @@ TEST(PreciseFrequency, CounterThatWrapsAroundDuringTheWaitKeepsItsRate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Disturbances, GateTest,
-    ::testing::Values(Disturbance{"none", {}, 0}, Disturbance{"in the first pass", {{10, 1000}}, 1},
-                      Disturbance{"the first bracket", {{0, 1000}}, 1},
-                      Disturbance{"after the first pass", {{100000, 1000}}, 1},
+    ::testing::Values(Disturbance{"none", {}, {}, 0},
+                      Disturbance{"in the first pass", {{10, 1000}}, {}, 1},
+                      Disturbance{"the first bracket", {{0, 1000}}, {}, 1},
+                      Disturbance{"after the first pass", {{100000, 1000}}, {}, 1},
                       // 21 ns of stall make the bracket 123 cycles wide, just over the gate.
-                      Disturbance{"just over the gate", {{5000, 21}}, 1},
-                      Disturbance{"several", {{3, 21}, {5000, 400}, {200000, 1000000}}, 3}));
+                      Disturbance{"just over the gate", {{5000, 21}}, {}, 1},
+                      Disturbance{"several", {{3, 21}, {5000, 400}, {200000, 1000000}}, {}, 3},
+                      // 10 ns on each side: 120 cycles, as wide as the gate.
+                      Disturbance{"exactly at the gate", {{5000, 10}}, {{5000, 10}}, 0},
+                      Disturbance{"kept brackets of several widths read at their middles",
+                                  {{3, 2}, {40, 5}, {5000, 10}, {100000, 7}, {300000, 1}},
+                                  {{3, 2}, {40, 5}, {5000, 10}, {100000, 7}, {300000, 1}},
+                                  0}));
+
+// The gate is twice the narrowest bracket of the first pass, the wait's first bracket included.
+TEST(PreciseFrequency, TheFirstBracketCountsForTheGate) {
+  ScriptedHost counters;
+  // Every first-pass bracket but the first 90 cycles wide, its clock read at its middle.
+  for (int b = 1; b < kFirstPassBrackets; ++b) {
+    counters.StalledBrackets[b] = 5;
+    counters.StalledAfterClock[b] = 5;
+  }
+  const PreciseResult result = MeasurePreciseFrequency(counters, kWaitSeconds);
+  EXPECT_EQ(result.GateCycles, 120.0L);
+  EXPECT_EQ(result.SamplesRejected, 0);
+  EXPECT_LE(std::abs(result.FrequencyHz - kScriptedHz), LastPlaces(kScriptedHz, 4));
+}
 
 TEST(PreciseFrequency, GateIsTwiceTheFirstPassNarrowestAndKeptBracketsWidenTheUncertainty) {
   ScriptedHost counters;

@@ -38,7 +38,8 @@ std::uint64_t ScriptedHost::ReadFencedCounter() {
 
 std::int64_t ScriptedHost::ReadClockNanoseconds() {
   const int opening = counterReads_ - 1;
-  if (lastReadWasCounter_ && opening % 2 == 0) {
+  const bool inBracket = lastReadWasCounter_ && opening % 2 == 0;
+  if (inBracket) {
     const auto stall = StalledBrackets.find(opening / 2);
     if (stall != StalledBrackets.end()) {
       NowNanoseconds += stall->second;
@@ -50,6 +51,12 @@ std::int64_t ScriptedHost::ReadClockNanoseconds() {
   lastReadWasCounter_ = false;
   const std::int64_t reading = std::min(NowNanoseconds, ClockStopsAtNanoseconds);
   NowNanoseconds += ReadNanoseconds;
+  if (inBracket) {
+    const auto after = StalledAfterClock.find(opening / 2);
+    if (after != StalledAfterClock.end()) {
+      NowNanoseconds += after->second;
+    }
+  }
   return reading;
 }
 

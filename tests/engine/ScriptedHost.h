@@ -28,6 +28,9 @@ class ScriptedHost : public engine::Host {
   // its value, as if interrupted. A bracket is a counter read, a clock read, a counter read,
   // so bracket b's clock read is the one right after counter read 2b.
   std::map<int, std::int64_t> StalledBrackets;
+  // Brackets whose closing counter read waits the given nanoseconds after the clock read: with
+  // a stall of the same length before the clock read, the read sits at the bracket's middle.
+  std::map<int, std::int64_t> StalledAfterClock;
   // Brackets from this one on (numbered as above) stall their clock read by StallFromNanoseconds.
   int StallFromBracket = -1;
   std::int64_t StallFromNanoseconds = 0;
