@@ -3,13 +3,16 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/Units.h"
+
 namespace cpufreq {
 
 namespace {
 
+using engine::kNanosecondsPerSecond;
+
 __extension__ typedef unsigned __int128 Wide;
 
-constexpr std::uint64_t kNanosecondsPerSecond = 1000000000;
 constexpr int kFractionBits = 64;
 
 // A rate as the exact value of its double: Mantissa * 2^Exponent, Mantissa in [2^52, 2^53).

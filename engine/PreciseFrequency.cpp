@@ -10,6 +10,7 @@
 #include "engine/MeasureFailure.h"
 #include "engine/PinnedThread.h"
 #include "engine/StreamingLineFit.h"
+#include "engine/Units.h"
 
 namespace engine {
 
@@ -17,7 +18,6 @@ namespace {
 
 // Three samples are the fewest that leave a line any scatter to judge it by.
 constexpr std::int64_t kMinimumSamples = 3;
-constexpr long double kNanosecondsPerSecond = 1.0e9L;
 
 // One moment seen by both clocks: the clock read and the counter reads just before and after.
 struct Bracket {

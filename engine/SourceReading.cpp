@@ -6,6 +6,7 @@
 
 #include "engine/BootLog.h"
 #include "engine/CheckedMath.h"
+#include "engine/Units.h"
 
 namespace engine {
 
@@ -13,7 +14,6 @@ namespace {
 
 using cpufreq::RateSource;
 
-constexpr long double kNanosecondsPerSecond = 1.0e9L;
 constexpr long double kTwoTo32 = 4294967296.0L;
 constexpr long double kHzPerKilohertz = 1.0e3L;
 constexpr long double kHzPerMegahertz = 1.0e6L;
@@ -179,12 +179,12 @@ RateSource BootLogSource(const Readout<std::string>& kernelLog) {
 
 long double PvclockRateHz(const PvclockScaling& scaling) {
   const long double unshifted =
-      Divide(kNanosecondsPerSecond * kTwoTo32, static_cast<long double>(scaling.Mul));
+      Divide(static_cast<long double>(kNanosecondsPerSecond) * kTwoTo32, static_cast<long double>(scaling.Mul));
   return std::ldexp(unshifted, -scaling.Shift);
 }
 
 long double PerfRateHz(const PerfTimeScaling& scaling) {
-  return Divide(std::ldexp(kNanosecondsPerSecond, scaling.Shift),
+  return Divide(std::ldexp(static_cast<long double>(kNanosecondsPerSecond), scaling.Shift),
                 static_cast<long double>(scaling.Mult));
 }
 

@@ -10,12 +10,9 @@
 #include "engine/BootLog.h"
 #include "engine/Host.h"
 #include "engine/MeasureFailure.h"
+#include "engine/Units.h"
 
 namespace engine {
-
-namespace {
-constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
-}
 
 std::uint64_t SystemHost::ReadFencedCounter() {
   return cpufreq::CounterClock::ReadFenced();
