@@ -154,6 +154,7 @@ TEST(ReadCpuDeclarations, AsksEachLeafOnlyWhenItsRangeReachesIt) {
   };
   const DeclarationRow rows[] = {
       {"both declared", 0x80000008u, 1u << 8, 1u << 31, true, true},
+      {"power leaf the highest", 0x80000007u, 1u << 8, 0, true, false},
       {"neither", 0x80000008u, 0, 0, false, false},
       // A leaf above the highest may answer anything; it is not asked.
       {"power leaf out of range", 0x80000006u, 1u << 8, 0, false, false},
