@@ -163,12 +163,16 @@ std::string QtBoxes::InputBox(const std::string& caption, const std::string& pro
 std::optional<std::string> QtBoxes::ChooseSaveFile(const std::string& initialName) {
   // The chooser never reads the files it lists (see FileIconsByName). It opens on the folder
   // alone, so that no file is looked at before its icons are in place, and only then selects the
-  // file, as the standard save chooser does with a folder given with a file name.
+  // file, as the standard save chooser does with a folder given with a file name. It is always
+  // Qt's own dialog: a desktop's native one is out of reach of the icon provider, and GTK's, as
+  // Qt's GTK theme shows it, draws a preview of the file a click selects by reading it on the
+  // window's thread, which /proc/kmsg, or a file on a mount that stopped answering, never ends.
   FileIconsByName icons;
   const QFileInfo initial(ToQt(initialName));
   const bool fileGiven = !initialName.empty() && !initial.isDir();
   QFileDialog dialog(BoxParent(), QString(),
                      fileGiven ? initial.absolutePath() : ToQt(initialName));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setIconProvider(&icons);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);

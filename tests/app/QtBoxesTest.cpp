@@ -1,11 +1,14 @@
-// The real boxes, opened offscreen and answered from inside their own event loops.
+// The real boxes, opened offscreen and answered from inside their own event loops. The save
+// chooser's tests run once more on a virtual X display under Qt's GTK theme (see CMakeLists.txt).
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -219,7 +222,22 @@ TEST(QtBoxesTest, InputBoxReturnsTheEditedTextForOkAndTheDefaultOtherwise) {
   }
 }
 
+// The run of the chooser's tests under QT_QPA_PLATFORMTHEME=gtk3 is only worth its name with
+// Qt's GTK theme loaded: Qt falls back to its plain theme without a word when it is missing.
+bool ThemeAskedForIsLoaded() {
+  if (qgetenv("QT_QPA_PLATFORMTHEME") != "gtk3") {
+    return true;
+  }
+  void* gtk = dlopen("libgtk-3.so.0", RTLD_LAZY | RTLD_NOLOAD);
+  if (gtk == nullptr) {
+    return false;
+  }
+  dlclose(gtk);
+  return true;
+}
+
 TEST(QtBoxesTest, SaveChooserOffersTheGivenNameAndReturnsTheChosenOneOrNothingOnCancel) {
+  ASSERT_TRUE(ThemeAskedForIsLoaded());
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   const QString path = folder.filePath(QStringLiteral("results.txt"));
@@ -283,11 +301,62 @@ class FifoReaderWatch {
   std::thread thread_{[this] { Watch(); }};
 };
 
+// A regular file that holds up whoever opens it, as /proc/kmsg or a file on a mount that stopped
+// answering does, and tells that someone did: while a write lease is on the file, the kernel
+// makes every other open of it wait for the lease to be given up. A thread of its own gives the
+// lease up as soon as an open waits, so a chooser that opens the file fails the test instead of
+// hanging it; should that thread fail, the kernel ends the wait after its lease break time.
+class HeldFileWatch {
+ public:
+  explicit HeldFileWatch(const QString& file)
+      : fd_(open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC)) {
+    held_ = fd_ >= 0 && fcntl(fd_, F_SETLEASE, F_WRLCK) == 0 &&
+            // Taking the lease makes this process the one the kernel signals when an open waits;
+            // no owner, no signal (its default action would end the process).
+            fcntl(fd_, F_SETOWN, 0) == 0;
+    thread_ = std::thread([this] { Watch(); });
+  }
+  ~HeldFileWatch() {
+    stop_ = true;
+    thread_.join();
+    if (fd_ >= 0) {
+      close(fd_);
+    }
+  }
+  HeldFileWatch(const HeldFileWatch&) = delete;
+  HeldFileWatch& operator=(const HeldFileWatch&) = delete;
+
+  // False when the file system or the kernel refuses leases: the watch then sees nothing.
+  bool Holds() const { return held_; }
+  bool SawAnOpener() const { return sawOpener_; }
+
+ private:
+  void Watch() {
+    constexpr auto kPoll = std::chrono::milliseconds(10);
+    while (held_ && !stop_) {
+      // While an open waits, the lease reads as what it is to become.
+      if (fcntl(fd_, F_GETLEASE) != F_WRLCK) {
+        sawOpener_ = true;
+        fcntl(fd_, F_SETLEASE, F_UNLCK);
+        return;
+      }
+      std::this_thread::sleep_for(kPoll);
+    }
+  }
+
+  const int fd_;
+  bool held_ = false;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> sawOpener_{false};
+  std::thread thread_;
+};
+
 // The chooser lists a folder without reading any file in it: a file whose read never returns
 // (a FIFO without a writer, or /proc/kmsg) would freeze the window for good. A file named without
 // a kind but starting as a PDF document shows whether the chooser looked inside: by its name
 // alone it is of no known kind.
 TEST(QtBoxesTest, SaveChooserListsAFolderWithoutReadingItsFiles) {
+  ASSERT_TRUE(ThemeAskedForIsLoaded());
   constexpr int kGenerousWaitMs = 60000;
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
@@ -323,6 +392,62 @@ TEST(QtBoxesTest, SaveChooserListsAFolderWithoutReadingItsFiles) {
 
   EXPECT_EQ(reportKind.toStdString(), byName.comment().toStdString());
   EXPECT_FALSE(watch.SawAReader());
+}
+
+// A click on a file whose open never returns, such as /proc/kmsg for root, selects it without
+// opening it, whatever the desktop's theme: GTK's chooser, which Qt's GTK theme shows unless told
+// otherwise, opens the file a click selects to draw its preview, on the window's thread.
+TEST(QtBoxesTest, SaveChooserSelectsAFileWhoseOpenWaitsWithoutOpeningIt) {
+  ASSERT_TRUE(ThemeAskedForIsLoaded());
+  constexpr int kGenerousWaitMs = 60000;
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString name = QStringLiteral("kmsg");
+  const QString held = folder.filePath(name);
+  {
+    // Not empty, and of no kind its name tells: a chooser that looks inside files to tell their
+    // kind opens it too (GTK's does, while it lists the folder).
+    QFile file(held);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<6>[    0.000000] Linux version\n");
+  }
+  const HeldFileWatch watch(held);
+  ASSERT_TRUE(watch.Holds());
+
+  QString nameShown;
+  WhenModalBoxOpens([&](QWidget* box) {
+    // Qt's own dialog, with its list of files in sight.
+    auto* model = box->findChild<QFileSystemModel*>();
+    auto* field = box->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(model != nullptr && field != nullptr);
+    // The list or the detailed view, whichever the dialog shows.
+    QAbstractItemView* files = nullptr;
+    for (const char* view : {"listView", "treeView"}) {
+      auto* candidate = box->findChild<QAbstractItemView*>(QString::fromLatin1(view));
+      if (candidate != nullptr && candidate->isVisible()) {
+        files = candidate;
+      }
+    }
+    ASSERT_NE(files, nullptr);
+    QModelIndex row;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          row = model->index(held);
+          return row.isValid() && files->visualRect(row).isValid();
+        },
+        kGenerousWaitMs));
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualRect(row).center());
+    // The window still answers: the selection reaches the name field, and Escape the dialog.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == name; }, kGenerousWaitMs));
+    nameShown = field->text();
+    QTest::keyClick(box, Qt::Key_Escape);
+  });
+
+  EXPECT_EQ(QtBoxes().ChooseSaveFile(folder.filePath(QStringLiteral("results.txt")).toStdString()),
+            std::nullopt);
+
+  EXPECT_EQ(nameShown, name);
+  EXPECT_FALSE(watch.SawAnOpener());
 }
 
 }  // namespace
