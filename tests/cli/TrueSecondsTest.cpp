@@ -6,21 +6,13 @@
 
 #include "cli/MeasurementUncertainty.h"
 #include "cli/TrueSeconds.h"
+#include "tests/support/NearInExtendedPrecision.h"
 
 namespace {
 
-// EXPECT_NEAR works in double; these figures need long double's digits.
-::testing::AssertionResult Near(long double actual, long double expected, long double tolerance) {
-  if (std::fabs(actual - expected) <= tolerance) {
-    return ::testing::AssertionSuccess();
-  }
-  std::ostringstream text;
-  text.precision(21);
-  text << actual << " is not within " << tolerance << " of " << expected;
-  return ::testing::AssertionFailure() << text.str();
-}
+using testing_support::Near;
 
-TEST(RateSourcesTest, MeasurementUncertaintyIsTheLargerOfSpreadAndTestUncertainty) {
+TEST(MeasurementUncertaintyTest, IsTheLargerOfSpreadAndTestUncertainty) {
   cpufreq::Rate precise;
   precise.UncertaintyHz = 3;
   const std::vector<cli::TestOutcome> preciseTests = {{1, precise}, {1, precise}};

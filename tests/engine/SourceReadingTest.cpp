@@ -6,21 +6,13 @@
 
 #include "engine/SourceReading.h"
 #include "tests/engine/ScriptedHost.h"
+#include "tests/support/NearInExtendedPrecision.h"
 
 namespace {
 
 using testing_support::ScriptedHost;
 
-// EXPECT_NEAR works in double; these figures need long double's digits.
-::testing::AssertionResult Near(long double actual, long double expected, long double tolerance) {
-  if (std::fabs(actual - expected) <= tolerance) {
-    return ::testing::AssertionSuccess();
-  }
-  std::ostringstream text;
-  text.precision(21);
-  text << actual << " is not within " << tolerance << " of " << expected;
-  return ::testing::AssertionFailure() << text.str();
-}
+using testing_support::Near;
 
 struct ScalingCase {
   std::uint32_t Multiplier;
