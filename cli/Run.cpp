@@ -36,7 +36,7 @@ void CheckWritten(std::ostream& out) {
 
 // Whether the results are the terminal's text rather than one document at the end.
 bool TextOutput(const Options& options) {
-  return !options.Json && !options.OpenMetrics;
+  return options.Format == OutputFormat::Text;
 }
 
 // What one run works with: the machine, and whether errors go to a terminal.
@@ -139,10 +139,10 @@ int Measure(const Options& options, Session& session, std::ostream& out, std::os
       out << TextAllCpus(*report.AllCpus, options.Seconds);
     }
   }
-  if (options.Json) {
+  if (options.Format == OutputFormat::Json) {
     out << JsonReport(report);
   }
-  if (options.OpenMetrics) {
+  if (options.Format == OutputFormat::OpenMetrics) {
     out << OpenMetricsReport(report);
   }
   CheckWritten(out);
