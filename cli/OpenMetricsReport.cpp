@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "cli/Units.h"
+
 namespace cli {
 
 namespace {
-
-constexpr long double kPartsPerMillion = 1.0e6L;
 
 // The shortest text that reads back as the same double: metrics carry doubles.
 std::string Value(long double value) {
@@ -96,7 +96,6 @@ std::string SourceFamilies(const SourcesFindings& findings) {
 }
 
 std::string CpuFamilies(const AllCpusFindings& findings) {
-  constexpr long double kSecondsPerNanosecond = 1.0e-9L;
   Family rate("cpu_frequency_cpu_tsc_hertz", "hertz", "Each CPU's counter rate, measured there.");
   Family uncertainty("cpu_frequency_cpu_tsc_uncertainty_hertz", "hertz",
                      "The uncertainty of each CPU's rate.");

@@ -7,7 +7,6 @@
 #include <string>
 #include <variant>
 
-#include "cli/AllCpusReport.h"
 #include "cli/AtomicFile.h"
 #include "cli/JsonReport.h"
 #include "cli/OpenMetricsReport.h"

@@ -8,7 +8,7 @@
 #include "cli/AllCpus.h"
 #include "cli/Options.h"
 #include "cli/Series.h"
-#include "cli/SourcesReport.h"
+#include "cli/SourcesFindings.h"
 #include "cli/Statistics.h"
 #include "cpufreq/ClockContext.h"
 #include "cpufreq/CoreClock.h"
@@ -31,12 +31,5 @@ std::string ContextSentence(const cpufreq::ClockContext& context);
 
 // "precise" or "classic".
 std::string MethodName(MeasurementMethod method);
-
-// The shortest text that reads back as the same number, in the C locale ("1", "0.25").
-std::string ShortNumber(long double value);
-
-// A figure in ppm with three significant digits ("0.000401", "0.314", "160"), with the user's
-// decimal separator as the window writes numbers.
-std::string PpmNumber(long double ppm);
 
 }  // namespace cli

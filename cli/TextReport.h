@@ -1,10 +1,11 @@
 #pragma once
-// The terminal's text, piece by piece, so that each test's line can be printed as it arrives.
-// Frequencies are written in the window's number format, ppm figures with three significant
-// digits.
+// The run as the terminal's text, piece by piece, so that each test's line can be printed as it
+// arrives. Frequencies are written in the window's number format, ppm figures with three
+// significant digits, both with the user's decimal separator.
 
 #include <string>
 
+#include "cli/Numbers.h"
 #include "cli/RunReport.h"
 
 namespace cli {
@@ -22,5 +23,11 @@ std::string TextTestLine(int index, const TestOutcome& outcome);
 std::string TextSummary(const SeriesSummary& summary);
 
 std::string TextCoreClock(const cpufreq::CoreClock& estimate);
+
+// The table, one line for each source, and the true-seconds line.
+std::string TextSources(const SourcesFindings& findings);
+
+// Each CPU's rate measured for seconds, the offsets from the first CPU, and the kernel's view.
+std::string TextAllCpus(const AllCpusFindings& findings, long double seconds);
 
 }  // namespace cli

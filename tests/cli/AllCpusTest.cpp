@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/AllCpus.h"
-#include "cli/AllCpusReport.h"
+#include "cli/TextReport.h"
 #include "engine/Calls.h"
 #include "engine/MeasureFailure.h"
 #include "platform/NumberText.h"

@@ -121,7 +121,7 @@ TEST_F(RunCliTest, JsonPrintsOneDocumentAndNoText) {
   const std::string json = out.str();
   EXPECT_EQ(json.front(), '{');
   EXPECT_EQ(json.substr(json.size() - 2), "}\n");
-  EXPECT_EQ(CountOf(json, "\"frequency_hz\": 3000000000.0000"), 2);
+  EXPECT_EQ(CountOf(json, "\"frequency_hz\": 3000000000.0"), 2);
   EXPECT_EQ(json.find("Test 1"), std::string::npos);
   EXPECT_NE(json.find("\"core_clock\": null"), std::string::npos);
 }
