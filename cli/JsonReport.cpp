@@ -72,7 +72,7 @@ Json ContextObject(const cpufreq::ClockContext& context) {
 
 Json TestObject(const TestOutcome& outcome) {
   Json object = Json::object();
-  object["frequency_hz"] = Hz(outcome.FrequencyHz);
+  object["frequency_hz"] = outcome.Error ? Json(nullptr) : Hz(outcome.FrequencyHz);
   if (outcome.Precise) {
     const cpufreq::Rate& p = *outcome.Precise;
     object["uncertainty_hz"] = Hz(p.UncertaintyHz);
@@ -82,6 +82,7 @@ Json TestObject(const TestOutcome& outcome) {
     object["narrowest_bracket_cycles"] = Hz(p.NarrowestBracketCycles);
     object["pinned_cpu"] = p.Cpu < 0 ? Json(nullptr) : Json(p.Cpu);
   }
+  object["error"] = OrNull(outcome.Error, [](const std::string& s) { return s; });
   return object;
 }
 
@@ -204,9 +205,10 @@ std::string JsonReport(const RunReport& report) {
   document["tests"] = report.Settings.Tests;
   document["context"] = ContextObject(report.Context);
   document["results"] = tests;
-  document["mean_hz"] = Hz(report.Summary.MeanHz);
-  document["standard_deviation_hz"] = Hz(report.Summary.DeviationHz);
-  document["standard_deviation_ppm"] = Ppm(report.Summary.DeviationPpm);
+  const std::optional<SeriesSummary>& summary = report.Summary;
+  document["mean_hz"] = summary ? Hz(summary->MeanHz) : Json(nullptr);
+  document["standard_deviation_hz"] = summary ? Hz(summary->DeviationHz) : Json(nullptr);
+  document["standard_deviation_ppm"] = summary ? Ppm(summary->DeviationPpm) : Json(nullptr);
   document["core_clock"] = OrNull(report.CoreClock, CoreClockObject);
   if (report.Sources) {
     AddSources(document, *report.Sources);

@@ -153,17 +153,21 @@ std::string OpenMetricsReport(const RunReport& report) {
                Bool(context.InvariantCounter) + "\",method=\"" +
                MethodName(report.Settings.Method) + "\"}",
            1);
+  // The tests that failed have no figure, and without any that succeeded there is no summary:
+  // its families are left out.
   Family rate("cpu_frequency_tsc_hertz", "hertz",
               "The time-stamp counter's rate: the mean of the tests, in cycles per second of "
               "CLOCK_MONOTONIC_RAW.");
-  rate.Add("", report.Summary.MeanHz);
   Family uncertainty("cpu_frequency_tsc_uncertainty_hertz", "hertz",
                      "The measurement's uncertainty: the larger of the tests' spread and their "
                      "own uncertainty.");
-  uncertainty.Add("", MeasurementUncertaintyHz(report.Tests, report.Summary));
   Family spread("cpu_frequency_tsc_deviation_hertz", "hertz",
                 "The population standard deviation of the tests.");
-  spread.Add("", report.Summary.DeviationHz);
+  if (report.Summary) {
+    rate.Add("", report.Summary->MeanHz);
+    uncertainty.Add("", MeasurementUncertaintyHz(report.Tests, *report.Summary));
+    spread.Add("", report.Summary->DeviationHz);
+  }
 
   std::string text = info.Text() + rate.Text() + uncertainty.Text() + spread.Text();
   if (report.Sources) {

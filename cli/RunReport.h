@@ -18,11 +18,12 @@ namespace cli {
 struct RunReport {
   Options Settings;
   cpufreq::ClockContext Context;
-  std::vector<TestOutcome> Tests;
-  SeriesSummary Summary;
-  std::optional<cpufreq::CoreClock> CoreClock;
-  std::optional<SourcesFindings> Sources;  // with --sources, and always for JSON and metrics
-  std::optional<AllCpusFindings> AllCpus;  // with --all-cpus
+  std::vector<TestOutcome> Tests;        // every test, those that failed with their Error
+  std::optional<SeriesSummary> Summary;  // of the tests that gave a result; none when none did
+  // What builds on the mean, so only with a Summary:
+  std::optional<cpufreq::CoreClock> CoreClock;  // with --core-clock
+  std::optional<SourcesFindings> Sources;       // with --sources, and always for JSON and metrics
+  std::optional<AllCpusFindings> AllCpus;       // with --all-cpus
 };
 
 // One plain paragraph: the result is the counter's rate (not the core clock), and whether the

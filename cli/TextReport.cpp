@@ -126,6 +126,9 @@ std::string TextSeriesHeading(const Options& options) {
 }
 
 std::string TextTestLine(int index, const TestOutcome& outcome) {
+  if (outcome.Error) {
+    return "Test " + std::to_string(index + 1) + " failed: " + *outcome.Error + "\n";
+  }
   std::string text =
       "Test " + std::to_string(index + 1) + ": " + HzNumber(outcome.FrequencyHz) + " Hz";
   if (outcome.Precise) {
@@ -145,6 +148,20 @@ std::string TextSummary(const SeriesSummary& summary) {
   return "Mean:               " + HzNumber(summary.MeanHz) + " Hz\n" +
          "Standard deviation: " + HzNumber(summary.DeviationHz) +
          " Hz = " + PpmNumber(summary.DeviationPpm) + " ppm of the mean (population)\n";
+}
+
+std::string TextFailures(const std::vector<TestOutcome>& tests) {
+  const auto failed = static_cast<std::size_t>(std::count_if(
+      tests.begin(), tests.end(), [](const TestOutcome& outcome) { return outcome.Error; }));
+  if (failed == 0) {
+    return "";
+  }
+  if (failed == tests.size()) {
+    return "No test gave a result, so there is no mean and no standard deviation.\n";
+  }
+  const std::size_t succeeded = tests.size() - failed;
+  return "Failed tests:       " + std::to_string(failed) + " of " + std::to_string(tests.size()) +
+         "; the mean and the deviation cover the other " + std::to_string(succeeded) + "\n";
 }
 
 std::string TextCoreClock(const cpufreq::CoreClock& estimate) {

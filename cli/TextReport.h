@@ -4,6 +4,7 @@
 // significant digits, both with the user's decimal separator.
 
 #include <string>
+#include <vector>
 
 #include "cli/Numbers.h"
 #include "cli/RunReport.h"
@@ -16,11 +17,15 @@ std::string TextContext(const cpufreq::ClockContext& context);
 // Which method, how many tests and how long each waits.
 std::string TextSeriesHeading(const Options& options);
 
-// One test's result; index counts from 0 and is shown from 1.
+// One test's result, or why it has none; index counts from 0 and is shown from 1.
 std::string TextTestLine(int index, const TestOutcome& outcome);
 
 // The mean and the population standard deviation, in Hz and in ppm of the mean.
 std::string TextSummary(const SeriesSummary& summary);
+
+// After the summary, how many tests failed and that it covers the others; when every test
+// failed, in its place, that there is no summary. Empty when none failed.
+std::string TextFailures(const std::vector<TestOutcome>& tests);
 
 std::string TextCoreClock(const cpufreq::CoreClock& estimate);
 

@@ -172,10 +172,12 @@ TEST_F(ReportTest, JsonDocumentOnFixedValues) {
       "samples_used": 63,
       "samples_rejected": 1,
       "narrowest_bracket_cycles": 102.0,
-      "pinned_cpu": 1
+      "pinned_cpu": 1,
+      "error": null
     },
     {
-      "frequency_hz": 2599998139.6
+      "frequency_hz": 2599998139.6,
+      "error": null
     }
   ],
   "mean_hz": 2599998139.94,
