@@ -204,7 +204,8 @@ std::string UsageText() {
          "  --json            print one JSON document instead of text (same as --format json)\n"
          "  --format F        text (default), json, or openmetrics: metrics for Prometheus\n"
          "  --output FILE     write the results to FILE, whole or not at all (a temporary\n"
-         "                    file in the same folder, then renamed over FILE)\n"
+         "                    file in the same folder, made before measuring, then renamed\n"
+         "                    over FILE)\n"
          "  --help, -h        print this text and do nothing else\n"
          "  --version         print the program's version and do nothing else\n"
          "\n"
@@ -212,8 +213,8 @@ std::string UsageText() {
          "whatever the locale. The JSON output writes a point too; the text output writes\n"
          "the locale's decimal separator, as the window does.\n"
          "\n"
-         "Exit status: 0 done, 1 the measurement or the writing of its results failed,\n"
-         "2 bad arguments.\n";
+         "Exit status: 0 done, 1 a test, the measurement or the writing of its results\n"
+         "failed (the results of the other tests are still printed), 2 bad arguments.\n";
 }
 
 }  // namespace cli
