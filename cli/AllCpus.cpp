@@ -3,19 +3,14 @@
 #include <cmath>
 #include <sstream>
 
+#include "cli/Numbers.h"
+#include "cli/Units.h"
 #include "platform/Errors.h"
 #include "platform/FloatChecks.h"
-#include "platform/NumberText.h"
 
 namespace cli {
 
 namespace {
-
-constexpr long double kNanosecondsPerSecond = 1.0e9L;
-
-std::string Nanoseconds(long double value) {
-  return platform::FloatToStrF(value, platform::FloatFormat::Fixed, 12, 1);
-}
 
 CpuRate MeasureOn(Library& library, int cpu, long double seconds) {
   CpuRate rate;
@@ -90,14 +85,14 @@ std::string OffsetVerdict(const CpuOffset& offset, int firstCpu, long double nan
   }
   if (b.LowerCycles <= 0 && b.UpperCycles >= 0) {
     const auto widest = static_cast<long double>(std::max(-b.LowerCycles, b.UpperCycles));
-    return "counters agree within " + Nanoseconds(widest * nanosecondsPerCycle) + " ns";
+    return "counters agree within " + TenthsNumber(widest * nanosecondsPerCycle) + " ns";
   }
   if (b.LowerCycles > 0) {
     return "CPU " + std::to_string(offset.Cpu) + "'s counter is ahead by at least " +
-           Nanoseconds(b.LowerCycles * nanosecondsPerCycle) + " ns";
+           TenthsNumber(b.LowerCycles * nanosecondsPerCycle) + " ns";
   }
   return "CPU " + std::to_string(firstCpu) + "'s counter is ahead by at least " +
-         Nanoseconds(-b.UpperCycles * nanosecondsPerCycle) + " ns";
+         TenthsNumber(-b.UpperCycles * nanosecondsPerCycle) + " ns";
 }
 
 }  // namespace cli

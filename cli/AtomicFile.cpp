@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/InterruptCleanup.h"
+
 namespace cli {
 
 namespace {
@@ -41,8 +43,12 @@ bool WriteAll(int descriptor, const std::string& content) {
 
 }  // namespace
 
-std::optional<std::string> WriteFileAtomically(const std::string& path,
-                                               const std::string& content) {
+AtomicFile::~AtomicFile() {
+  Remove();
+}
+
+std::optional<std::string> AtomicFile::Create(const std::string& path) {
+  Remove();
   const auto slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -55,24 +61,61 @@ std::optional<std::string> WriteFileAtomically(const std::string& path,
   if (descriptor < 0) {
     return Reason("cannot create a temporary file in " + folder);
   }
+  path_ = path;
+  temporary_ = temporary;
+  descriptor_ = descriptor;
+  RemoveOnInterrupt(temporary_);
+  return std::nullopt;
+}
+
+std::optional<std::string> AtomicFile::Commit(const std::string& content) {
+  if (descriptor_ < 0) {
+    return std::string("no temporary file to write");
+  }
   std::optional<std::string> failure;
-  if (fchmod(descriptor, kNewFileMode & ~CurrentUmask()) != 0) {
-    failure = Reason("cannot set the mode of " + temporary);
-  } else if (!WriteAll(descriptor, content)) {
-    failure = Reason("cannot write " + temporary);
-  } else if (fsync(descriptor) != 0) {
-    failure = Reason("cannot flush " + temporary);
+  if (fchmod(descriptor_, kNewFileMode & ~CurrentUmask()) != 0) {
+    failure = Reason("cannot set the mode of " + temporary_);
+  } else if (!WriteAll(descriptor_, content)) {
+    failure = Reason("cannot write " + temporary_);
+  } else if (fsync(descriptor_) != 0) {
+    failure = Reason("cannot flush " + temporary_);
   }
+  const int descriptor = descriptor_;
+  descriptor_ = -1;
   if (close(descriptor) != 0 && !failure) {
-    failure = Reason("cannot close " + temporary);
+    failure = Reason("cannot close " + temporary_);
   }
-  if (!failure && rename(temporary.c_str(), path.c_str()) != 0) {
-    failure = Reason("cannot rename the temporary file over " + path);
+  if (!failure && rename(temporary_.c_str(), path_.c_str()) != 0) {
+    failure = Reason("cannot rename the temporary file over " + path_);
   }
   if (failure) {
-    unlink(temporary.c_str());
+    Remove();
+  } else {
+    RemoveOnInterrupt("");  // renamed: nothing is left to remove
+    temporary_.clear();
   }
   return failure;
+}
+
+void AtomicFile::Remove() {
+  if (descriptor_ >= 0) {
+    close(descriptor_);
+    descriptor_ = -1;
+  }
+  if (!temporary_.empty()) {
+    RemoveOnInterrupt("");
+    unlink(temporary_.c_str());
+    temporary_.clear();
+  }
+}
+
+std::optional<std::string> WriteFileAtomically(const std::string& path,
+                                               const std::string& content) {
+  AtomicFile file;
+  if (std::optional<std::string> failure = file.Create(path)) {
+    return failure;
+  }
+  return file.Commit(content);
 }
 
 }  // namespace cli

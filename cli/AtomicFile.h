@@ -7,11 +7,37 @@
 
 namespace cli {
 
-// Writes content to a new temporary file in the folder of path, flushes it to the disk and
-// renames it over path. Returns nothing when done, else the reason in one line; on failure the
-// temporary file is removed and the file at path is as it was. The new file gets the mode a
-// newly created file gets (0666 less the umask), not mkstemp's 0600, so that a collector
-// running as another user can read it.
+// A new file's content on its way to path: a temporary file in path's folder, renamed over path
+// once it is written and flushed to the disk. The temporary file is created first, so that a
+// path that cannot be written fails before any work is done for it, and it is removed on every
+// way out short of Commit: when the object goes, and on SIGINT or SIGTERM (InterruptCleanup.h).
+// One at a time: the signal handler knows of the latest one only.
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Creates the temporary file for path. Returns nothing when done, else the reason in one line.
+  std::optional<std::string> Create(const std::string& path);
+
+  // Writes content to the temporary file, flushes it to the disk and renames it over path.
+  // Returns nothing when done, else the reason in one line; on failure the temporary file is
+  // removed and the file at path is as it was. The new file gets the mode a newly created file
+  // gets (0666 less the umask), not mkstemp's 0600, so that a collector running as another user
+  // can read it.
+  std::optional<std::string> Commit(const std::string& content);
+
+ private:
+  void Remove();
+
+  std::string path_;
+  std::string temporary_;  // empty when there is none
+  int descriptor_ = -1;
+};
+
+// Create and Commit in one.
 std::optional<std::string> WriteFileAtomically(const std::string& path, const std::string& content);
 
 }  // namespace cli

@@ -1,8 +1,11 @@
 #include "cli/InterruptCleanup.h"
 
+#include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstring>
 #include <initializer_list>
 
 namespace cli {
@@ -11,11 +14,22 @@ namespace {
 
 volatile sig_atomic_t lineFd = -1;
 
-void ClearLineAndEnd(int signal) {
-  // Only async-signal-safe calls here: write, sigaction, raise.
-  constexpr char kClearLine[] = "\r\033[K";
-  const ssize_t written = write(lineFd, kClearLine, sizeof kClearLine - 1);
-  static_cast<void>(written);  // nothing better to do at this point if it fails
+// The file to remove, prepared outside the handler. The flag is cleared before the path changes
+// and set once it is whole, so a handler that runs in between, on any thread, sees no file.
+char pendingPath[PATH_MAX];
+std::atomic<bool> pathReady{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the handler reads the flag");
+
+void CleanUpAndEnd(int signal) {
+  // Only async-signal-safe calls here: write, unlink, sigaction, raise.
+  if (lineFd >= 0) {
+    constexpr char kClearLine[] = "\r\033[K";
+    const ssize_t written = write(lineFd, kClearLine, sizeof kClearLine - 1);
+    static_cast<void>(written);  // nothing better to do at this point if it fails
+  }
+  if (pathReady.load()) {
+    unlink(pendingPath);
+  }
   struct sigaction defaultAction {};
   defaultAction.sa_handler = SIG_DFL;
   sigemptyset(&defaultAction.sa_mask);
@@ -23,16 +37,30 @@ void ClearLineAndEnd(int signal) {
   raise(signal);
 }
 
-}  // namespace
-
-void ClearLineOnInterrupt(int fd) {
-  lineFd = fd;
+void InstallHandler() {
   struct sigaction action {};
-  action.sa_handler = ClearLineAndEnd;
+  action.sa_handler = CleanUpAndEnd;
   sigemptyset(&action.sa_mask);
   for (const int signal : {SIGINT, SIGTERM}) {
     sigaction(signal, &action, nullptr);
   }
+}
+
+}  // namespace
+
+void ClearLineOnInterrupt(int fd) {
+  lineFd = fd;
+  InstallHandler();
+}
+
+void RemoveOnInterrupt(const std::string& path) {
+  pathReady.store(false);
+  if (path.empty() || path.size() >= sizeof pendingPath) {
+    return;  // a path this long could not have been created either
+  }
+  std::memcpy(pendingPath, path.c_str(), path.size() + 1);
+  InstallHandler();
+  pathReady.store(true);
 }
 
 }  // namespace cli

@@ -1,12 +1,20 @@
 #pragma once
-// Ctrl-C in the middle of a test leaves the progress line on the terminal unless someone
-// clears it: the handler installed here does, and then ends the process by the same signal, so
-// the shell sees the status it expects of an interrupted command.
+// Ctrl-C in the middle of a test leaves the progress line on the terminal, and a temporary file
+// of --output beside its target, unless someone cleans up: the handler installed here does, and
+// then ends the process by the same signal, so the shell sees the status it expects of an
+// interrupted command.
+
+#include <string>
 
 namespace cli {
 
 // From now on SIGINT and SIGTERM first write "\r\033[K" to fd (the terminal the progress line is
 // on), then end the process as the signal would have.
 void ClearLineOnInterrupt(int fd);
+
+// From now on SIGINT and SIGTERM first remove the file at path (before they end the process as
+// above), until the next call; an empty path forgets it. The path is copied here, so that the
+// handler has only to unlink it.
+void RemoveOnInterrupt(const std::string& path);
 
 }  // namespace cli

@@ -1,155 +1,225 @@
 #include "cli/JsonReport.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <cmath>
+#include <nlohmann/json.hpp>
 
-#include "cli/AllCpusReport.h"
+#include "cli/Numbers.h"
 #include "platform/NumberText.h"
 
 namespace cli {
 
 namespace {
 
-// The window's format writes the user's decimal separator and no thousands separators, so the
-// only separator in the text is the decimal one; JSON wants a point.
-std::string WithPoint(std::string text) {
+using Json = nlohmann::ordered_json;
+
+// A figure as the text writes it, read back: the document carries the same digits. The text
+// has the user's decimal separator and no thousands separators, so that separator is the only
+// one to turn into a point. A value that is not finite is left as it is, and the library writes
+// it as null.
+Json Figure(long double value, std::string (*form)(long double)) {
+  if (!std::isfinite(value)) {
+    return static_cast<double>(value);
+  }
+  std::string text = form(value);
   std::replace(text.begin(), text.end(), platform::DecimalSeparator(), '.');
-  return text;
+  double figure = 0;
+  std::from_chars(text.data(), text.data() + text.size(), figure);
+  return figure;
 }
 
-std::string Number(long double value) {
-  return WithPoint(platform::FloatToStrF(value, platform::FloatFormat::Fixed, 12, 4));
+Json Hz(long double value) {
+  return Figure(value, [](long double v) { return HzNumber(v); });
 }
 
-std::string Ppm(long double value) {
-  return WithPoint(PpmNumber(value));
+// The sources' figures, with every digit the machine gives.
+Json SourceHz(long double value) {
+  return Figure(value, [](long double v) { return HzNumber(v, kSourceHzDigits); });
 }
 
-std::string Bool(bool value) {
-  return value ? "true" : "false";
+Json Ppm(long double value) {
+  return Figure(value, PpmNumber);
 }
 
-// Members of one object, written one per line at a given indentation.
-class Members {
- public:
-  explicit Members(int indent) : indent_(indent) {}
-  void Add(const std::string& name, const std::string& value) {
-    text_ += text_.empty() ? "" : ",\n";
-    text_ += std::string(static_cast<std::size_t>(indent_), ' ') + JsonString(name) + ": " + value;
-  }
-  std::string Object() const {
-    return "{\n" + text_ + "\n" + std::string(static_cast<std::size_t>(indent_ - 2), ' ') + "}";
-  }
-
- private:
-  int indent_;
-  std::string text_;
-};
-
-std::string ContextObject(const cpufreq::ClockContext& context) {
-  Members m(4);
-  m.Add("clock_source", context.ClockSource.empty() ? "null" : JsonString(context.ClockSource));
-  m.Add("clock_source_follows_counter",
-        context.ClockSource.empty() ? "null" : Bool(context.ClockFollowsCounter));
-  m.Add("invariant_counter", Bool(context.InvariantCounter));
-  m.Add("hypervisor", Bool(context.Hypervisor));
-  m.Add("kernel_frequency_hz",
-        context.KernelFrequencyAvailable ? Number(context.KernelFrequencyHz) : "null");
-  m.Add("kernel_frequency_source",
-        context.KernelFrequencyAvailable ? JsonString(context.KernelFrequencySource) : "null");
-  m.Add("note", JsonString(ContextSentence(context)));
-  return m.Object();
+Json Seconds(long double value) {
+  return static_cast<double>(value);
 }
 
-std::string TestObject(const TestOutcome& outcome) {
-  Members m(6);
-  m.Add("frequency_hz", Number(outcome.FrequencyHz));
+template <typename Value, typename Write>
+Json OrNull(const std::optional<Value>& value, Write write) {
+  return value ? Json(write(*value)) : Json(nullptr);
+}
+
+Json TextOrNull(bool present, const std::string& text) {
+  return present ? Json(text) : Json(nullptr);
+}
+
+Json ContextObject(const cpufreq::ClockContext& context) {
+  const bool sourceKnown = !context.ClockSource.empty();
+  const bool kernelFigure = context.KernelFrequencyAvailable;
+  Json object = Json::object();
+  object["clock_source"] = TextOrNull(sourceKnown, context.ClockSource);
+  object["clock_source_follows_counter"] =
+      sourceKnown ? Json(context.ClockFollowsCounter) : Json(nullptr);
+  object["invariant_counter"] = context.InvariantCounter;
+  object["hypervisor"] = context.Hypervisor;
+  object["kernel_frequency_hz"] = kernelFigure ? Hz(context.KernelFrequencyHz) : Json(nullptr);
+  object["kernel_frequency_source"] = TextOrNull(kernelFigure, context.KernelFrequencySource);
+  object["note"] = ContextSentence(context);
+  return object;
+}
+
+Json TestObject(const TestOutcome& outcome) {
+  Json object = Json::object();
+  object["frequency_hz"] = outcome.Error ? Json(nullptr) : Hz(outcome.FrequencyHz);
   if (outcome.Precise) {
     const cpufreq::Rate& p = *outcome.Precise;
-    m.Add("uncertainty_hz", Number(p.UncertaintyHz));
-    m.Add("uncertainty_ppm", Ppm(PartsPerMillion(p.UncertaintyHz, p.Hz)));
-    m.Add("samples_used", std::to_string(p.SamplesUsed));
-    m.Add("samples_rejected", std::to_string(p.SamplesRejected));
-    m.Add("narrowest_bracket_cycles", Number(p.NarrowestBracketCycles));
-    m.Add("pinned_cpu", p.Cpu < 0 ? "null" : std::to_string(p.Cpu));
+    object["uncertainty_hz"] = Hz(p.UncertaintyHz);
+    object["uncertainty_ppm"] = Ppm(PartsPerMillion(p.UncertaintyHz, p.Hz));
+    object["samples_used"] = p.SamplesUsed;
+    object["samples_rejected"] = p.SamplesRejected;
+    object["narrowest_bracket_cycles"] = Hz(p.NarrowestBracketCycles);
+    object["pinned_cpu"] = p.Cpu < 0 ? Json(nullptr) : Json(p.Cpu);
   }
-  return m.Object();
+  object["error"] = OrNull(outcome.Error, [](const std::string& s) { return s; });
+  return object;
 }
 
-std::string TestsArray(const std::vector<TestOutcome>& tests) {
-  std::string text = "[";
-  for (std::size_t i = 0; i < tests.size(); ++i) {
-    text += (i == 0 ? "\n    " : ",\n    ") + TestObject(tests[i]);
-  }
-  return text + (tests.empty() ? "]" : "\n  ]");
+Json CoreClockObject(const cpufreq::CoreClock& estimate) {
+  Json object = Json::object();
+  object["median_hz"] = Hz(estimate.MedianHz);
+  object["lower_quartile_hz"] = Hz(estimate.LowerQuartileHz);
+  object["upper_quartile_hz"] = Hz(estimate.UpperQuartileHz);
+  object["lowest_hz"] = Hz(estimate.LowestHz);
+  object["highest_hz"] = Hz(estimate.HighestHz);
+  object["repeats"] = estimate.Repeats;
+  object["additions_per_repeat"] = estimate.AdditionsPerRepeat;
+  object["note"] =
+      "Estimated under load from chains of dependent additions, one core cycle each; not the "
+      "counter's rate.";
+  return object;
 }
 
-std::string CoreClockObject(const cpufreq::CoreClock& estimate) {
-  Members m(4);
-  m.Add("median_hz", Number(estimate.MedianHz));
-  m.Add("lower_quartile_hz", Number(estimate.LowerQuartileHz));
-  m.Add("upper_quartile_hz", Number(estimate.UpperQuartileHz));
-  m.Add("lowest_hz", Number(estimate.LowestHz));
-  m.Add("highest_hz", Number(estimate.HighestHz));
-  m.Add("repeats", std::to_string(estimate.Repeats));
-  m.Add("additions_per_repeat", std::to_string(estimate.AdditionsPerRepeat));
-  m.Add("note", JsonString("Estimated under load from chains of dependent additions, one "
-                           "core cycle each; not the counter's rate."));
-  return m.Object();
+Json SourceObject(const RateSource& source, const SourcesFindings& findings) {
+  const SourceComparison comparison = CompareWithMeasurement(source, findings);
+  Json object = Json::object();
+  object["key"] = source.Key;
+  object["name"] = source.Name;
+  object["description"] = source.Description;
+  object["hz"] = source.Available ? SourceHz(source.Hz) : Json(nullptr);
+  object["resolution_hz"] = source.Available ? SourceHz(source.ResolutionHz) : Json(nullptr);
+  object["ppm_from_measurement"] = comparison.Compared ? Ppm(comparison.Ppm) : Json(nullptr);
+  object["agrees"] = comparison.Compared ? Json(comparison.Agrees) : Json(nullptr);
+  object["clock_scaling"] = source.ClockScaling;
+  object["unavailable"] = TextOrNull(!source.Available, source.Unavailable);
+  return object;
+}
+
+Json TrueSecondsObject(const TrueSecondsFinding& t) {
+  Json object = Json::object();
+  object["synchronized"] = t.Synchronized;
+  object["correction_ppm"] = OrNull(t.CorrectionPpm, Ppm);
+  object["frequency_hz"] = OrNull(t.TrueRateHz, SourceHz);
+  object["unavailable"] = TextOrNull(!t.TrueRateHz, t.Unavailable);
+  return object;
+}
+
+void AddSources(Json& document, const SourcesFindings& findings) {
+  document["measurement_uncertainty_hz"] = SourceHz(findings.MeasurementUncertaintyHz);
+  Json sources = Json::array();
+  for (const RateSource& source : findings.Sources) {
+    sources.push_back(SourceObject(source, findings));
+  }
+  document["sources"] = sources;
+  document["clock_scaling_note"] =
+      TextOrNull(!findings.ClockScalingNote.empty(), findings.ClockScalingNote);
+  document["true_seconds"] = TrueSecondsObject(findings.TrueSeconds);
+}
+
+Json RateObject(const CpuRate& rate) {
+  const std::optional<cpufreq::Rate>& r = rate.Result;
+  Json object = Json::object();
+  object["cpu"] = rate.Cpu;
+  object["frequency_hz"] = r ? Hz(r->Hz) : Json(nullptr);
+  object["uncertainty_hz"] = r ? Hz(r->UncertaintyHz) : Json(nullptr);
+  object["uncertainty_ppm"] = r ? Ppm(PartsPerMillion(r->UncertaintyHz, r->Hz)) : Json(nullptr);
+  object["unavailable"] = TextOrNull(!r, rate.Unavailable);
+  return object;
+}
+
+Json OffsetObject(const CpuOffset& offset, const AllCpusFindings& findings) {
+  const long double ns = findings.NanosecondsPerCycle;
+  Json object = Json::object();
+  object["cpu"] = offset.Cpu;
+  if (offset.Bounds) {
+    const cpufreq::OffsetBounds& b = *offset.Bounds;
+    object["lower_cycles"] = Hz(b.LowerCycles);
+    object["upper_cycles"] = Hz(b.UpperCycles);
+    object["lower_ns"] = Hz(b.LowerCycles * ns);
+    object["upper_ns"] = Hz(b.UpperCycles * ns);
+    object["fastest_round_trip_cycles"] = Hz(b.FastestRoundTripCycles);
+    object["fastest_round_trip_ns"] = Hz(b.FastestRoundTripCycles * ns);
+    object["round_trips"] = b.RoundTrips;
+  }
+  object["verdict"] = OffsetVerdict(offset, findings.FirstCpu, ns);
+  object["unavailable"] = TextOrNull(!offset.Bounds, offset.Unavailable);
+  return object;
+}
+
+Json AllCpusObject(const AllCpusFindings& findings) {
+  Json rates = Json::array();
+  for (const CpuRate& rate : findings.Rates) {
+    rates.push_back(RateObject(rate));
+  }
+  Json offsets = Json::array();
+  for (const CpuOffset& offset : findings.Offsets) {
+    offsets.push_back(OffsetObject(offset, findings));
+  }
+  const std::optional<SeriesSummary>& spread = findings.Spread;
+  Json object = Json::object();
+  object["rates"] = rates;
+  object["spread_hz"] = spread ? Hz(spread->DeviationHz) : Json(nullptr);
+  object["spread_ppm"] = spread ? Ppm(spread->DeviationPpm) : Json(nullptr);
+  object["first_cpu"] = findings.FirstCpu;
+  object["offsets"] = offsets;
+  object["available_clock_sources"] = findings.AvailableClockSources;
+  object["tsc_offered"] = findings.TscOffered;
+  object["unstable_mark"] = OrNull(findings.UnstableMark, [](const std::string& s) { return s; });
+  object["log_unavailable"] = TextOrNull(!findings.LogUnavailable.empty(), findings.LogUnavailable);
+  return object;
 }
 
 }  // namespace
 
-std::string JsonNumber(long double value, int significantDigits) {
-  return WithPoint(
-      platform::FloatToStrF(value, platform::FloatFormat::Fixed, significantDigits, 4));
-}
-
-std::string JsonPpm(long double ppm) {
-  return Ppm(ppm);
-}
-
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 std::string JsonReport(const RunReport& report) {
-  Members m(2);
-  m.Add("program", JsonString("cpu-frequency-cli"));
-  m.Add("version", JsonString(CPUFREQ_VERSION));
-  m.Add("method", JsonString(MethodName(report.Settings.Method)));
-  m.Add("seconds", ShortNumber(report.Settings.Seconds));
-  m.Add("tests", std::to_string(report.Settings.Tests));
-  m.Add("context", ContextObject(report.Context));
-  m.Add("results", TestsArray(report.Tests));
-  m.Add("mean_hz", Number(report.Summary.MeanHz));
-  m.Add("standard_deviation_hz", Number(report.Summary.DeviationHz));
-  m.Add("standard_deviation_ppm", Ppm(report.Summary.DeviationPpm));
-  m.Add("core_clock", report.CoreClock ? CoreClockObject(*report.CoreClock) : "null");
+  Json tests = Json::array();
+  for (const TestOutcome& outcome : report.Tests) {
+    tests.push_back(TestObject(outcome));
+  }
+  Json document = Json::object();
+  document["program"] = "cpu-frequency-cli";
+  document["version"] = CPUFREQ_VERSION;
+  document["method"] = MethodName(report.Settings.Method);
+  document["seconds"] = Seconds(report.Settings.Seconds);
+  document["tests"] = report.Settings.Tests;
+  document["context"] = ContextObject(report.Context);
+  document["results"] = tests;
+  const std::optional<SeriesSummary>& summary = report.Summary;
+  document["mean_hz"] = summary ? Hz(summary->MeanHz) : Json(nullptr);
+  document["standard_deviation_hz"] = summary ? Hz(summary->DeviationHz) : Json(nullptr);
+  document["standard_deviation_ppm"] = summary ? Ppm(summary->DeviationPpm) : Json(nullptr);
+  document["core_clock"] = OrNull(report.CoreClock, CoreClockObject);
   if (report.Sources) {
-    for (const auto& [name, value] : JsonSourcesMembers(*report.Sources)) {
-      m.Add(name, value);
-    }
+    AddSources(document, *report.Sources);
   }
   if (report.AllCpus) {
-    const auto [name, value] = JsonAllCpusMember(*report.AllCpus);
-    m.Add(name, value);
+    document["all_cpus"] = AllCpusObject(*report.AllCpus);
   }
-  return m.Object() + "\n";
+  // Text the kernel gives (a log line, a clock source's name) need not be UTF-8: a byte that is
+  // not becomes U+FFFD rather than an invalid document.
+  constexpr int kIndent = 2;
+  return document.dump(kIndent, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace cli

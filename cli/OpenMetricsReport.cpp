@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "cli/Units.h"
+
 namespace cli {
 
 namespace {
-
-constexpr long double kPartsPerMillion = 1.0e6L;
 
 // The shortest text that reads back as the same double: metrics carry doubles.
 std::string Value(long double value) {
@@ -96,7 +96,6 @@ std::string SourceFamilies(const SourcesFindings& findings) {
 }
 
 std::string CpuFamilies(const AllCpusFindings& findings) {
-  constexpr long double kSecondsPerNanosecond = 1.0e-9L;
   Family rate("cpu_frequency_cpu_tsc_hertz", "hertz", "Each CPU's counter rate, measured there.");
   Family uncertainty("cpu_frequency_cpu_tsc_uncertainty_hertz", "hertz",
                      "The uncertainty of each CPU's rate.");
@@ -154,17 +153,21 @@ std::string OpenMetricsReport(const RunReport& report) {
                Bool(context.InvariantCounter) + "\",method=\"" +
                MethodName(report.Settings.Method) + "\"}",
            1);
+  // The tests that failed have no figure, and without any that succeeded there is no summary:
+  // its families are left out.
   Family rate("cpu_frequency_tsc_hertz", "hertz",
               "The time-stamp counter's rate: the mean of the tests, in cycles per second of "
               "CLOCK_MONOTONIC_RAW.");
-  rate.Add("", report.Summary.MeanHz);
   Family uncertainty("cpu_frequency_tsc_uncertainty_hertz", "hertz",
                      "The measurement's uncertainty: the larger of the tests' spread and their "
                      "own uncertainty.");
-  uncertainty.Add("", MeasurementUncertaintyHz(report.Tests, report.Summary));
   Family spread("cpu_frequency_tsc_deviation_hertz", "hertz",
                 "The population standard deviation of the tests.");
-  spread.Add("", report.Summary.DeviationHz);
+  if (report.Summary) {
+    rate.Add("", report.Summary->MeanHz);
+    uncertainty.Add("", MeasurementUncertaintyHz(report.Tests, *report.Summary));
+    spread.Add("", report.Summary->DeviationHz);
+  }
 
   std::string text = info.Text() + rate.Text() + uncertainty.Text() + spread.Text();
   if (report.Sources) {

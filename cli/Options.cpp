@@ -71,11 +71,15 @@ std::optional<ArgumentError> ReadMethod(const std::string& name, const std::stri
 
 std::optional<ArgumentError> ReadFormat(const std::string& name, const std::string& text,
                                         Options& options) {
-  if (text != "text" && text != "json" && text != "openmetrics") {
+  if (text == "text") {
+    options.Format = OutputFormat::Text;
+  } else if (text == "json") {
+    options.Format = OutputFormat::Json;
+  } else if (text == "openmetrics") {
+    options.Format = OutputFormat::OpenMetrics;
+  } else {
     return ArgumentError{name + ": " + Quoted(text) + " is none of text, json, openmetrics"};
   }
-  options.Json = text == "json";
-  options.OpenMetrics = text == "openmetrics";
   return std::nullopt;
 }
 
@@ -110,25 +114,27 @@ ValueReader ReaderFor(const std::string& name) {
   return nullptr;
 }
 
-bool* FlagFor(const std::string& name, Options& options) {
+using FlagSetter = void (*)(Options&);
+
+FlagSetter SetterFor(const std::string& name) {
   if (name == "--core-clock") {
-    return &options.CoreClock;
+    return [](Options& options) { options.CoreClock = true; };
   }
   if (name == "--json") {
-    options.OpenMetrics = false;  // a later --json overrides an earlier --format
-    return &options.Json;
+    // As --format json: a later --format overrides it, and it overrides an earlier one.
+    return [](Options& options) { options.Format = OutputFormat::Json; };
   }
   if (name == "--sources") {
-    return &options.Sources;
+    return [](Options& options) { options.Sources = true; };
   }
   if (name == "--all-cpus") {
-    return &options.AllCpus;
+    return [](Options& options) { options.AllCpus = true; };
   }
   if (name == "--help" || name == "-h") {
-    return &options.Help;
+    return [](Options& options) { options.Help = true; };
   }
   if (name == "--version") {
-    return &options.Version;
+    return [](Options& options) { options.Version = true; };
   }
   return nullptr;
 }
@@ -151,11 +157,11 @@ std::variant<Options, ArgumentError> ParseArguments(const std::vector<std::strin
     const bool joined = argument.rfind("--", 0) == 0 && equals != std::string::npos;
     const std::string name = joined ? argument.substr(0, equals) : argument;
 
-    if (bool* flag = FlagFor(name, options)) {
+    if (const FlagSetter setter = SetterFor(name)) {
       if (joined) {
         return ArgumentError{name + " takes no value"};
       }
-      *flag = true;
+      setter(options);
       continue;
     }
     const ValueReader reader = ReaderFor(name);
@@ -198,7 +204,8 @@ std::string UsageText() {
          "  --json            print one JSON document instead of text (same as --format json)\n"
          "  --format F        text (default), json, or openmetrics: metrics for Prometheus\n"
          "  --output FILE     write the results to FILE, whole or not at all (a temporary\n"
-         "                    file in the same folder, then renamed over FILE)\n"
+         "                    file in the same folder, made before measuring, then renamed\n"
+         "                    over FILE)\n"
          "  --help, -h        print this text and do nothing else\n"
          "  --version         print the program's version and do nothing else\n"
          "\n"
@@ -206,8 +213,8 @@ std::string UsageText() {
          "whatever the locale. The JSON output writes a point too; the text output writes\n"
          "the locale's decimal separator, as the window does.\n"
          "\n"
-         "Exit status: 0 done, 1 the measurement or the writing of its results failed,\n"
-         "2 bad arguments.\n";
+         "Exit status: 0 done, 1 a test, the measurement or the writing of its results\n"
+         "failed (the results of the other tests are still printed), 2 bad arguments.\n";
 }
 
 }  // namespace cli

@@ -10,16 +10,18 @@ namespace cli {
 
 enum class MeasurementMethod { Precise, Classic };
 
+// What the results are written as: the terminal's text, one JSON document, or metrics.
+enum class OutputFormat { Text, Json, OpenMetrics };
+
 struct Options {
   long double Seconds = 1;  // the wait of one test
   int Tests = 5;
   MeasurementMethod Method = MeasurementMethod::Precise;
   bool CoreClock = false;
-  bool Json = false;
-  bool OpenMetrics = false;  // --format openmetrics; --json and --format choose, the later wins
-  bool Sources = false;      // every source of the rate beside the measurement
-  bool AllCpus = false;      // each CPU's rate and its counter's offset from the first CPU's
-  std::string OutputPath;    // --output: written whole or not at all; empty for standard output
+  OutputFormat Format = OutputFormat::Text;  // --json and --format choose it, the later wins
+  bool Sources = false;                      // every source of the rate beside the measurement
+  bool AllCpus = false;    // each CPU's rate and its counter's offset from the first CPU's
+  std::string OutputPath;  // --output: written whole or not at all; empty for standard output
   bool Help = false;
   bool Version = false;
 };

@@ -7,7 +7,6 @@
 #include <string>
 #include <variant>
 
-#include "cli/AllCpusReport.h"
 #include "cli/AtomicFile.h"
 #include "cli/JsonReport.h"
 #include "cli/OpenMetricsReport.h"
@@ -36,7 +35,7 @@ void CheckWritten(std::ostream& out) {
 
 // Whether the results are the terminal's text rather than one document at the end.
 bool TextOutput(const Options& options) {
-  return !options.Json && !options.OpenMetrics;
+  return options.Format == OutputFormat::Text;
 }
 
 // What one run works with: the machine, and whether errors go to a terminal.
@@ -91,30 +90,27 @@ AllCpusFindings MeasureEveryCpu(const Options& options, Session& session, long d
   return findings;
 }
 
-int Measure(const Options& options, Session& session, std::ostream& out, std::ostream& errors) {
-  RunReport report;
-  report.Settings = options;
-  report.Context = session.Machine.ReadClockContext();
-  if (TextOutput(options)) {
-    out << TextContext(report.Context) << '\n' << TextSeriesHeading(options);
-    CheckWritten(out);
-  }
-  report.Tests = RunSeries(options, session, Events(options, session, out, errors));
+// The results of the tests that gave one.
+std::vector<long double> Results(const std::vector<TestOutcome>& tests) {
   std::vector<long double> results;
-  for (const TestOutcome& outcome : report.Tests) {
-    results.push_back(outcome.FrequencyHz);
+  for (const TestOutcome& outcome : tests) {
+    if (!outcome.Error) {
+      results.push_back(outcome.FrequencyHz);
+    }
   }
-  report.Summary = Summarise(results);
-  if (TextOutput(options)) {
-    out << TextSummary(report.Summary);
-    CheckWritten(out);
-  }
+  return results;
+}
+
+// What builds on the series' mean: the core clock, the sources, every CPU.
+void MeasureBeyondTheSeries(const Options& options, Session& session, RunReport& report,
+                            std::ostream& out, std::ostream& errors) {
+  const SeriesSummary& summary = *report.Summary;
   if (options.CoreClock) {
     if (session.ErrorsToTerminal) {
       errors << "Estimating the core clock..." << std::flush;
     }
     const cpufreq::CoreClockResult estimate =
-        session.Machine.EstimateCoreClock(static_cast<double>(report.Summary.MeanHz));
+        session.Machine.EstimateCoreClock(static_cast<double>(summary.MeanHz));
     if (!estimate) {
       throw platform::Error(FailureText(estimate));
     }
@@ -127,34 +123,70 @@ int Measure(const Options& options, Session& session, std::ostream& out, std::os
     }
   }
   if (options.Sources || !TextOutput(options)) {
-    report.Sources = FindSources(session.Machine, report.Tests, report.Summary);
+    report.Sources = FindSources(session.Machine, report.Tests, summary);
     if (TextOutput(options)) {
       out << TextSources(*report.Sources);
     }
   }
   if (options.AllCpus) {
-    report.AllCpus =
-        MeasureEveryCpu(options, session, report.Summary.MeanHz, report.Context, errors);
+    report.AllCpus = MeasureEveryCpu(options, session, summary.MeanHz, report.Context, errors);
     if (TextOutput(options)) {
       out << TextAllCpus(*report.AllCpus, options.Seconds);
     }
   }
-  if (options.Json) {
+}
+
+// A failed test is kept with its reason and the others still run; the summary covers those that
+// gave a result, and without any there is nothing to build on. The status says whether any
+// failed.
+int Measure(const Options& options, Session& session, std::ostream& out, std::ostream& errors) {
+  RunReport report;
+  report.Settings = options;
+  report.Context = session.Machine.ReadClockContext();
+  if (TextOutput(options)) {
+    out << TextContext(report.Context) << '\n' << TextSeriesHeading(options);
+    CheckWritten(out);
+  }
+  report.Tests = RunSeries(options, session, Events(options, session, out, errors));
+  const std::vector<long double> results = Results(report.Tests);
+  if (!results.empty()) {
+    report.Summary = Summarise(results);
+  }
+  if (TextOutput(options)) {
+    out << (report.Summary ? TextSummary(*report.Summary) : "") << TextFailures(report.Tests);
+    CheckWritten(out);
+  }
+  if (report.Summary) {
+    MeasureBeyondTheSeries(options, session, report, out, errors);
+  }
+  if (options.Format == OutputFormat::Json) {
     out << JsonReport(report);
   }
-  if (options.OpenMetrics) {
+  if (options.Format == OutputFormat::OpenMetrics) {
     out << OpenMetricsReport(report);
   }
   CheckWritten(out);
+  const std::size_t failed = report.Tests.size() - results.size();
+  if (failed > 0) {
+    errors << kProgramName << ": " << failed << " of " << report.Tests.size()
+           << (report.Tests.size() == 1 ? " test" : " tests") << " failed\n";
+    return kExitMeasurementFailed;
+  }
   return kExitDone;
 }
 
-// With --output the results are gathered and written whole at the end, so that a failed
-// measurement or write leaves the file as it was.
+// With --output the temporary file is created before anything is measured, so that a path that
+// cannot be written fails at once; the results are gathered and written whole at the end, and a
+// failed measurement or write leaves the file as it was.
 int MeasureToFile(const Options& options, Session& session, std::ostream& errors) {
+  AtomicFile file;
+  if (const auto failure = file.Create(options.OutputPath)) {
+    errors << kProgramName << ": " << *failure << '\n';
+    return kExitMeasurementFailed;
+  }
   std::ostringstream results;
   const int status = Measure(options, session, results, errors);
-  if (const auto failure = cli::WriteFileAtomically(options.OutputPath, results.str())) {
+  if (const auto failure = file.Commit(results.str())) {
     errors << kProgramName << ": " << *failure << '\n';
     return kExitMeasurementFailed;
   }

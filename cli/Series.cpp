@@ -55,10 +55,11 @@ std::vector<TestOutcome> RunPreciseSeries(Library& library, long double seconds,
   for (int i = 0; i < tests; ++i) {
     Starting(events, i);
     const cpufreq::RateResult result = library.MeasureRate(wait, settings);
-    if (!result) {
-      throw platform::Error(FailureText(result));
+    if (result) {
+      outcomes.push_back(TestOutcome{result.Value.Hz, result.Value, std::nullopt});
+    } else {
+      outcomes.push_back(TestOutcome{0, std::nullopt, FailureText(result)});
     }
-    outcomes.push_back(TestOutcome{result.Value.Hz, result.Value});
     Finished(events, i, outcomes.back());
   }
   return outcomes;

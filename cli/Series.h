@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "cli/Library.h"
@@ -15,6 +16,8 @@ namespace cli {
 struct TestOutcome {
   long double FrequencyHz = 0;
   std::optional<cpufreq::Rate> Precise;  // the precise method's details
+  // Why the test gave no result; none when it gave one.
+  std::optional<std::string> Error = std::nullopt;
 };
 
 struct SeriesEvents {
@@ -29,8 +32,8 @@ std::vector<TestOutcome> RunClassicSeries(TimeDate& time, long double seconds, i
                                           const SeriesEvents& events);
 
 // `tests` precise measurements of `seconds` each, through the library. A thread that cannot be
-// held on one processor is measured all the same, and its results say so. Throws platform::Error
-// with the library's detail when a measurement fails.
+// held on one processor is measured all the same, and its results say so. A test that fails is
+// kept with the library's detail as its Error, and the tests after it still run.
 std::vector<TestOutcome> RunPreciseSeries(Library& library, long double seconds, int tests,
                                           const SeriesEvents& events);
 

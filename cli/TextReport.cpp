@@ -2,46 +2,98 @@
 
 #include <algorithm>
 
-#include "platform/NumberText.h"
-
 namespace cli {
 
 namespace {
 
-std::string Number(long double value) {
-  return platform::FloatToStrF(value, platform::FloatFormat::Fixed, 12, 4);
-}
+// No line of a paragraph is longer than this, unless one word alone is.
+constexpr std::size_t kLineWidth = 78;
+// The sources' table: the name column, the figure column, and the indentation of the details.
+constexpr std::size_t kNameWidth = 18;
+constexpr std::size_t kValueWidth = 22;
+constexpr std::size_t kDetailIndent = 2 + kNameWidth;
+// The column the figures of the labelled lines ("True seconds:       ") start at.
+constexpr std::size_t kLabelIndent = 20;
 
 std::string YesNo(bool value) {
   return value ? "yes" : "no";
 }
 
-// Breaks a paragraph between words so that no line is longer than kLineWidth, unless one word
-// alone is.
-constexpr std::size_t kLineWidth = 78;
+std::string Padded(std::string text, std::size_t width) {
+  if (text.size() < width) {
+    text.append(width - text.size(), ' ');
+  }
+  return text;
+}
 
-std::string Wrapped(const std::string& paragraph) {
-  std::string text;
-  std::size_t lineLength = 0;
+// The words of text broken between them into lines of at most kLineWidth, for a paragraph whose
+// first line starts at column indent; every later line is indented as far.
+std::string Wrapped(const std::string& text, std::size_t indent = 0) {
+  std::string out;
+  std::size_t column = indent;
   std::size_t at = 0;
-  while (at < paragraph.size()) {
-    const std::size_t end = std::min(paragraph.find(' ', at), paragraph.size());
-    const std::string word = paragraph.substr(at, end - at);
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    const std::string word = text.substr(at, end - at);
     at = end + 1;
     if (word.empty()) {
       continue;
     }
-    if (lineLength > 0 && lineLength + 1 + word.size() > kLineWidth) {
-      text += '\n';
-      lineLength = 0;
-    } else if (lineLength > 0) {
-      text += ' ';
-      ++lineLength;
+    if (column > indent && column + 1 + word.size() > kLineWidth) {
+      out += '\n';
+      out.append(indent, ' ');
+      column = indent;
+    } else if (column > indent) {
+      out += ' ';
+      ++column;
     }
-    text += word;
-    lineLength += word.size();
+    out += word;
+    column += word.size();
   }
-  return text;
+  return out;
+}
+
+std::string SourceLine(const RateSource& source, const SourcesFindings& findings) {
+  std::string line = "  " + Padded(source.Name, kNameWidth);
+  if (!source.Available) {
+    return line + Wrapped("not available: " + source.Unavailable, kDetailIndent) + "\n";
+  }
+  const SourceComparison comparison = CompareWithMeasurement(source, findings);
+  line += Padded(HzNumber(source.Hz, kSourceHzDigits) + " Hz", kValueWidth) + "  " +
+          (comparison.Compared
+               ? PpmNumber(comparison.Ppm) + " ppm, " + (comparison.Agrees ? "agrees" : "disagrees")
+               : std::string("not comparable with the measurement")) +
+          "\n";
+  line += std::string(kDetailIndent, ' ') +
+          Wrapped(source.Description + "; resolution " +
+                      HzNumber(source.ResolutionHz, kSourceHzDigits) + " Hz",
+                  kDetailIndent) +
+          "\n";
+  return line;
+}
+
+std::string RateLine(const CpuRate& rate) {
+  std::string text = "  CPU " + std::to_string(rate.Cpu) + ": ";
+  if (!rate.Result) {
+    return text + "not measured: " + rate.Unavailable + "\n";
+  }
+  const cpufreq::Rate& r = *rate.Result;
+  return text + HzNumber(r.Hz) + " Hz  +/- " + HzNumber(r.UncertaintyHz) + " Hz (" +
+         PpmNumber(PartsPerMillion(r.UncertaintyHz, r.Hz)) + " ppm)\n";
+}
+
+std::string OffsetLines(const CpuOffset& offset, const AllCpusFindings& findings) {
+  std::string text = "  CPU " + std::to_string(offset.Cpu) + ": ";
+  if (offset.Bounds) {
+    const cpufreq::OffsetBounds& b = *offset.Bounds;
+    const long double ns = findings.NanosecondsPerCycle;
+    text += "from " + WholeNumber(b.LowerCycles) + " to " + WholeNumber(b.UpperCycles) +
+            " cycles (" + TenthsNumber(b.LowerCycles * ns) + " to " +
+            TenthsNumber(b.UpperCycles * ns) + " ns)\n" + "         fastest round trip " +
+            WholeNumber(b.FastestRoundTripCycles) + " cycles (" +
+            TenthsNumber(b.FastestRoundTripCycles * ns) + " ns)\n         ";
+  }
+  return text + OffsetVerdict(offset, findings.FirstCpu, findings.NanosecondsPerCycle) + "\n";
 }
 
 }  // namespace
@@ -60,7 +112,7 @@ std::string TextContext(const cpufreq::ClockContext& context) {
   text += "Hypervisor:         " + YesNo(context.Hypervisor) + "\n";
   text += "Kernel's figure:    ";
   if (context.KernelFrequencyAvailable) {
-    text += Number(context.KernelFrequencyHz) + " Hz, " + context.KernelFrequencySource + "\n";
+    text += HzNumber(context.KernelFrequencyHz) + " Hz, " + context.KernelFrequencySource + "\n";
   } else {
     text += "not readable\n";
   }
@@ -74,11 +126,14 @@ std::string TextSeriesHeading(const Options& options) {
 }
 
 std::string TextTestLine(int index, const TestOutcome& outcome) {
+  if (outcome.Error) {
+    return "Test " + std::to_string(index + 1) + " failed: " + *outcome.Error + "\n";
+  }
   std::string text =
-      "Test " + std::to_string(index + 1) + ": " + Number(outcome.FrequencyHz) + " Hz";
+      "Test " + std::to_string(index + 1) + ": " + HzNumber(outcome.FrequencyHz) + " Hz";
   if (outcome.Precise) {
     const cpufreq::Rate& p = *outcome.Precise;
-    text += "  +/- " + Number(p.UncertaintyHz) + " Hz (" +
+    text += "  +/- " + HzNumber(p.UncertaintyHz) + " Hz (" +
             PpmNumber(PartsPerMillion(p.UncertaintyHz, p.Hz)) + " ppm), " +
             std::to_string(p.SamplesUsed) + " samples used, " + std::to_string(p.SamplesRejected) +
             " rejected";
@@ -90,18 +145,100 @@ std::string TextTestLine(int index, const TestOutcome& outcome) {
 }
 
 std::string TextSummary(const SeriesSummary& summary) {
-  return "Mean:               " + Number(summary.MeanHz) + " Hz\n" +
-         "Standard deviation: " + Number(summary.DeviationHz) +
+  return "Mean:               " + HzNumber(summary.MeanHz) + " Hz\n" +
+         "Standard deviation: " + HzNumber(summary.DeviationHz) +
          " Hz = " + PpmNumber(summary.DeviationPpm) + " ppm of the mean (population)\n";
 }
 
+std::string TextFailures(const std::vector<TestOutcome>& tests) {
+  const auto failed = static_cast<std::size_t>(std::count_if(
+      tests.begin(), tests.end(), [](const TestOutcome& outcome) { return outcome.Error; }));
+  if (failed == 0) {
+    return "";
+  }
+  if (failed == tests.size()) {
+    return "No test gave a result, so there is no mean and no standard deviation.\n";
+  }
+  const std::size_t succeeded = tests.size() - failed;
+  return "Failed tests:       " + std::to_string(failed) + " of " + std::to_string(tests.size()) +
+         "; the mean and the deviation cover the other " + std::to_string(succeeded) + "\n";
+}
+
 std::string TextCoreClock(const cpufreq::CoreClock& estimate) {
-  return "Core clock:         " + Number(estimate.MedianHz) +
+  return "Core clock:         " + HzNumber(estimate.MedianHz) +
          " Hz under load, not the counter's rate:\n"
          "                    an estimate from dependent additions, median of " +
          std::to_string(estimate.Repeats) + " repeats,\n" +
-         "                    middle half from " + Number(estimate.LowerQuartileHz) + " to " +
-         Number(estimate.UpperQuartileHz) + " Hz\n";
+         "                    middle half from " + HzNumber(estimate.LowerQuartileHz) + " to " +
+         HzNumber(estimate.UpperQuartileHz) + " Hz\n";
+}
+
+std::string TextSources(const SourcesFindings& findings) {
+  const std::string uncertainty = HzNumber(findings.MeasurementUncertaintyHz, kSourceHzDigits);
+  std::string text =
+      "Sources of the counter's rate (ppm from the measured mean; agrees: within\n"
+      "the source's resolution plus the measurement's uncertainty of " +
+      uncertainty + " Hz):\n";
+  text += "  " + Padded("measurement", kNameWidth) +
+          Padded(HzNumber(findings.MeasuredHz, kSourceHzDigits) + " Hz", kValueWidth) + "  +/- " +
+          uncertainty + " Hz\n";
+  for (const RateSource& source : findings.Sources) {
+    text += SourceLine(source, findings);
+  }
+  if (!findings.ClockScalingNote.empty()) {
+    text += "  " + Wrapped(findings.ClockScalingNote, 2) + "\n";
+  }
+  const TrueSecondsFinding& t = findings.TrueSeconds;
+  text += "True seconds:       ";
+  if (t.TrueRateHz) {
+    text += HzNumber(*t.TrueRateHz, kSourceHzDigits) +
+            " Hz per true second (the kernel's correction " + PpmNumber(*t.CorrectionPpm) +
+            " ppm applied)\n";
+  } else {
+    text += Wrapped("none: " + t.Unavailable +
+                        (t.CorrectionPpm ? "; the kernel's correction is " +
+                                               PpmNumber(*t.CorrectionPpm) + " ppm"
+                                         : std::string()),
+                    kLabelIndent) +
+            "\n";
+  }
+  return text;
+}
+
+std::string TextAllCpus(const AllCpusFindings& findings, long double seconds) {
+  std::string text = "Every CPU's counter (" + ShortNumber(seconds) + " s each):\n";
+  for (const CpuRate& rate : findings.Rates) {
+    text += RateLine(rate);
+  }
+  if (findings.Spread) {
+    text += "  Spread across CPUs: " + HzNumber(findings.Spread->DeviationHz) +
+            " Hz = " + PpmNumber(findings.Spread->DeviationPpm) +
+            " ppm of their mean (population)\n";
+  }
+  if (findings.Offsets.empty()) {
+    text += "Offsets: only CPU " + std::to_string(findings.FirstCpu) +
+            " may be used, so there is no other counter to compare\n";
+  } else {
+    text += "Offsets from CPU " + std::to_string(findings.FirstCpu) + "'s counter:\n";
+    for (const CpuOffset& offset : findings.Offsets) {
+      text += OffsetLines(offset, findings);
+    }
+  }
+  text += "Kernel's view:      tsc ";
+  text += findings.TscOffered ? "is" : "is not";
+  text += " among the clock sources offered (" +
+          (findings.AvailableClockSources.empty() ? std::string("list not readable")
+                                                  : findings.AvailableClockSources) +
+          ")\n";
+  text += std::string(kLabelIndent, ' ');
+  if (findings.UnstableMark) {
+    text += "the kernel log says \"" + *findings.UnstableMark + "\"\n";
+  } else if (findings.LogUnavailable.empty()) {
+    text += "the kernel log does not mark the counter unstable\n";
+  } else {
+    text += "unstable mark not known: " + findings.LogUnavailable + "\n";
+  }
+  return text;
 }
 
 }  // namespace cli

@@ -1,10 +1,12 @@
 #pragma once
-// The terminal's text, piece by piece, so that each test's line can be printed as it arrives.
-// Frequencies are written in the window's number format, ppm figures with three significant
-// digits.
+// The run as the terminal's text, piece by piece, so that each test's line can be printed as it
+// arrives. Frequencies are written in the window's number format, ppm figures with three
+// significant digits, both with the user's decimal separator.
 
 #include <string>
+#include <vector>
 
+#include "cli/Numbers.h"
 #include "cli/RunReport.h"
 
 namespace cli {
@@ -15,12 +17,22 @@ std::string TextContext(const cpufreq::ClockContext& context);
 // Which method, how many tests and how long each waits.
 std::string TextSeriesHeading(const Options& options);
 
-// One test's result; index counts from 0 and is shown from 1.
+// One test's result, or why it has none; index counts from 0 and is shown from 1.
 std::string TextTestLine(int index, const TestOutcome& outcome);
 
 // The mean and the population standard deviation, in Hz and in ppm of the mean.
 std::string TextSummary(const SeriesSummary& summary);
 
+// After the summary, how many tests failed and that it covers the others; when every test
+// failed, in its place, that there is no summary. Empty when none failed.
+std::string TextFailures(const std::vector<TestOutcome>& tests);
+
 std::string TextCoreClock(const cpufreq::CoreClock& estimate);
+
+// The table, one line for each source, and the true-seconds line.
+std::string TextSources(const SourcesFindings& findings);
+
+// Each CPU's rate measured for seconds, the offsets from the first CPU, and the kernel's view.
+std::string TextAllCpus(const AllCpusFindings& findings, long double seconds);
 
 }  // namespace cli

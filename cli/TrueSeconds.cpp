@@ -1,12 +1,12 @@
 #include "cli/TrueSeconds.h"
 
+#include "cli/Units.h"
 #include "platform/FloatChecks.h"
 
 namespace cli {
 
 namespace {
 constexpr long double kPpmScale = 65536.0L;  // timex.freq holds ppm in 16.16 fixed point
-constexpr long double kPartsPerMillion = 1.0e6L;
 }  // namespace
 
 TrueSecondsFinding TrueSecondsRate(const cpufreq::TimeAdjustment& adjustment,

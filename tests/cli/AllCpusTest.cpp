@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "cli/AllCpus.h"
-#include "cli/AllCpusReport.h"
+#include "cli/TextReport.h"
 #include "engine/Calls.h"
-#include "engine/MeasureFailure.h"
 #include "platform/NumberText.h"
+#include "tests/cli/FailingHost.h"
 #include "tests/cli/ScriptedLibrary.h"
 #include "tests/engine/ScriptedHost.h"
 #include "tests/support/ScriptedMachine.h"
@@ -56,24 +56,9 @@ TEST(CounterOffsetTest, CrossedBoundsAreReported) {
   EXPECT_NE(cli::OffsetVerdict(offset, 0, 0.5L).find("the bounds cross"), std::string::npos);
 }
 
-// Scripted counters whose clock can be made to fail after a number of reads.
-struct FailingCounters : ScriptedHost {
-  long long ClockReadsLeft = -1;  // -1: never fails
-  std::int64_t ReadClockNanoseconds() override {
-    if (ClockReadsLeft == 0) {
-      throw engine::MeasureFailure(cpufreq::MeasureError::Failed,
-                                   "The clock CLOCK_MONOTONIC_RAW cannot be read");
-    }
-    if (ClockReadsLeft > 0) {
-      --ClockReadsLeft;
-    }
-    return ScriptedHost::ReadClockNanoseconds();
-  }
-};
-
 struct AllCpusTest : ::testing::Test {
   AllCpusTest() { platform::SetDecimalSeparator('.'); }
-  FailingCounters host;
+  testing_support::FailingHost host;
   testing_support::ScriptedMachine classic;
   testing_support::ScriptedLibrary library{host, classic};
   cli::AllCpusFindings Measure() { return cli::MeasureAllCpus(library, 0.01L, 50, 2.0e9L); }

@@ -86,4 +86,18 @@ TEST(AtomicFileTest, AFailureSaysWhyAndLeavesTheOldFileWhole) {
   EXPECT_TRUE(cli::WriteFileAtomically(folder / "ends-in-slash/", "new\n"));
 }
 
+TEST(AtomicFileTest, TheTemporaryFileIsMadeAtOnceAndGoesUnlessCommitted) {
+  Folder folder;
+  {
+    cli::AtomicFile file;
+    ASSERT_FALSE(file.Create(folder / "cpu.prom"));
+    EXPECT_EQ(folder.Entries(), 1);  // the temporary file, before anything is written
+  }
+  EXPECT_EQ(folder.Entries(), 0);
+  cli::AtomicFile file;
+  const auto failure = file.Create(folder / "missing/cpu.prom");
+  ASSERT_TRUE(failure);
+  EXPECT_NE(failure->find("cannot create a temporary file in"), std::string::npos) << *failure;
+}
+
 }  // namespace

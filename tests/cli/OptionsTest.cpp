@@ -55,7 +55,7 @@ TEST(ParseArguments, AcceptsEveryOptionInBothSpellings) {
     EXPECT_EQ(o.Tests, row.tests) << where;
     EXPECT_EQ(o.Method, row.method) << where;
     EXPECT_EQ(o.CoreClock, row.coreClock) << where;
-    EXPECT_EQ(o.Json, row.json) << where;
+    EXPECT_EQ(o.Format == cli::OutputFormat::Json, row.json) << where;
     EXPECT_FALSE(o.Help) << where;
     EXPECT_FALSE(o.Version) << where;
   }

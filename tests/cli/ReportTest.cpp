@@ -160,33 +160,35 @@ TEST_F(ReportTest, JsonDocumentOnFixedValues) {
     "clock_source_follows_counter": true,
     "invariant_counter": true,
     "hypervisor": true,
-    "kernel_frequency_hz": 2599998000.0000,
+    "kernel_frequency_hz": 2599998000.0,
     "kernel_frequency_source": "cpu MHz of cpu0 (/proc/cpuinfo)",
     "note": "@NOTE@"
   },
   "results": [
     {
-      "frequency_hz": 2599998140.2800,
+      "frequency_hz": 2599998140.28,
       "uncertainty_hz": 0.7587,
       "uncertainty_ppm": 0.000292,
       "samples_used": 63,
       "samples_rejected": 1,
-      "narrowest_bracket_cycles": 102.0000,
-      "pinned_cpu": 1
+      "narrowest_bracket_cycles": 102.0,
+      "pinned_cpu": 1,
+      "error": null
     },
     {
-      "frequency_hz": 2599998139.6000
+      "frequency_hz": 2599998139.6,
+      "error": null
     }
   ],
-  "mean_hz": 2599998139.9400,
-  "standard_deviation_hz": 0.3400,
+  "mean_hz": 2599998139.94,
+  "standard_deviation_hz": 0.34,
   "standard_deviation_ppm": 0.000131,
   "core_clock": {
-    "median_hz": 3580712229.8300,
-    "lower_quartile_hz": 3499578863.9100,
-    "upper_quartile_hz": 3592363346.5800,
-    "lowest_hz": 430307601.3840,
-    "highest_hz": 3600000000.0000,
+    "median_hz": 3580712229.83,
+    "lower_quartile_hz": 3499578863.91,
+    "upper_quartile_hz": 3592363346.58,
+    "lowest_hz": 430307601.384,
+    "highest_hz": 3600000000.0,
     "repeats": 31,
     "additions_per_repeat": 2000000,
     "note": "Estimated under load from chains of dependent additions, one core cycle each; not the counter's rate."
@@ -205,7 +207,7 @@ TEST_F(ReportTest, JsonKeepsThePointAndWritesNullForWhatIsUnknown) {
   report.Context = cpufreq::ClockContext{};
   report.CoreClock.reset();
   const std::string json = cli::JsonReport(report);
-  EXPECT_NE(json.find("\"mean_hz\": 2599998139.9400,"), std::string::npos);
+  EXPECT_NE(json.find("\"mean_hz\": 2599998139.94,"), std::string::npos);
   EXPECT_NE(json.find("\"standard_deviation_ppm\": 0.000131,"), std::string::npos);
   EXPECT_NE(json.find("\"clock_source\": null,"), std::string::npos);
   EXPECT_NE(json.find("\"clock_source_follows_counter\": null,"), std::string::npos);
@@ -216,10 +218,15 @@ TEST_F(ReportTest, JsonKeepsThePointAndWritesNullForWhatIsUnknown) {
   EXPECT_EQ(cli::TextTestLine(0, TestOutcome{1.5L, std::nullopt}), "Test 1: 1,5000 Hz\n");
 }
 
-TEST_F(ReportTest, JsonStringsAreEscaped) {
-  EXPECT_EQ(cli::JsonString("plain"), "\"plain\"");
-  EXPECT_EQ(cli::JsonString("a \"b\" \\c"), "\"a \\\"b\\\" \\\\c\"");
-  EXPECT_EQ(cli::JsonString("tab\there\nline"), "\"tab\\u0009here\\u000aline\"");
+TEST_F(ReportTest, JsonStringsAreEscapedAndStayUtf8) {
+  // A clock source's name comes from the kernel; a byte that is not UTF-8 becomes U+FFFD.
+  cli::RunReport report = FixedReport();
+  report.Context.ClockSource = "a \"b\" \\c\ttab\nline \xff";
+  const std::string json = cli::JsonReport(report);
+  EXPECT_NE(json.find(R"("clock_source": "a \"b\" \\c\ttab\nline )"
+                      "\xEF\xBF\xBD\","),
+            std::string::npos)
+      << json;
 }
 
 }  // namespace

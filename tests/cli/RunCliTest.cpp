@@ -121,7 +121,7 @@ TEST_F(RunCliTest, JsonPrintsOneDocumentAndNoText) {
   const std::string json = out.str();
   EXPECT_EQ(json.front(), '{');
   EXPECT_EQ(json.substr(json.size() - 2), "}\n");
-  EXPECT_EQ(CountOf(json, "\"frequency_hz\": 3000000000.0000"), 2);
+  EXPECT_EQ(CountOf(json, "\"frequency_hz\": 3000000000.0"), 2);
   EXPECT_EQ(json.find("Test 1"), std::string::npos);
   EXPECT_NE(json.find("\"core_clock\": null"), std::string::npos);
 }
@@ -142,12 +142,15 @@ TEST_F(RunCliTest, MeasurementErrorExitsWithStatusOneAfterWhatWasPrinted) {
   EXPECT_EQ(errors.str(),
             "cpu-frequency-cli: The clock CLOCK_MONOTONIC_RAW is not available on this system.\n");
 
-  // The precise method gives up on a machine too disturbed to measure.
+  // The precise method gives up on a machine too disturbed to measure: the test is listed with
+  // the reason.
   counters.StallFromBracket = 16;
   counters.StallFromNanoseconds = 1000;
   EXPECT_EQ(Run({"--tests", "1", "--seconds", "0.01"}), cli::kExitMeasurementFailed);
-  EXPECT_NE(errors.str().find("Too many disturbed samples"), std::string::npos);
+  EXPECT_NE(out.str().find("Test 1 failed: Too many disturbed samples"), std::string::npos)
+      << out.str();
   EXPECT_NE(out.str().find("Method precise"), std::string::npos);  // the context came first
+  EXPECT_EQ(errors.str(), "cpu-frequency-cli: 1 of 1 test failed\n");
 }
 
 // An output that takes nothing, as a full disk does.

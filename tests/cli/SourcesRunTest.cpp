@@ -72,7 +72,7 @@ TEST_F(SourcesRunTest, SourcesAreLeftOutOfTextUnlessAskedButAlwaysInJson) {
   EXPECT_NE(json.find("\"clock_scaling\": true"), std::string::npos) << json;
   EXPECT_NE(json.find("\"unavailable\": \"perf events not permitted\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"true_seconds\": {\n    \"synchronized\": false,\n    "
-                      "\"correction_ppm\": 0,\n    \"frequency_hz\": null"),
+                      "\"correction_ppm\": 0.0,\n    \"frequency_hz\": null"),
             std::string::npos)
       << json;
   for (const char* notJson : {": nan", ": -nan", ": inf", ": -inf"}) {
@@ -172,7 +172,7 @@ TEST_F(SourcesRunTest, AllCpusInTextJsonAndMetrics) {
   EXPECT_NE(text.find("tsc is not among the clock sources offered (kvm-clock)"), std::string::npos);
 
   ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--all-cpus", "--json"}), cli::kExitDone);
-  EXPECT_NE(out.str().find("\"lower_cycles\": -9600.0000, \"upper_cycles\": -8400.0000"),
+  EXPECT_NE(out.str().find("\"lower_cycles\": -9600.0,\n        \"upper_cycles\": -8400.0"),
             std::string::npos)
       << out.str();
   ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--all-cpus", "--format", "openmetrics"}),

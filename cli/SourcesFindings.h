@@ -1,9 +1,8 @@
 #pragma once
 // The sources of the counter's rate beside the measurement, and the rate in true seconds: what
-// --sources prints and what the JSON document always holds.
+// --sources prints and what the JSON document and the metrics always hold.
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "cli/Library.h"
@@ -27,13 +26,5 @@ SourcesFindings FindSources(Library& library, const std::vector<TestOutcome>& te
 
 // A source beside the findings' measurement; not Compared when the source has no figure.
 SourceComparison CompareWithMeasurement(const RateSource& source, const SourcesFindings& findings);
-
-// The table, one line for each source, and the true-seconds line.
-std::string TextSources(const SourcesFindings& findings);
-
-// The JSON document's members for the findings, as names and values, the values written for
-// members of the top-level object.
-std::vector<std::pair<std::string, std::string>> JsonSourcesMembers(
-    const SourcesFindings& findings);
 
 }  // namespace cli

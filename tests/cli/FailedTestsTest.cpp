@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/Run.h"
+#include "platform/NumberText.h"
+#include "tests/cli/FailingHost.h"
+#include "tests/cli/ScriptedLibrary.h"
+#include "tests/support/ScriptedMachine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The library on a scripted machine whose clock fails throughout the chosen tests of the series
+// (counted from 0) and answers in every other call.
+class FailingTestsLibrary : public testing_support::ScriptedLibrary {
+ public:
+  FailingTestsLibrary(testing_support::FailingHost& host, platform::Machine& classic,
+                      std::set<int> failing)
+      : ScriptedLibrary(host, classic), host_(host), failing_(std::move(failing)) {}
+
+  cpufreq::RateResult MeasureRate(std::chrono::nanoseconds wait,
+                                  const cpufreq::MeasureSettings& settings) override {
+    host_.ClockReadsLeft = failing_.count(test_++) > 0 ? 0 : -1;
+    const cpufreq::RateResult result = ScriptedLibrary::MeasureRate(wait, settings);
+    host_.ClockReadsLeft = -1;
+    return result;
+  }
+
+ private:
+  testing_support::FailingHost& host_;
+  std::set<int> failing_;
+  int test_ = 0;
+};
+
+constexpr const char* kReason = "The clock CLOCK_MONOTONIC_RAW cannot be read";
+
+struct FailedTestsTest : ::testing::Test {
+  FailedTestsTest() { platform::SetDecimalSeparator('.'); }
+
+  int Run(std::vector<std::string> arguments, const std::set<int>& failing) {
+    out.str("");
+    errors.str("");
+    FailingTestsLibrary library(host, machine, failing);
+    arguments.insert(arguments.end(), {"--seconds", "0.01"});
+    return cli::RunCli(arguments, library, out, errors);
+  }
+
+  testing_support::ScriptedMachine machine;
+  testing_support::FailingHost host;
+  std::ostringstream out;
+  std::ostringstream errors;
+};
+
+struct SeriesCase {
+  int Tests;
+  std::set<int> Failing;
+  std::vector<std::string> Present;  // in the text
+  std::vector<std::string> Absent;
+};
+
+TEST_F(FailedTestsTest, TextListsEachFailureAndSummarisesTheOthers) {
+  const std::string ok = "3000000000.0000 Hz";
+  const SeriesCase cases[] = {
+      {3,
+       {1},
+       {"Test 1: " + ok, "Test 2 failed: " + std::string(kReason) + "\nTest 3: " + ok,
+        "Mean:               " + ok + "\nStandard deviation: 0.0000 Hz",
+        "Failed tests:       1 of 3; the mean and the deviation cover the other 2\n",
+        "Core clock:         ", "Sources of the counter's rate"},
+       {}},
+      {3,
+       {0, 2},
+       {"Test 1 failed: ", "Test 2: " + ok, "Test 3 failed: ",
+        "Failed tests:       2 of 3; the mean and the deviation cover the other 1\n"},
+       {}},
+      // Nothing builds on a mean that is not there: no core clock, no sources.
+      {2,
+       {0, 1},
+       {"Test 1 failed: ", "Test 2 failed: ",
+        "Method precise: 2 tests of 0.01 s\nTest 1 failed: " + std::string(kReason) +
+            "\nTest 2 failed: " + kReason +
+            "\nNo test gave a result, so there is no mean and no standard deviation.\n"},
+       {"Mean:", "Core clock:", "Sources of", "Failed tests:"}},
+  };
+  for (const SeriesCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Failing));
+    EXPECT_EQ(Run({"--tests", std::to_string(c.Tests), "--core-clock", "--sources"}, c.Failing),
+              cli::kExitMeasurementFailed);
+    for (const std::string& piece : c.Present) {
+      EXPECT_NE(out.str().find(piece), std::string::npos) << piece << "\n" << out.str();
+    }
+    for (const std::string& piece : c.Absent) {
+      EXPECT_EQ(out.str().find(piece), std::string::npos) << piece << "\n" << out.str();
+    }
+    EXPECT_EQ(errors.str(), "cpu-frequency-cli: " + std::to_string(c.Failing.size()) + " of " +
+                                std::to_string(c.Tests) + " tests failed\n");
+  }
+}
+
+TEST_F(FailedTestsTest, JsonGivesEachTestItsErrorOrNull) {
+  ASSERT_EQ(Run({"--json", "--tests", "3"}, {1}), cli::kExitMeasurementFailed);
+  const auto some = nlohmann::json::parse(out.str());
+  const auto& results = some.at("results");
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_TRUE(results[0].at("error").is_null());
+  EXPECT_EQ(results[1].at("error"), kReason);
+  EXPECT_TRUE(results[1].at("frequency_hz").is_null());
+  EXPECT_TRUE(results[2].at("error").is_null());
+  EXPECT_EQ(results[2].at("frequency_hz"), 3.0e9);
+  EXPECT_EQ(some.at("mean_hz"), 3.0e9);  // of the two that succeeded
+  EXPECT_TRUE(some.contains("sources"));
+
+  ASSERT_EQ(Run({"--json", "--tests", "2"}, {0, 1}), cli::kExitMeasurementFailed);
+  const auto none = nlohmann::json::parse(out.str());
+  EXPECT_EQ(none.at("results")[1].at("error"), kReason);
+  for (const char* field : {"mean_hz", "standard_deviation_hz", "standard_deviation_ppm"}) {
+    EXPECT_TRUE(none.at(field).is_null()) << field;
+  }
+  EXPECT_TRUE(none.at("core_clock").is_null());
+}
+
+TEST_F(FailedTestsTest, MetricsLeaveTheErrorsOutAndTheSummaryWhenThereIsNone) {
+  ASSERT_EQ(Run({"--format", "openmetrics", "--tests", "2"}, {0}), cli::kExitMeasurementFailed);
+  EXPECT_NE(out.str().find("\ncpu_frequency_tsc_hertz 3e+09\n"), std::string::npos)
+      << out.str();
+  EXPECT_EQ(out.str().find(kReason), std::string::npos);
+
+  ASSERT_EQ(Run({"--format", "openmetrics", "--tests", "2"}, {0, 1}), cli::kExitMeasurementFailed);
+  const std::string text = out.str();
+  EXPECT_EQ(text.rfind("# TYPE cpu_frequency_machine_info gauge\n", 0), 0u) << text;
+  EXPECT_EQ(text.find("cpu_frequency_tsc_"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 6), "# EOF\n");
+}
+
+// A folder of its own for each test, removed after it.
+struct OutputFileTest : FailedTestsTest {
+  OutputFileTest() {
+    std::string pattern = (fs::temp_directory_path() / "output-file-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) {
+      folder = pattern;
+    }
+  }
+  ~OutputFileTest() override { fs::remove_all(folder); }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+  fs::path folder;
+};
+
+TEST_F(OutputFileTest, APathThatCannotBeWrittenFailsBeforeMeasuring) {
+  ASSERT_FALSE(folder.empty());
+  std::ofstream((folder / "plain-file").string()) << "in the way\n";
+  // Ten minutes a test: the scripted machine would take far longer still to simulate them, so
+  // the run can only end at once.
+  for (const fs::path& path :
+       {folder / "missing" / "cpu.prom", folder / "plain-file" / "cpu.prom"}) {
+    SCOPED_TRACE(path.string());
+    EXPECT_EQ(Run({"--output", path.string(), "--seconds", "600", "--tests", "3"}, {}),
+              cli::kExitMeasurementFailed);
+    EXPECT_EQ(host.PinCalls, 0);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(errors.str().rfind("cpu-frequency-cli: cannot create a temporary file in ", 0), 0u)
+        << errors.str();
+  }
+  EXPECT_EQ(Entries(), std::vector<std::string>{"plain-file"});
+}
+
+TEST_F(OutputFileTest, FailedTestsAreWrittenAndAFailedRunLeavesNoTemporaryFile) {
+  ASSERT_FALSE(folder.empty());
+  const std::string file = (folder / "cpu.json").string();
+  ASSERT_EQ(Run({"--json", "--tests", "2", "--output", file}, {0}), cli::kExitMeasurementFailed);
+  std::ifstream written(file);
+  const auto document = nlohmann::json::parse(written);
+  EXPECT_EQ(document.at("results")[0].at("error"), kReason);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"cpu.json"});
+
+  // A run that stops with an error after the series: the file stays as it was, and the
+  // temporary file made at the start is gone.
+  host.Cpus = {};
+  EXPECT_EQ(Run({"--json", "--tests", "1", "--all-cpus", "--output", file}, {}),
+            cli::kExitMeasurementFailed);
+  EXPECT_NE(errors.str().find("The CPUs this process may use cannot be read"), std::string::npos);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"cpu.json"});
+}
+
+}  // namespace
