@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "cli/Numbers.h"
-#include "cli/Units.h"
+#include "cli/ReportUnits.h"
 #include "platform/Errors.h"
 #include "platform/FloatChecks.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/Units.h"
+#include "cli/ReportUnits.h"
 
 namespace cli {
 

@@ -1,6 +1,6 @@
 #include "cli/TrueSeconds.h"
 
-#include "cli/Units.h"
+#include "cli/ReportUnits.h"
 #include "platform/FloatChecks.h"
 
 namespace cli {
