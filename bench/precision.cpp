@@ -297,8 +297,15 @@ int main(int argc, char** argv) {
     if (kernel.CounterHz) {
       referenceHz = *kernel.CounterHz;
     } else {
-      referenceHz = timebase::Summarise(all.back().precise.hz).MeanHz;
-      std::printf("reference:    %.4Lf Hz, the mean of the precise runs at %Lg s\n", referenceHz,
+      if (all.back().precise.hz.empty()) {
+        throw platform::Error(
+            "no reference: the kernel's conversion is not readable and every "
+            "precise run at the longest wait failed");
+      }
+      // The median, not the mean: a few runs disturbed by the load would pull the mean away
+      // from where the undisturbed ones agree.
+      referenceHz = Median(all.back().precise.hz);
+      std::printf("reference:    %.4Lf Hz, the median of the precise runs at %Lg s\n", referenceHz,
                   all.back().wait);
     }
 
@@ -389,9 +396,10 @@ int main(int argc, char** argv) {
         peerMeasured ? (ratioMet ? "met" : "NOT met") : "not measured");
     std::printf("goal: precise spread at 1 s <= %Lg ppm: %s\n", kGoalSpreadPpm,
                 spreadMet ? "met" : "NOT met");
-    std::printf("goal: >= %.0f%% within 1 uncertainty and >= %.0f%% within 2 at every wait: %s%s\n",
-                kGoalWithinOne * 100, kGoalWithinTwo * 100, coverageMet ? "met" : "NOT met",
-                kernel.CounterHz ? "" : " (against the mean of a run, not an independent figure)");
+    std::printf(
+        "goal: >= %.0f%% within 1 uncertainty and >= %.0f%% within 2 at every wait: %s%s\n",
+        kGoalWithinOne * 100, kGoalWithinTwo * 100, coverageMet ? "met" : "NOT met",
+        kernel.CounterHz ? "" : " (against the median of a run, not an independent figure)");
   } catch (const platform::Error& error) {
     std::fprintf(stderr, "precision: %s\n", error.what());
     return 1;
