@@ -10,7 +10,7 @@
 #include "app/SaveFileDialog.h"
 #include "app/WindowNumbers.h"
 #include "app/kalvex.h"
-#include "platform/FloatChecks.h"
+#include "timebase/SeriesStatistics.h"
 
 namespace {
 
@@ -42,19 +42,15 @@ void TForm1::Button6Click(QObject* /*Sender*/) {
     return;
   }
   // Every entry is converted before any box opens, so a bad entry shows nothing but the error.
-  long double sum = 0;
+  timebase::SeriesSum sum;
   for (int i = 0; i < n; ++i) {
-    sum = platform::Checked(sum + EntryValue(*ListBox1, i));
+    sum.Add(EntryValue(*ListBox1, i));
   }
-  const long double count = static_cast<long double>(n);
-  const long double mean = platform::Divide(sum, count);
-  // The entries are taken as the whole population: the divisor is n.
-  long double squares = 0;
-  for (int i = 0; i < n; ++i) {
-    const long double difference = platform::Checked(mean - EntryValue(*ListBox1, i));
-    squares = platform::Checked(squares + platform::Checked(difference * difference));
-  }
-  const long double deviation = platform::SquareRoot(platform::Divide(squares, count));
+  const auto count = static_cast<std::size_t>(n);
+  const long double mean = timebase::SeriesMean(sum.Value(), count);
+  // The entries are taken as the whole population: the divisor is n. Each is converted again.
+  const long double deviation = timebase::PopulationDeviation(
+      mean, count, [this](std::size_t i) { return EntryValue(*ListBox1, static_cast<int>(i)); });
 
   // The boxes only show the values for copying; what the user leaves in them is of no use.
   const std::string meanText = FormatNumber(mean);

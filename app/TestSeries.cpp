@@ -14,12 +14,11 @@
 #include "app/WindowNumbers.h"
 #include "app/WindowTexts.h"
 #include "app/kalvex.h"
-#include "platform/FloatChecks.h"
+#include "platform/NumberText.h"
+#include "timebase/ClassicSeries.h"
+#include "timebase/SeriesStatistics.h"
 
 namespace {
-
-// The warm-up only finds the scale of the first test: half a second at the fixed first guess.
-constexpr long double kWarmUpSeconds = 0.5L;
 
 // Nothing can stop a series once begun, so a time for one test beyond this (about 11.6 days,
 // the terminal command's limit too) is refused: "1e400" would otherwise freeze the program for
@@ -41,7 +40,8 @@ void TForm1::Button1Click(QObject* /*Sender*/) {
     return;
   }
 
-  long double estimate = TimeBase.Calibrate(kWarmUpSeconds, kFirstGuessHz);
+  // The warm-up only finds the scale of the first test.
+  const long double estimate = timebase::ClassicWarmUp(TimeBase);
 
   // The inputs are read after the warm-up: a text that does not convert, or a time too long,
   // ends the series there, with nothing listed and the output fields as they were.
@@ -64,27 +64,23 @@ void TForm1::Button1Click(QObject* /*Sender*/) {
   }
 
   // Each test is scaled by the result before it, so after the warm-up every test waits close
-  // to the entered time. Between two tests nothing runs but the bookkeeping of the result.
+  // to the entered time. Between two tests nothing runs but the bookkeeping of the result, which
+  // lists it at once.
   SeriesResults results{};
-  long double sum = 0;
-  for (std::int32_t i = 0; i < n; ++i) {
-    const long double r = TimeBase.Calibrate(seconds, estimate);
-    estimate = r;
+  timebase::SeriesSum sum;
+  timebase::ClassicSeriesEvents events;
+  events.TestFinished = [this, &results, &sum](int i, long double r) {
     results[static_cast<std::size_t>(i)] = r;
-    sum = platform::Checked(sum + r);
+    sum.Add(r);
     ListBox1->addItem(ToControl(FormatNumber(r)));
-  }
+  };
+  timebase::RunClassicTests(TimeBase, estimate, seconds, n, events);
 
-  const long double count = static_cast<long double>(n);
-  const long double mean = platform::Divide(sum, count);
-  // Population variance: the series is all there is, so the divisor is n.
-  long double variance = 0;
-  for (std::int32_t i = 0; i < n; ++i) {
-    const long double difference = platform::Checked(mean - results[static_cast<std::size_t>(i)]);
-    variance = platform::Checked(variance + platform::Checked(difference * difference));
-  }
-  variance = platform::Divide(variance, count);
-  const long double deviation = platform::SquareRoot(variance);
+  const auto count = static_cast<std::size_t>(n);
+  const long double mean = timebase::SeriesMean(sum.Value(), count);
+  // Population deviation: the series is all there is, so the divisor is n.
+  const long double deviation =
+      timebase::PopulationDeviation(mean, count, [&results](std::size_t i) { return results[i]; });
 
   ShowNumber(*Edit1, FormatNumber(mean));
   ShowNumber(*Edit4, FormatNumber(deviation));

@@ -1,53 +1,28 @@
 #include "bench/KernelConversion.h"
 
-#include <cstdint>
-#include <sstream>
+#include <cstdio>
+#include <vector>
 
-#include "engine/PerfTimePage.h"
-#include "engine/PvclockPage.h"
-#include "engine/SourceReading.h"
+#include "cpufreq/RateSources.h"
 
 namespace bench {
 
-namespace {
-
-// Bit 0 of the pvclock record's flags: the hypervisor declares the counter stable across CPUs.
-constexpr std::uint8_t kStableCounterFlag = 1;
-
-KernelConversion ReadPvclock() {
-  const engine::Readout<engine::PvclockScaling> read = engine::ReadVdsoPvclockScaling();
-  if (!read.Value) {
-    return {std::nullopt, "kvm-clock page: " + read.Reason};
+KernelConversion ReadKernelConversion() {
+  for (const cpufreq::RateSource& source : cpufreq::ReadRateSources()) {
+    if (!source.ClockScaling) {
+      continue;
+    }
+    if (!source.Available) {
+      return {std::nullopt, source.Name + ": " + source.Unavailable};
+    }
+    // The source's Hz is a double: at a few GHz its last bit is a few 1e-7 Hz, 1e-16 of the
+    // rate, far below anything measured here.
+    char resolution[64];
+    std::snprintf(resolution, sizeof resolution, ", resolution %.2g Hz", source.ResolutionHz);
+    return {source.Hz, source.Name + ": " + source.Description + resolution};
   }
-  std::ostringstream source;
-  source << "kvm-clock page: 1e9 * 2^32 / " << read.Value->Mul << " * 2^"
-         << -static_cast<int>(read.Value->Shift);
-  if ((read.Value->Flags & kStableCounterFlag) != 0) {
-    source << ", counter marked stable";
-  }
-  return {engine::PvclockRateHz(*read.Value), source.str()};
-}
-
-KernelConversion ReadPerfTimeConversion() {
-  const engine::Readout<engine::PerfTimeScaling> read = engine::ReadPerfTimeScaling();
-  if (!read.Value) {
-    return {std::nullopt, "perf_event page: " + read.Reason};
-  }
-  std::ostringstream source;
-  source << "perf_event page: 1e9 * 2^" << read.Value->Shift << " / " << read.Value->Mult;
-  return {engine::PerfRateHz(*read.Value), source.str()};
-}
-
-}  // namespace
-
-KernelConversion ReadKernelConversion(const std::string& clockSource) {
-  if (clockSource == "kvm-clock") {
-    return ReadPvclock();
-  }
-  if (clockSource == "tsc") {
-    return ReadPerfTimeConversion();
-  }
-  return {std::nullopt, "clock source " + clockSource + " is not built on the counter"};
+  const std::string note = cpufreq::ClockScalingNote();
+  return {std::nullopt, note.empty() ? "no source is the clock's own conversion" : note};
 }
 
 }  // namespace bench

@@ -1,8 +1,10 @@
 #pragma once
-// The benchmark's reference: the counter rate the kernel's clock itself is built on, read from
-// the conversion factors the kernel publishes to user space. CLOCK_MONOTONIC_RAW advances at
-// exactly this rate against the counter, so a measurement of the counter against that clock
-// should find it to within its own error.
+// The benchmark's reference: the counter rate the kernel's clock itself is built on, the
+// conversion factors the kernel publishes to user space (the hypervisor's clock page under
+// kvm-clock, the perf_event page under tsc). CLOCK_MONOTONIC_RAW advances at exactly this rate
+// against the counter, so a measurement of the counter against that clock should find it to
+// within its own error. It is read through libcpufreq's public ReadRateSources(), the source
+// marked ClockScaling.
 
 #include <optional>
 #include <string>
@@ -14,8 +16,6 @@ struct KernelConversion {
   std::string Source;  // where it came from, or why it could not be read
 };
 
-// clockSource is the kernel's current clock source: under "kvm-clock" the hypervisor's clock page
-// in the vDSO's data mapping is read, under "tsc" the perf_event mmap page's time conversion.
-KernelConversion ReadKernelConversion(const std::string& clockSource);
+KernelConversion ReadKernelConversion();
 
 }  // namespace bench

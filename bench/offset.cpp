@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/Statistics.h"
 #include "cpufreq/CpuFrequency.h"
+#include "timebase/SeriesStatistics.h"
 
 namespace {
 
@@ -104,13 +104,14 @@ int main(int argc, char** argv) {
         break;
       }
       rates.push_back(result.Value.Hz);
-      uncertaintyPpm += cli::PartsPerMillion(result.Value.UncertaintyHz, result.Value.Hz) / runs;
+      uncertaintyPpm +=
+          timebase::PartsPerMillion(result.Value.UncertaintyHz, result.Value.Hz) / runs;
     }
     if (!failure.empty()) {
       std::printf("  CPU %d: %s\n", cpu, failure.c_str());
       continue;
     }
-    const cli::SeriesSummary summary = cli::Summarise(rates);
+    const timebase::SeriesSummary summary = timebase::Summarise(rates);
     std::printf("  %3d  %17.4Lf  %12.6Lf  %14.6Lf\n", cpu, summary.MeanHz, summary.DeviationPpm,
                 uncertaintyPpm);
     goalMet = goalMet && uncertaintyPpm <= kGoalRatePpm;

@@ -3,14 +3,11 @@
 #include <cmath>
 
 #include "platform/Errors.h"
+#include "timebase/ClassicSeries.h"
 
 namespace cli {
 
 namespace {
-// The window's warm-up: a wait of half a second at the fixed first guess of 233 MHz, whose
-// result becomes the scale of the first test.
-constexpr long double kWarmUpSeconds = 0.5L;
-
 void Starting(const SeriesEvents& events, int index) {
   if (events.TestStarting) {
     events.TestStarting(index);
@@ -31,18 +28,14 @@ std::chrono::nanoseconds WaitOf(long double seconds) {
 
 std::vector<TestOutcome> RunClassicSeries(TimeDate& time, long double seconds, int tests,
                                           const SeriesEvents& events) {
-  if (!time.HasPerformanceCounter()) {
-    throw platform::Error("The clock CLOCK_MONOTONIC_RAW is not available on this system");
-  }
-  long double estimate = time.Calibrate(kWarmUpSeconds, kFirstGuessHz);
   std::vector<TestOutcome> outcomes;
-  for (int i = 0; i < tests; ++i) {
-    Starting(events, i);
-    const long double result = time.Calibrate(seconds, estimate);
-    estimate = result;
-    outcomes.push_back(TestOutcome{result, std::nullopt});
-    Finished(events, i, outcomes.back());
-  }
+  timebase::ClassicSeriesEvents classic;
+  classic.TestStarting = events.TestStarting;
+  classic.TestFinished = [&outcomes, &events](int index, long double hz) {
+    outcomes.push_back(TestOutcome{hz, std::nullopt});
+    Finished(events, index, outcomes.back());
+  };
+  timebase::RunClassicSeries(time, seconds, tests, classic);
   return outcomes;
 }
 

@@ -25,9 +25,9 @@ struct SeriesEvents {
   std::function<void(int index, const TestOutcome&)> TestFinished;
 };
 
-// A warm-up Calibrate(0.5, 233000000), then `tests` calibrations of `seconds`, each scaled by
-// the result of the one before: exactly the window's test series. Throws platform::Error when
-// the machine has no high-resolution clock.
+// The window's test series, timebase::RunClassicSeries: a warm-up Calibrate(0.5, 233000000),
+// then `tests` calibrations of `seconds`, each scaled by the result of the one before. Throws
+// platform::Error when the machine has no high-resolution clock.
 std::vector<TestOutcome> RunClassicSeries(TimeDate& time, long double seconds, int tests,
                                           const SeriesEvents& events);
 
