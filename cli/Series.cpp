@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "cli/ReportUnits.h"
 #include "platform/Errors.h"
 #include "timebase/ClassicSeries.h"
 
@@ -22,7 +23,6 @@ void Finished(const SeriesEvents& events, int index, const TestOutcome& outcome)
 }  // namespace
 
 std::chrono::nanoseconds WaitOf(long double seconds) {
-  constexpr long double kNanosecondsPerSecond = 1.0e9L;
   return std::chrono::nanoseconds(std::llround(seconds * kNanosecondsPerSecond));
 }
 
