@@ -59,7 +59,7 @@ class PublishedClock {
   // readCounter() reads the counter, fenced on both sides. No lock, no read-modify-write, no
   // write to shared memory.
   template <typename ReadCounter>
-  ClockReading Read(ReadCounter readCounter) const noexcept {
+  [[gnu::always_inline]] ClockReading Read(ReadCounter readCounter) const noexcept {
     for (unsigned attempt = 1;; ++attempt) {
       const std::uint32_t before = version_.load(std::memory_order_acquire);
       if ((before & 1u) != 0) {
@@ -78,7 +78,7 @@ class PublishedClock {
       segment.Counting = counting_.load(std::memory_order_relaxed);
       const std::uint64_t counter = readCounter();
       std::atomic_thread_fence(std::memory_order_acquire);
-      if (version_.load(std::memory_order_relaxed) != before) {
+      if (VersionAfter(counter).load(std::memory_order_relaxed) != before) {
         continue;
       }
       ClockReading reading;
@@ -111,8 +111,25 @@ class PublishedClock {
     version_.store(version + 2, std::memory_order_release);
   }
 
+  // The version, read only once the counter has been: on x86-64 the load's address depends on
+  // the counter's value, so the processor cannot take it earlier (cheaper than a fence after the
+  // read); elsewhere the counter read itself orders what follows.
+  const std::atomic<std::uint32_t>& VersionAfter(std::uint64_t counter) const noexcept {
+#if defined(__x86_64__)
+    std::uint64_t zero = counter;
+    asm("and $0, %0" : "+r"(zero));
+    return *reinterpret_cast<const std::atomic<std::uint32_t>*>(
+        reinterpret_cast<const char*>(&version_) + zero);
+#else
+    static_cast<void>(counter);
+    return version_;
+#endif
+  }
+
   // The segment last published; for the writer.
-  const ClockSegment& Written() const noexcept { return written_; }
+  const ClockSegment& Written() const noexcept {
+    return written_;
+  }
 
  private:
   // Everything a reader needs shares one cache line, written only when the line changes.

@@ -260,10 +260,28 @@ bool Refresh() noexcept {
   }
 }
 
-ClockReading ReadProcessClock() noexcept {
-  ClockReading reading = processClock.Read([] { return cpufreq::CounterClock::ReadFenced(); });
+// The counter read after every earlier instruction has finished, so that a reading taken after
+// another thread's (seen through memory) is later; what follows it is ordered by the published
+// clock's reader.
+[[gnu::always_inline]] inline std::uint64_t ReadAfterEarlier() noexcept {
+#if defined(__x86_64__)
+  __builtin_ia32_lfence();
+  return __builtin_ia32_rdtsc();
+#else
+  return cpufreq::CounterClock::ReadFenced();
+#endif
+}
+
+// now()'s slow way: a first line, a stale one, or a line that is not counting.
+[[gnu::noinline]] ClockReading ReadSlowly() noexcept {
+  ClockReading reading = processClock.Read(ReadAfterEarlier);
   if (!reading.Current && Refresh()) {
-    reading = processClock.Read([] { return cpufreq::CounterClock::ReadFenced(); });
+    reading = processClock.Read(ReadAfterEarlier);
+  }
+  if (!reading.Current || !reading.Counting) {
+    reading.Counting = false;
+    reading.MonotonicNanoseconds = MonotonicNanoseconds();
+    reading.RealtimeOffset = RealtimeNanoseconds() - reading.MonotonicNanoseconds;
   }
   return reading;
 }
@@ -275,16 +293,22 @@ ClockReading ReadProcessClock() noexcept {
 namespace cpufreq {
 
 steady_clock::time_point steady_clock::now() noexcept {
-  const engine::ClockReading reading = engine::ReadProcessClock();
-  return time_point(duration(reading.Current && reading.Counting ? reading.MonotonicNanoseconds
-                                                                 : engine::MonotonicNanoseconds()));
+  const engine::ClockReading reading = engine::processClock.Read(engine::ReadAfterEarlier);
+  if (reading.Current && reading.Counting) [[likely]] {
+    return time_point(duration(reading.MonotonicNanoseconds));
+  }
+  return time_point(duration(engine::ReadSlowly().MonotonicNanoseconds));
 }
 
 system_clock::time_point system_clock::now() noexcept {
-  const engine::ClockReading reading = engine::ReadProcessClock();
-  return time_point(duration(reading.Current && reading.Counting
-                                 ? reading.MonotonicNanoseconds + reading.RealtimeOffset
-                                 : engine::RealtimeNanoseconds()));
+  engine::ClockReading reading = engine::processClock.Read(engine::ReadAfterEarlier);
+  if (!reading.Current || !reading.Counting) [[unlikely]] {
+    if (reading.Current) {
+      return time_point(duration(engine::RealtimeNanoseconds()));
+    }
+    reading = engine::ReadSlowly();
+  }
+  return time_point(duration(reading.MonotonicNanoseconds + reading.RealtimeOffset));
 }
 
 ClockVerdict ReadClockVerdict() noexcept {
