@@ -1,11 +1,13 @@
 // Times a loop with the counter: measures the counter's rate, builds a clock from it, and prints
-// the loop's time with the uncertainty the rate puts on it. Built by both examples beside it.
+// the loop's time with the uncertainty the rate puts on it; then times it again with
+// cpufreq::steady_clock, a std::chrono clock. Built by both examples beside it.
 
 #include <cpufreq/CpuFrequency.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 int main() {
   using namespace std::chrono_literals;
@@ -13,8 +15,7 @@ int main() {
 
   const cpufreq::RateResult measured = cpufreq::MeasureRate(250ms);
   if (!measured) {
-    std::fprintf(stderr, "The counter's rate could not be measured: %s\n",
-                 measured.Detail.c_str());
+    std::fprintf(stderr, "The counter's rate could not be measured: %s\n", measured.Detail.c_str());
     return 1;
   }
   const std::optional<cpufreq::CounterClock> clock =
@@ -43,5 +44,17 @@ int main() {
               static_cast<unsigned long long>(cycles),
               static_cast<unsigned long long>(clock->ElapsedNanoseconds(start, end)),
               clock->UncertaintyNanoseconds(cycles));
+
+  // The same loop timed with the library's std::chrono clock, and a wall-clock time stamp.
+  const cpufreq::steady_clock::time_point loopStart = cpufreq::steady_clock::now();
+  for (std::uint64_t i = 0; i < 10000000; ++i) {
+    sum = sum + i;
+  }
+  const std::chrono::nanoseconds loop = cpufreq::steady_clock::now() - loopStart;
+  const std::time_t wall = cpufreq::system_clock::to_time_t(cpufreq::system_clock::now());
+  const cpufreq::ClockVerdict verdict = cpufreq::ReadClockVerdict();
+  std::printf("again by cpufreq::steady_clock: %lld ns (%s), at %s",
+              static_cast<long long>(loop.count()),
+              verdict.Trusted ? "from the counter" : "from clock_gettime", std::ctime(&wall));
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

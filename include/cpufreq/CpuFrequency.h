@@ -3,6 +3,7 @@
 // the machine's own figures for it and the clocks it depends on, compare the CPUs' counters,
 // estimate the core clock, convert the counter's cycles to nanoseconds.
 
+#include "cpufreq/Clock.h"
 #include "cpufreq/ClockContext.h"
 #include "cpufreq/CoreClock.h"
 #include "cpufreq/CounterClock.h"

@@ -1,0 +1,194 @@
+// What cpufreq::steady_clock and cpufreq::system_clock cost and how far they stray from the
+// system's clocks, beside the clocks a program would otherwise use. Run by hand:
+//   bench/clock [seconds of the error run, default 60]
+//
+// Cost: rounds of 1000 calls of each clock, the clocks interleaved round by round so that a
+// change of the machine's load falls on all alike; per call, the median and the 90th percentile
+// of the rounds. "rdtsc + double multiply" is the arithmetic of the header-only TSC clocks (a
+// plain counter read and one floating-point multiply-add), written here from that description.
+//
+// Error: every 10 ms, CLOCK_MONOTONIC (and CLOCK_REALTIME) read between two readings of ours; of
+// five such brackets the tightest counts, and ours minus the clock is taken at its middle, to
+// within half its width. The largest and the 99th percentile of |error| over the run.
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cpufreq/CpuFrequency.h"
+
+#if defined(CPUFREQ_BENCH_ABSEIL)
+#include "absl/time/clock.h"
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+
+volatile std::int64_t sink = 0;
+
+std::int64_t Nanoseconds(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+std::string Load() {
+  std::ifstream in("/proc/loadavg");
+  std::string line;
+  std::getline(in, line);
+  return line.substr(0, line.find(' ', line.find(' ', line.find(' ') + 1) + 1));
+}
+
+struct Contender {
+  const char* Name;
+  std::int64_t (*Read)();
+  std::vector<double> PerCall = {};
+};
+
+double RdtscScale = 0;  // nanoseconds per cycle, for the stand-in below
+
+std::int64_t ReadStandIn() {
+  return static_cast<std::int64_t>(static_cast<double>(__builtin_ia32_rdtsc()) * RdtscScale);
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+void MeasureCost(std::vector<Contender>& contenders) {
+  constexpr int kRounds = 2000;
+  constexpr int kCalls = 1000;
+  for (int round = 0; round < kRounds; ++round) {
+    for (Contender& contender : contenders) {
+      const std::uint64_t start = cpufreq::CounterClock::ReadFenced();
+      std::int64_t accumulated = 0;
+      for (int i = 0; i < kCalls; ++i) {
+        accumulated += contender.Read();
+      }
+      const std::uint64_t end = cpufreq::CounterClock::ReadFenced();
+      sink = accumulated;
+      contender.PerCall.push_back(static_cast<double>(end - start) * RdtscScale / kCalls);
+    }
+  }
+}
+
+struct ErrorRun {
+  std::vector<double> Steady;
+  std::vector<double> System;
+  double WidestHalf = 0;
+};
+
+template <typename Ours>
+double TightestError(Ours ours, clockid_t clock, double& half) {
+  double best = 0;
+  std::int64_t narrowest = INT64_MAX;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const std::int64_t before = ours();
+    const std::int64_t theirs = Nanoseconds(clock);
+    const std::int64_t after = ours();
+    if (after - before < narrowest) {
+      narrowest = after - before;
+      best = static_cast<double>(before - theirs) + static_cast<double>(after - before) / 2;
+    }
+  }
+  half = static_cast<double>(narrowest) / 2;
+  return best;
+}
+
+ErrorRun MeasureError(int seconds) {
+  ErrorRun run;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    double half = 0;
+    run.Steady.push_back(std::fabs(
+        TightestError([] { return cpufreq::steady_clock::now().time_since_epoch().count(); },
+                      CLOCK_MONOTONIC, half)));
+    run.WidestHalf = std::max(run.WidestHalf, half);
+    run.System.push_back(std::fabs(
+        TightestError([] { return cpufreq::system_clock::now().time_since_epoch().count(); },
+                      CLOCK_REALTIME, half)));
+    run.WidestHalf = std::max(run.WidestHalf, half);
+    std::this_thread::sleep_for(10ms);
+  }
+  return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::int64_t programStart = Nanoseconds(CLOCK_MONOTONIC);
+  const auto first = cpufreq::steady_clock::now();
+  const std::int64_t firstReturned = Nanoseconds(CLOCK_MONOTONIC);
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+
+  std::printf("first now(): returned %.3f ms after main began (reading %lld ns)\n",
+              static_cast<double>(firstReturned - programStart) / 1e6,
+              static_cast<long long>(first.time_since_epoch().count()));
+  std::this_thread::sleep_for(1500ms);  // the background's checks
+  const cpufreq::ClockVerdict verdict = cpufreq::ReadClockVerdict();
+  std::printf("verdict: %s%s, rate %.3f Hz, starting figure from %s\n",
+              verdict.Trusted ? "trusted" : "refused", verdict.Complete ? "" : " (checks pending)",
+              verdict.RateHz, verdict.StartingRateSource.c_str());
+  for (const cpufreq::ClockCheck& check : verdict.Checks) {
+    std::printf("  %-13s %s  %s\n", check.Key.c_str(), check.Passed ? "pass" : "FAIL",
+                check.Detail.c_str());
+  }
+  RdtscScale = 1.0e9 / (verdict.RateHz > 0 ? verdict.RateHz : 1.0e9);
+
+  std::vector<Contender> contenders = {
+    {"cpufreq::steady_clock::now",
+     [] {
+       return static_cast<std::int64_t>(cpufreq::steady_clock::now().time_since_epoch().count());
+     }},
+    {"cpufreq::system_clock::now",
+     [] {
+       return static_cast<std::int64_t>(cpufreq::system_clock::now().time_since_epoch().count());
+     }},
+    {"clock_gettime(CLOCK_MONOTONIC)", [] { return Nanoseconds(CLOCK_MONOTONIC); }},
+    {"clock_gettime(CLOCK_REALTIME)", [] { return Nanoseconds(CLOCK_REALTIME); }},
+    {"std::chrono::steady_clock::now",
+     [] {
+       return static_cast<std::int64_t>(
+           std::chrono::steady_clock::now().time_since_epoch().count());
+     }},
+    {"rdtsc + double multiply", ReadStandIn},
+#if defined(CPUFREQ_BENCH_ABSEIL)
+    {"absl::GetCurrentTimeNanos", [] { return absl::GetCurrentTimeNanos(); }},
+#endif
+  };
+  const std::string loadBefore = Load();
+  MeasureCost(contenders);
+  std::printf("\ncost per call, ns (load %s before, %s after)\n", loadBefore.c_str(),
+              Load().c_str());
+  std::printf("%-34s %8s %8s\n", "", "median", "p90");
+  for (const Contender& contender : contenders) {
+    std::printf("%-34s %8.2f %8.2f\n", contender.Name, Percentile(contender.PerCall, 0.5),
+                Percentile(contender.PerCall, 0.9));
+  }
+
+  const std::string errorLoad = Load();
+  const ErrorRun run = MeasureError(seconds);
+  std::printf(
+      "\nerror against the system's clocks over %d s, every 10 ms, %zu samples (load %s "
+      "before, %s after; brackets resolve to %.0f ns at worst)\n",
+      seconds, run.Steady.size(), errorLoad.c_str(), Load().c_str(), run.WidestHalf);
+  std::printf("%-34s %8s %8s %8s\n", "|ours - clock|, ns", "median", "p99", "largest");
+  std::printf("%-34s %8.1f %8.1f %8.1f\n", "steady_clock vs CLOCK_MONOTONIC",
+              Percentile(run.Steady, 0.5), Percentile(run.Steady, 0.99),
+              Percentile(run.Steady, 1.0));
+  std::printf("%-34s %8.1f %8.1f %8.1f\n", "system_clock vs CLOCK_REALTIME",
+              Percentile(run.System, 0.5), Percentile(run.System, 0.99),
+              Percentile(run.System, 1.0));
+  return 0;
+}

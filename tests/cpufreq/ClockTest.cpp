@@ -1,0 +1,185 @@
+// cpufreq::steady_clock and cpufreq::system_clock through the public header: std::chrono clocks,
+// plausible on this machine, in order across CPUs and while re-anchored, and working in a child
+// after fork. No figure here is timed: real clocks get plausibility checks only.
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cpufreq/CpuFrequency.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+static_assert(std::chrono::is_clock_v<cpufreq::steady_clock>);
+static_assert(std::chrono::is_clock_v<cpufreq::system_clock>);
+static_assert(cpufreq::steady_clock::is_steady);
+static_assert(std::is_same_v<cpufreq::system_clock::time_point::clock, std::chrono::system_clock>);
+
+// Far wider than any error of the clocks: a clock this far off is not following the system's.
+constexpr auto kPlausible = 10ms;
+
+template <typename Duration>
+Duration Distance(Duration a, Duration b) {
+  return a > b ? a - b : b - a;
+}
+
+TEST(Clock, ReadsTheSystemsTimelines) {
+  const auto steadyBefore = std::chrono::steady_clock::now().time_since_epoch();
+  const auto steady = cpufreq::steady_clock::now().time_since_epoch();
+  const auto steadyAfter = std::chrono::steady_clock::now().time_since_epoch();
+  EXPECT_LT(
+      Distance<std::chrono::nanoseconds>(steady, steadyBefore + (steadyAfter - steadyBefore) / 2),
+      kPlausible);
+
+  const std::chrono::system_clock::time_point system = cpufreq::system_clock::now();
+  EXPECT_LT(Distance<std::chrono::nanoseconds>(system.time_since_epoch(),
+                                               std::chrono::system_clock::now().time_since_epoch()),
+            kPlausible);
+  const std::time_t seconds = cpufreq::system_clock::to_time_t(system);
+  EXPECT_EQ(cpufreq::system_clock::from_time_t(seconds).time_since_epoch(),
+            std::chrono::seconds(seconds));
+}
+
+TEST(Clock, VerdictGivesItsChecks) {
+  const cpufreq::ClockVerdict verdict = cpufreq::ReadClockVerdict();
+  ASSERT_FALSE(verdict.Checks.empty());
+  bool allPassed = true;
+  for (const cpufreq::ClockCheck& check : verdict.Checks) {
+    EXPECT_FALSE(check.Key.empty());
+    EXPECT_FALSE(check.Detail.empty());
+    allPassed = allPassed && check.Passed;
+  }
+  EXPECT_EQ(verdict.Trusted, allPassed);
+  if (verdict.Trusted) {
+    EXPECT_GE(verdict.RateHz, cpufreq::CounterClock::kSlowestRateHz);
+    EXPECT_LE(verdict.RateHz, cpufreq::CounterClock::kFastestRateHz);
+    EXPECT_FALSE(verdict.StartingRateSource.empty());
+  } else {
+    EXPECT_TRUE(verdict.Complete) << "a refusal is final";
+  }
+}
+
+bool Pin(int cpu) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(static_cast<std::size_t>(cpu), &set);
+  return pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
+}
+
+// Two threads on two CPUs hand a token back and forth; each reads the clock when the token
+// arrives and before it hands it on, so the readings have a known order, which the clock keeps.
+TEST(Clock, TokenPassedBetweenTwoCpusSeesTimeInOrder) {
+  const std::vector<int> cpus = cpufreq::AllowedCpus();
+  if (cpus.size() < 2) {
+    GTEST_SKIP() << "needs two CPUs";
+  }
+  constexpr int kHandOffs = 20000;
+  std::atomic<int> turn{0};
+  std::atomic<std::int64_t> last{0};
+  std::atomic<int> outOfOrder{0};
+  std::atomic<bool> pinned{true};
+  const auto player = [&](int cpu, int parity) {
+    pinned = Pin(cpu) && pinned;
+    for (int hand = parity; hand < kHandOffs; hand += 2) {
+      while (turn.load(std::memory_order_acquire) != hand) {
+      }
+      const std::int64_t now = cpufreq::steady_clock::now().time_since_epoch().count();
+      if (now < last.load(std::memory_order_relaxed)) {
+        outOfOrder.fetch_add(1, std::memory_order_relaxed);
+      }
+      last.store(now, std::memory_order_relaxed);
+      turn.store(hand + 1, std::memory_order_release);
+    }
+  };
+  std::thread first(player, cpus[0], 0);
+  std::thread second(player, cpus[1], 1);
+  first.join();
+  second.join();
+  if (!pinned) {
+    GTEST_SKIP() << "the threads could not be held on two CPUs";
+  }
+  EXPECT_EQ(outOfOrder.load(), 0);
+}
+
+// Readers on every CPU while the program re-anchors as fast as it can: no reader sees its clock
+// go back, whichever line it read.
+TEST(Clock, ReadersNeverGoBackWhileReanchored) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> backwards{0};
+  const auto reader = [&] {
+    auto previous = cpufreq::steady_clock::now();
+    while (!stop.load(std::memory_order_relaxed)) {
+      const auto now = cpufreq::steady_clock::now();
+      if (now < previous) {
+        backwards.fetch_add(1, std::memory_order_relaxed);
+      }
+      previous = now;
+    }
+  };
+  std::thread a(reader);
+  std::thread b(reader);
+  for (int round = 0; round < 2000; ++round) {
+    cpufreq::RefineClock();
+  }
+  stop = true;
+  a.join();
+  b.join();
+  EXPECT_EQ(backwards.load(), 0);
+}
+
+// The program drives the clocks itself, or nobody does; either way they read on.
+TEST(Clock, RefinementCanBeTakenOverAndGivenBack) {
+  const auto before = cpufreq::steady_clock::now();
+  cpufreq::SetClockRefinement(cpufreq::ClockRefinement::Caller);
+  cpufreq::RefineClock();
+  const auto driven = cpufreq::steady_clock::now();
+  cpufreq::SetClockRefinement(cpufreq::ClockRefinement::Off);
+  const auto off = cpufreq::steady_clock::now();
+  cpufreq::SetClockRefinement(cpufreq::ClockRefinement::Background);
+  const auto after = cpufreq::steady_clock::now();
+  EXPECT_LE(before, driven);
+  EXPECT_LE(driven, off);
+  EXPECT_LE(off, after);
+  EXPECT_LT(Distance<std::chrono::nanoseconds>(after.time_since_epoch(),
+                                               std::chrono::steady_clock::now().time_since_epoch()),
+            kPlausible);
+}
+
+// A child of fork has none of the parent's threads; its clocks still read on, in order after the
+// parent's, and start their own re-anchoring.
+TEST(Clock, ChildAfterForkHasWorkingClocks) {
+  const auto parent = cpufreq::steady_clock::now();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    bool ok = true;
+    auto previous = cpufreq::steady_clock::now();
+    ok = ok && previous >= parent;
+    // Past the line's expiry, so that the child draws a new line of its own.
+    const auto until = std::chrono::steady_clock::now() + 300ms;
+    while (std::chrono::steady_clock::now() < until) {
+      const auto now = cpufreq::steady_clock::now();
+      ok = ok && now >= previous;
+      previous = now;
+    }
+    const auto distance = Distance<std::chrono::nanoseconds>(
+        previous.time_since_epoch(), std::chrono::steady_clock::now().time_since_epoch());
+    ok = ok && distance < kPlausible;
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace

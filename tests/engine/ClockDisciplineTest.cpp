@@ -1,0 +1,224 @@
+// The clocks' line on scripted time: a counter of exactly 3 GHz, and a CLOCK_MONOTONIC that NTP
+// slews at a rate the test sets, with CLOCK_REALTIME a fixed distance from it until the test sets
+// it. Readings are checked against the scripted clock at the moment the counter was read.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <ostream>
+
+#include "engine/ClockDiscipline.h"
+#include "engine/ClockSegment.h"
+#include "engine/TimeSources.h"
+
+namespace {
+
+constexpr std::int64_t kMillisecond = 1000000;
+constexpr std::int64_t kSecond = 1000000000;
+
+class ScriptedTime : public engine::TimeSources {
+ public:
+  static constexpr std::uint64_t kCyclesPerNanosecond = 3;
+  static constexpr std::uint64_t kCounterOrigin = 123456789;
+  static constexpr std::int64_t kReadNanoseconds = 9;  // every read takes this long
+
+  std::int64_t Now = 5 * kSecond;  // true time, in nanoseconds
+
+  std::uint64_t Counter() override { return CounterAt(Take()); }
+  std::int64_t Monotonic() override { return MonotonicAt(Take()); }
+  std::int64_t Realtime() override { return MonotonicAt(Take()) + realtimeOffset_; }
+
+  std::uint64_t CounterAt(std::int64_t t) const {
+    return kCounterOrigin + kCyclesPerNanosecond * static_cast<std::uint64_t>(t);
+  }
+  std::int64_t MonotonicAt(std::int64_t t) const {
+    return base_ + std::llround(static_cast<double>(t - since_) * (1 + slewPpm_ * 1e-6));
+  }
+  std::int64_t RealtimeOffset() const { return realtimeOffset_; }
+
+  // From now on CLOCK_MONOTONIC (and CLOCK_REALTIME with it) runs ppm faster than the counter.
+  void Slew(double ppm) {
+    base_ = MonotonicAt(Now);
+    since_ = Now;
+    slewPpm_ = ppm;
+  }
+  void StepRealtime(std::int64_t nanoseconds) { realtimeOffset_ += nanoseconds; }
+
+ private:
+  std::int64_t Take() {
+    const std::int64_t t = Now;
+    Now += kReadNanoseconds;
+    return t;
+  }
+  std::int64_t base_ = 7 * kSecond;
+  std::int64_t since_ = 0;
+  double slewPpm_ = 0;
+  std::int64_t realtimeOffset_ = 1700000000 * kSecond;
+};
+
+// A clock reading with the true time its counter was read at.
+struct Taken {
+  std::int64_t TrueTime = 0;
+  engine::ClockReading Reading;
+};
+
+Taken Take(ScriptedTime& time, const engine::PublishedClock& clock) {
+  Taken taken;
+  taken.TrueTime = time.Now;
+  taken.Reading = clock.Read([&] { return time.Counter(); });
+  return taken;
+}
+
+struct SlewCase {
+  const char* Name;
+  double SlewPpm;            // applied 0.5 s after the start
+  double StartRateErrorPpm;  // how far the starting figure is off the counter's rate
+};
+
+void PrintTo(const SlewCase& row, std::ostream* out) {
+  *out << row.Name;
+}
+
+class ClockFollowsSlew : public testing::TestWithParam<SlewCase> {};
+
+// Reads the clock every 100 us for three seconds, re-anchoring every 50 ms: readings never go
+// back, never jump more than 1 us beyond the time that passed, and once the line has settled stay
+// within 50 ns of CLOCK_MONOTONIC.
+TEST_P(ClockFollowsSlew, NeverBackNoJumpAndSettles) {
+  const SlewCase& row = GetParam();
+  ScriptedTime time;
+  engine::PublishedClock clock;
+  engine::DisciplineSettings settings;
+  settings.ExpiryIntervals = 0;
+  engine::ClockDiscipline discipline(time, clock, settings);
+  discipline.Start(3.0e9 * (1 + row.StartRateErrorPpm * 1e-6));
+
+  const std::int64_t start = time.Now;
+  Taken previous = Take(time, clock);
+  std::int64_t nextAnchor = start + settings.IntervalNanoseconds;
+  bool slewed = false;
+  std::int64_t worstSettled = 0;
+  while (time.Now < start + 3 * kSecond) {
+    time.Now += 100000;
+    if (!slewed && time.Now >= start + kSecond / 2) {
+      time.Slew(row.SlewPpm);
+      slewed = true;
+    }
+    if (time.Now >= nextAnchor) {
+      discipline.Reanchor();
+      nextAnchor += settings.IntervalNanoseconds;
+    }
+    const Taken now = Take(time, clock);
+    ASSERT_TRUE(now.Reading.Current && now.Reading.Counting);
+    const std::int64_t step =
+        now.Reading.MonotonicNanoseconds - previous.Reading.MonotonicNanoseconds;
+    const std::int64_t passed =
+        time.MonotonicAt(now.TrueTime) - time.MonotonicAt(previous.TrueTime);
+    ASSERT_GE(step, 0) << "at " << (now.TrueTime - start) << " ns";
+    ASSERT_LE(step - passed, 1000) << "at " << (now.TrueTime - start) << " ns";
+    if (now.TrueTime > start + 2 * kSecond) {
+      worstSettled = std::max(worstSettled, std::abs(now.Reading.MonotonicNanoseconds -
+                                                     time.MonotonicAt(now.TrueTime)));
+    }
+    previous = now;
+  }
+  EXPECT_LE(worstSettled, 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Slews, ClockFollowsSlew,
+                         testing::Values(SlewCase{"Faster500ppm", 500, 0},
+                                         SlewCase{"Slower500ppm", -500, 0},
+                                         SlewCase{"StartFigureHigh", 0, 300},
+                                         SlewCase{"StartFigureLowThenSlower", -500, -300}),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
+// A line more than a millisecond behind the clock (a resume, a start from a poor figure) is
+// moved up to it: the one forward jump the line makes.
+TEST(ClockDiscipline, LineFarBehindStepsForwardOnce) {
+  ScriptedTime time;
+  engine::PublishedClock clock;
+  engine::DisciplineSettings settings;
+  settings.ExpiryIntervals = 0;
+  engine::ClockDiscipline discipline(time, clock, settings);
+  discipline.Start(3.0e9 * 1.05);  // the line runs 5% slow
+  time.Now += settings.IntervalNanoseconds;
+  const Taken before = Take(time, clock);
+  ASSERT_LT(before.Reading.MonotonicNanoseconds - time.MonotonicAt(before.TrueTime), -kMillisecond);
+  discipline.Reanchor();
+  const Taken after = Take(time, clock);
+  EXPECT_GT(after.Reading.MonotonicNanoseconds, before.Reading.MonotonicNanoseconds);
+  EXPECT_LE(std::abs(after.Reading.MonotonicNanoseconds - time.MonotonicAt(after.TrueTime)), 100);
+}
+
+struct StepCase {
+  const char* Name;
+  std::int64_t StepNanoseconds;
+};
+
+void PrintTo(const StepCase& row, std::ostream* out) {
+  *out << row.Name;
+}
+
+class RealtimeStep : public testing::TestWithParam<StepCase> {};
+
+// Setting CLOCK_REALTIME moves system_clock's offset at the next re-anchoring, not before, and
+// leaves the steady line alone.
+TEST_P(RealtimeStep, MovesAtNextAnchor) {
+  ScriptedTime time;
+  engine::PublishedClock clock;
+  engine::ClockDiscipline discipline(time, clock, engine::DisciplineSettings{});
+  discipline.Start(3.0e9);
+  time.Now += kMillisecond;
+  discipline.Reanchor();
+  const std::int64_t offset = Take(time, clock).Reading.RealtimeOffset;
+  EXPECT_EQ(offset, time.RealtimeOffset());
+
+  time.StepRealtime(GetParam().StepNanoseconds);
+  EXPECT_EQ(Take(time, clock).Reading.RealtimeOffset, offset);
+  const Taken steadyBefore = Take(time, clock);
+  discipline.Reanchor();
+  const Taken after = Take(time, clock);
+  EXPECT_EQ(after.Reading.RealtimeOffset, offset + GetParam().StepNanoseconds);
+  EXPECT_GE(after.Reading.MonotonicNanoseconds, steadyBefore.Reading.MonotonicNanoseconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RealtimeStep,
+                         testing::Values(StepCase{"Forward", 3 * kSecond},
+                                         StepCase{"Back", -3 * kSecond},
+                                         StepCase{"BackOneMicrosecond", -1000}),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
+// Refused, the clocks read clock_gettime: the line says so and never goes stale.
+TEST(ClockDiscipline, FallbackStopsCounting) {
+  ScriptedTime time;
+  engine::PublishedClock clock;
+  engine::ClockDiscipline discipline(time, clock, engine::DisciplineSettings{});
+  EXPECT_FALSE(Take(time, clock).Reading.Current) << "no line before the first";
+  discipline.Start(3.0e9);
+  EXPECT_TRUE(Take(time, clock).Reading.Counting);
+  discipline.Fallback();
+  time.Now += 100 * kSecond;
+  const engine::ClockReading reading = Take(time, clock).Reading;
+  EXPECT_TRUE(reading.Current);
+  EXPECT_FALSE(reading.Counting);
+}
+
+// A line goes stale ExpiryIntervals intervals after its anchor, so that readers ask for a new one
+// when nobody re-anchored (a child after fork, a stalled thread).
+TEST(ClockDiscipline, LineGoesStaleAfterItsIntervals) {
+  ScriptedTime time;
+  engine::PublishedClock clock;
+  engine::DisciplineSettings settings;
+  settings.ExpiryIntervals = 4;
+  engine::ClockDiscipline discipline(time, clock, settings);
+  discipline.Start(3.0e9);
+  time.Now += 4 * settings.IntervalNanoseconds - kMillisecond;
+  EXPECT_TRUE(Take(time, clock).Reading.Current);
+  time.Now += 2 * kMillisecond;
+  EXPECT_FALSE(Take(time, clock).Reading.Current);
+  discipline.Reanchor();
+  EXPECT_TRUE(Take(time, clock).Reading.Current);
+}
+
+}  // namespace

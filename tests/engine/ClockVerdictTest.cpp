@@ -1,0 +1,117 @@
+// The verdict on the counter as a stand-in for the system clock, case by case: what the machine
+// says, and whether the clocks trust the counter and why not.
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "engine/ClockVerdict.h"
+
+namespace {
+
+using engine::ClockEvidence;
+
+ClockEvidence Guest(std::uint8_t flags) {
+  ClockEvidence evidence;
+  evidence.InvariantCounter = true;
+  evidence.ClockSource = "kvm-clock";
+  evidence.Pvclock = engine::PvclockScaling{2147483648u, 1, flags};
+  evidence.CounterHz = 3.0e9;
+  return evidence;
+}
+
+ClockEvidence TscHost() {
+  ClockEvidence evidence;
+  evidence.InvariantCounter = true;
+  evidence.ClockSource = "tsc";
+  evidence.CounterHz = 3.0e9;
+  return evidence;
+}
+
+ClockEvidence Checked(ClockEvidence evidence, std::int64_t lower, std::int64_t upper,
+                      double measuredHz) {
+  cpufreq::OffsetBounds bounds;
+  bounds.LowerCycles = lower;
+  bounds.UpperCycles = upper;
+  evidence.Offsets = std::vector<engine::CpuPairOffset>{{0, 1, bounds}};
+  evidence.MeasuredHz = measuredHz;
+  evidence.KernelHz = 3.0e9;
+  return evidence;
+}
+
+ClockEvidence Without(ClockEvidence evidence, bool invariant) {
+  evidence.InvariantCounter = invariant;
+  return evidence;
+}
+
+ClockEvidence MarkedHpet() {
+  ClockEvidence evidence = TscHost();
+  evidence.ClockSource = "hpet";
+  evidence.UnstableMark = "clocksource: Marking TSC unstable due to clocksource watchdog";
+  return evidence;
+}
+
+ClockEvidence NoCounter() {
+  ClockEvidence evidence;
+  evidence.Counter = engine::CounterKind::None;
+  return evidence;
+}
+
+struct VerdictCase {
+  const char* Name;
+  ClockEvidence Evidence;
+  bool Trusted;
+  bool Complete;
+  const char* FailedCheck;  // the check that refuses, with a word its detail holds
+  const char* DetailHolds;
+};
+
+void PrintTo(const VerdictCase& row, std::ostream* out) {
+  *out << row.Name;
+}
+
+class Verdict : public testing::TestWithParam<VerdictCase> {};
+
+TEST_P(Verdict, TrustsOrRefusesWithReason) {
+  const VerdictCase& row = GetParam();
+  const cpufreq::ClockVerdict verdict = engine::DecideVerdict(row.Evidence);
+  EXPECT_EQ(verdict.Trusted, row.Trusted);
+  EXPECT_EQ(verdict.Complete, row.Complete);
+  int failed = 0;
+  for (const cpufreq::ClockCheck& check : verdict.Checks) {
+    if (!check.Passed) {
+      ++failed;
+      EXPECT_EQ(check.Key, row.FailedCheck);
+      EXPECT_NE(check.Detail.find(row.DetailHolds), std::string::npos) << check.Detail;
+    }
+  }
+  EXPECT_EQ(failed, row.Trusted ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Verdict,
+    testing::Values(
+        VerdictCase{"TscClockSource", TscHost(), true, false, "", ""},
+        VerdictCase{"KvmClockStableFlag", Guest(engine::kPvclockTscStableBit), true, false, "", ""},
+        VerdictCase{"KvmClockNoStableFlag", Guest(0), false, true, "kernel_clock",
+                    "does not declare"},
+        VerdictCase{"NoInvariantCounter", Without(TscHost(), false), false, true, "counter",
+                    "invariant"},
+        VerdictCase{"HpetAfterUnstableMark", MarkedHpet(), false, true, "kernel_clock",
+                    "Marking TSC unstable"},
+        VerdictCase{"NoCounterToRead", NoCounter(), false, true, "counter", "no counter"},
+        VerdictCase{"AllChecked", Checked(TscHost(), -300, 300, 3.0e9 * (1 + 400e-6)), true, true,
+                    "", ""},
+        // 100 ns at 3 GHz is 300 cycles: an offset certainly beyond it refuses.
+        VerdictCase{"OffsetBeyondBound", Checked(TscHost(), 301, 900, 3.0e9), false, true,
+                    "offsets", "beyond"},
+        VerdictCase{"OffsetBelowMinusBound", Checked(TscHost(), -900, -301, 3.0e9), false, true,
+                    "offsets", "beyond"},
+        VerdictCase{"OffsetBoundsCross", Checked(TscHost(), 50, -50, 3.0e9), false, true, "offsets",
+                    "moved against"},
+        VerdictCase{"RateDisagrees", Checked(TscHost(), 0, 0, 3.0e9 * (1 - 1100e-6)), false, true,
+                    "rate", "ppm"}),
+    [](const auto& row) { return std::string(row.param.Name); });
+
+}  // namespace
