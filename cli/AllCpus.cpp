@@ -1,5 +1,6 @@
 #include "cli/AllCpus.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -17,16 +18,47 @@ std::string Nanoseconds(long double value) {
   return platform::FloatToStrF(value, platform::FloatFormat::Fixed, 12, 1);
 }
 
+bool Listed(const std::vector<int>& cpus, int cpu) {
+  return std::binary_search(cpus.begin(), cpus.end(), cpu);
+}
+
+// Whether the kernel runs cpu now; an unreadable list says nothing against it.
+bool Online(Library& library, int cpu) {
+  const std::vector<int> online = library.OnlineCpus();
+  return online.empty() || Listed(online, cpu);
+}
+
 CpuRate MeasureOn(Library& library, int cpu, long double seconds) {
   CpuRate rate;
   rate.Cpu = cpu;
+  if (!Online(library, cpu)) {
+    rate.Unavailable = kOfflineReason;
+    return rate;
+  }
   const cpufreq::RateResult result = library.MeasureRateOn(cpu, WaitOf(seconds));
   if (!result) {
-    rate.Unavailable = FailureText(result);
+    rate.WentOffline = !Online(library, cpu);
+    rate.Unavailable = rate.WentOffline ? kOfflineReason : FailureText(result);
     return rate;
   }
   rate.Result = result.Value;
   return rate;
+}
+
+CpuOffset CompareWith(Library& library, int first, int cpu, int roundTrips) {
+  CpuOffset offset;
+  offset.Cpu = cpu;
+  if (!Online(library, cpu)) {
+    offset.Unavailable = kOfflineReason;
+    return offset;
+  }
+  const cpufreq::OffsetResult result = library.MeasureOffset(first, cpu, roundTrips);
+  if (result) {
+    offset.Bounds = result.Value;
+  } else {
+    offset.Unavailable = Online(library, cpu) ? FailureText(result) : kOfflineReason;
+  }
+  return offset;
 }
 
 }  // namespace
@@ -38,11 +70,23 @@ AllCpusFindings MeasureAllCpus(Library& library, long double seconds, int roundT
   if (cpus.empty()) {
     throw platform::Error("The CPUs this process may use cannot be read");
   }
-  findings.FirstCpu = cpus.front();
+  // Every CPU present, and any the process may use that the list left out.
+  std::vector<int> listed = library.PresentCpus();
+  listed.insert(listed.end(), cpus.begin(), cpus.end());
+  std::sort(listed.begin(), listed.end());
+  listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+
   findings.NanosecondsPerCycle = platform::Divide(kNanosecondsPerSecond, meanHz);
   std::vector<long double> rates;
-  for (const int cpu : cpus) {
-    findings.Rates.push_back(MeasureOn(library, cpu, seconds));
+  for (const int cpu : listed) {
+    if (Listed(cpus, cpu)) {
+      findings.Rates.push_back(MeasureOn(library, cpu, seconds));
+    } else {
+      CpuRate rate;
+      rate.Cpu = cpu;
+      rate.Unavailable = Online(library, cpu) ? kNotAllowedReason : kOfflineReason;
+      findings.Rates.push_back(rate);
+    }
     if (findings.Rates.back().Result) {
       rates.push_back(findings.Rates.back().Result->Hz);
     }
@@ -50,17 +94,14 @@ AllCpusFindings MeasureAllCpus(Library& library, long double seconds, int roundT
   if (!rates.empty()) {
     findings.Spread = Summarise(rates);
   }
-  for (std::size_t i = 1; i < cpus.size(); ++i) {
-    CpuOffset offset;
-    offset.Cpu = cpus[i];
-    const cpufreq::OffsetResult result =
-        library.MeasureOffset(findings.FirstCpu, cpus[i], roundTrips);
-    if (result) {
-      offset.Bounds = result.Value;
-    } else {
-      offset.Unavailable = FailureText(result);
+  // The offsets are taken from the first CPU the process may use that is still online.
+  const auto first =
+      std::find_if(cpus.begin(), cpus.end(), [&](int cpu) { return Online(library, cpu); });
+  findings.FirstCpu = first == cpus.end() ? cpus.front() : *first;
+  for (const int cpu : cpus) {
+    if (cpu != findings.FirstCpu) {
+      findings.Offsets.push_back(CompareWith(library, findings.FirstCpu, cpu, roundTrips));
     }
-    findings.Offsets.push_back(offset);
   }
   return findings;
 }

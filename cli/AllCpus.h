@@ -11,10 +11,16 @@
 
 namespace cli {
 
+// Why a CPU the machine has was not measured, besides a failed measurement.
+inline constexpr const char* kOfflineReason = "offline";
+inline constexpr const char* kNotAllowedReason = "not among the CPUs this process may use";
+
 struct CpuRate {
   int Cpu = 0;
   std::optional<cpufreq::Rate> Result;
   std::string Unavailable;  // why there is no result
+  // Offline after its measurement failed: the kernel took the thread off it mid-measurement.
+  bool WentOffline = false;
 };
 
 struct CpuOffset {
@@ -37,9 +43,11 @@ struct AllCpusFindings {
   std::string LogUnavailable;  // why the log could not be searched; empty when it was
 };
 
-// Measures each CPU the process may use in turn for seconds, then exchanges roundTrips
-// messages between the first CPU and each other one. meanHz turns cycles into nanoseconds. A CPU
-// whose measurement fails is listed with the reason, and the others are measured all the same.
+// Lists every CPU the machine has and measures each one the process may use in turn for seconds,
+// then exchanges roundTrips messages between the first CPU and each other one. meanHz turns cycles
+// into nanoseconds. A CPU that is offline, or that the process may not use, is listed with that
+// reason (kOfflineReason, kNotAllowedReason); one whose measurement fails, with the failure, or as
+// offline when it is offline afterwards; the others are measured all the same.
 AllCpusFindings MeasureAllCpus(Library& library, long double seconds, int roundTrips,
                                long double meanHz);
 

@@ -22,8 +22,12 @@ std::string Tenths(long double value) {
 
 std::string RateLine(const CpuRate& rate) {
   std::string text = "  CPU " + std::to_string(rate.Cpu) + ": ";
+  if (rate.WentOffline) {
+    return text + "offline (taken offline while it was measured)\n";
+  }
   if (!rate.Result) {
-    return text + "not measured: " + rate.Unavailable + "\n";
+    const bool offline = rate.Unavailable == kOfflineReason;
+    return text + (offline ? "" : "not measured: ") + rate.Unavailable + "\n";
   }
   const cpufreq::Rate& r = *rate.Result;
   return text + Number(r.Hz) + " Hz  +/- " + Number(r.UncertaintyHz) + " Hz (" +

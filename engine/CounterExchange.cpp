@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "cpufreq/CounterClock.h"
 #include "engine/CounterWithCpu.h"
 #include "engine/Host.h"
 #include "engine/MeasureFailure.h"
@@ -77,10 +78,10 @@ std::vector<RoundTrip> ExchangeThroughCacheLine(Host& host, int first, int secon
       line.Abandoned = true;
     }
     for (std::size_t i = 0; completed && i < count; ++i) {
-      trips[i].SentFirst = ReadCounterWithCpu(trips[i].SentFirstCpu);
+      trips[i].SentFirst = cpufreq::CounterClock::ReadFenced();
       line.Word.store(2 * i + 1, std::memory_order_release);
       completed = AwaitWord(line, 2 * i + 2);
-      trips[i].AnsweredFirst = ReadCounterWithCpu(trips[i].AnsweredFirstCpu);
+      trips[i].AnsweredFirst = ReadCounterWithCpu(trips[i].FirstCpu);
     }
   }
   answering.join();
@@ -92,7 +93,7 @@ std::vector<RoundTrip> ExchangeThroughCacheLine(Host& host, int first, int secon
   }
   for (std::size_t i = 0; i < count; ++i) {
     trips[i].SeenSecond = seen[i];
-    trips[i].SeenSecondCpu = seenCpu[i];
+    trips[i].SecondCpu = seenCpu[i];
   }
   return trips;
 }

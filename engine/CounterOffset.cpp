@@ -45,9 +45,8 @@ void CheckEachSideStayed(const std::vector<RoundTrip>& trips, int first, int sec
     }
   };
   for (const RoundTrip& trip : trips) {
-    check(first, trip.SentFirstCpu);
-    check(second, trip.SeenSecondCpu);
-    check(first, trip.AnsweredFirstCpu);
+    check(first, trip.FirstCpu);
+    check(second, trip.SecondCpu);
   }
 }
 

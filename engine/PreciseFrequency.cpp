@@ -44,9 +44,13 @@ class BracketSource {
 
   Bracket Take() {
     Bracket b;
-    b.counterBefore = Counter();
+    b.counterBefore = Counter(host_.ReadFencedCounter(), -1);
     b.clockNanoseconds = Clock();
-    b.counterAfter = Counter();
+    // The closing read says on which CPU the bracket was taken: a thread moved off its CPU shows
+    // in the first bracket that ends after the move. One such read a bracket costs less than two.
+    int cpu = -1;
+    const std::uint64_t after = host_.ReadFencedCounterWithCpu(cpu);
+    b.counterAfter = Counter(after, cpu);
     return b;
   }
 
@@ -69,9 +73,8 @@ class BracketSource {
   }
 
  private:
-  std::uint64_t Counter() {
-    int cpu = -1;
-    const std::uint64_t counter = host_.ReadFencedCounterWithCpu(cpu);
+  // A counter reading, taken on cpu (-1: not known).
+  std::uint64_t Counter(std::uint64_t counter, int cpu) {
     // Before the step back is checked: a thread moved to another CPU may see that CPU's counter
     // behind, and the move is the reason.
     if (cpu >= 0 && cpu != lastCpu_) {
@@ -80,6 +83,15 @@ class BracketSource {
     // Compared as a signed step, so that a counter wrapping past 2^64 during the wait is a step
     // forward.
     if (hasCounter_ && static_cast<std::int64_t>(counter - lastCounter_) < 0) {
+      // A read that does not say its CPU may be the first on another CPU, whose counter is behind:
+      // a read that does say tells the move from a counter that really stepped back.
+      if (cpu < 0) {
+        int now = -1;
+        host_.ReadFencedCounterWithCpu(now);
+        if (now >= 0 && now != lastCpu_) {
+          Ran(now);
+        }
+      }
       throw MeasureFailure(cpufreq::MeasureError::ClockWentBackwards);
     }
     lastCounter_ = counter;

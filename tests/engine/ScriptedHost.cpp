@@ -36,11 +36,11 @@ std::uint64_t ScriptedHost::ReadFencedCounter() {
   return reading;
 }
 
-std::uint64_t ScriptedHost::ReadFencedCounterWithCpu(int& cpu) {
+int ScriptedHost::RunningCpu() {
   const int held = Pinned ? CpuToPin : -1;
-  cpu = Pinned ? CpuToPin : CurrentCpu();
+  int cpu = Pinned ? CpuToPin : CurrentCpu();
   for (const Migration& m : Migrations) {
-    if (m.Held == held && readsSinceHeld_ >= m.FromRead) {
+    if (m.Held == held && bracketsSinceHeld_ >= m.FromBracket) {
       cpu = m.To;
       if (m.TakesHeldOffline) {
         std::vector<int> online = OnlineCpus();
@@ -49,8 +49,14 @@ std::uint64_t ScriptedHost::ReadFencedCounterWithCpu(int& cpu) {
       }
     }
   }
-  ++readsSinceHeld_;
-  return ReadFencedCounter();
+  return cpu;
+}
+
+std::uint64_t ScriptedHost::ReadFencedCounterWithCpu(int& cpu) {
+  cpu = RunningCpu();
+  const std::uint64_t reading = ReadFencedCounter();
+  ++bracketsSinceHeld_;
+  return reading;
 }
 
 std::int64_t ScriptedHost::ReadClockNanoseconds() {
@@ -114,7 +120,7 @@ bool ScriptedHost::SetAffinity(const std::vector<int>& cpus) {
   }
   Moves.push_back(cpu);
   Pinned = true;
-  readsSinceHeld_ = 0;
+  bracketsSinceHeld_ = 0;
   CpuToPin = cpu;
   const auto rate = CyclesPerNanosecondOn.find(cpu);
   if (rate != CyclesPerNanosecondOn.end()) {
@@ -135,10 +141,9 @@ std::vector<engine::RoundTrip> ScriptedHost::Exchange(int first, int second, int
     const auto [there, back] = Delays[static_cast<std::size_t>(i) % Delays.size()];
     engine::RoundTrip trip;
     trip.SentFirst = now;
-    trip.SentFirstCpu = first;
-    trip.AnsweredFirstCpu = first;
+    trip.FirstCpu = first;
     const auto moved = SecondRunsOn.find(second);
-    trip.SeenSecondCpu = moved == SecondRunsOn.end() ? second : moved->second;
+    trip.SecondCpu = moved == SecondRunsOn.end() ? second : moved->second;
     trip.SeenSecond = now + there + static_cast<std::uint64_t>(OffsetCycles[second]);
     trip.AnsweredFirst = now + there + back;
     trips.push_back(trip);

@@ -49,12 +49,13 @@ class ScriptedHost : public engine::Host {
   // The CPUs the machine has and those online; unset: the CPUs the thread may run on.
   std::optional<std::vector<int>> Present;
   std::optional<std::vector<int>> Online;
-  // The kernel moving the thread: from counter read FromRead on (numbered from 0 since the thread
-  // was last held on one CPU, or since the start), the reads of a thread held on Held (-1: of one
-  // held nowhere) are taken on CPU To; with TakesHeldOffline, Held is offline from then on.
+  // The kernel moving the thread: from bracket FromBracket on (numbered from 0 since the thread
+  // was last held on one CPU, or since the start; each bracket's closing read says its CPU), the
+  // reads of a thread held on Held (-1: of one held nowhere) are taken on CPU To; with
+  // TakesHeldOffline, Held is offline from then on.
   struct Migration {
     int Held = -1;
-    int FromRead = 0;
+    int FromBracket = 0;
     int To = 0;
     bool TakesHeldOffline = false;
   };
@@ -99,6 +100,8 @@ class ScriptedHost : public engine::Host {
 
   std::uint64_t ReadFencedCounter() override;
   std::uint64_t ReadFencedCounterWithCpu(int& cpu) override;
+  // The CPU the thread runs on for the bracket under way, as Migrations script it.
+  int RunningCpu();
   std::int64_t ReadClockNanoseconds() override;
   engine::CpuidRegisters Cpuid(std::uint32_t leaf) override;
   int CurrentCpu() override;
@@ -121,7 +124,7 @@ class ScriptedHost : public engine::Host {
  private:
   bool lastReadWasCounter_ = false;
   int counterReads_ = 0;
-  int readsSinceHeld_ = 0;
+  int bracketsSinceHeld_ = 0;
 };
 
 }  // namespace testing_support

@@ -22,12 +22,13 @@ using namespace std::chrono_literals;
 using testing_support::ScriptedHost;
 
 // A host whose counters stand apart: every CPU but the one the thread is held on reads this far
-// behind, so that a moved thread also sees its counter step back.
+// behind, so that a moved thread sees its counter step back at the first read after the move,
+// the opening read of a bracket, which does not say its CPU.
 struct ApartCounters : ScriptedHost {
   std::uint64_t BehindCycles = 0;
-  std::uint64_t ReadFencedCounterWithCpu(int& cpu) override {
-    const std::uint64_t reading = ScriptedHost::ReadFencedCounterWithCpu(cpu);
-    return Pinned && cpu != CpuToPin ? reading - BehindCycles : reading;
+  std::uint64_t ReadFencedCounter() override {
+    const std::uint64_t reading = ScriptedHost::ReadFencedCounter();
+    return Pinned && RunningCpu() != CpuToPin ? reading - BehindCycles : reading;
   }
 };
 
@@ -35,7 +36,7 @@ struct MoveCase {
   const char* What;
   int On;  // MeasureRateOn this CPU; -1: MeasureRate where the thread runs (CPU 1)
   bool AllowUnpinned;
-  int FromRead;
+  int FromBracket;
   int To;
   std::uint64_t BehindCycles;
   const char* Detail;
@@ -52,7 +53,7 @@ TEST_P(HeldThreadMoved, FailsNamingTheCpusAndGivesTheThreadBack) {
   ApartCounters host;
   host.BehindCycles = c.BehindCycles;
   const int held = c.On >= 0 ? c.On : host.CpuToPin;
-  host.Migrations = {{held, c.FromRead, c.To}};
+  host.Migrations = {{held, c.FromBracket, c.To}};
   cpufreq::MeasureSettings settings;
   settings.AllowUnpinned = c.AllowUnpinned;
   const cpufreq::RateResult result =
@@ -123,14 +124,13 @@ TEST(OffsetExchange, ASideThatLeftItsCpuFailsTheExchange) {
     const char* Detail;  // nullptr: the trip stayed
   };
   const Row rows[] = {
-      {{1, 2, 3, 0, 1, 0}, nullptr},
-      {{1, 2, 3, -1, -1, -1}, nullptr},  // the system did not say
-      {{1, 2, 3, 1, 1, 0}, "the thread held on CPU 0 ran on CPU 1 during the exchange"},
-      {{1, 2, 3, 0, 1, 2}, "the thread held on CPU 0 ran on CPU 2 during the exchange"},
-      {{1, 2, 3, 0, 0, 0}, "the thread held on CPU 1 ran on CPU 0 during the exchange"},
+      {{1, 2, 3, 0, 1}, nullptr},
+      {{1, 2, 3, -1, -1}, nullptr},  // the system did not say
+      {{1, 2, 3, 1, 1}, "the thread held on CPU 0 ran on CPU 1 during the exchange"},
+      {{1, 2, 3, 0, 0}, "the thread held on CPU 1 ran on CPU 0 during the exchange"},
   };
   for (const Row& row : rows) {
-    const std::vector<engine::RoundTrip> trips = {{1, 2, 3, 0, 1, 0}, row.Trip};
+    const std::vector<engine::RoundTrip> trips = {{1, 2, 3, 0, 1}, row.Trip};
     try {
       engine::CheckEachSideStayed(trips, 0, 1);
       EXPECT_EQ(row.Detail, nullptr);
