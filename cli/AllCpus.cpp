@@ -1,8 +1,10 @@
 #include "cli/AllCpus.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <sstream>
+#include <thread>
 
 #include "platform/Errors.h"
 #include "platform/FloatChecks.h"
@@ -28,7 +30,24 @@ bool Online(Library& library, int cpu) {
   return online.empty() || Listed(online, cpu);
 }
 
-CpuRate MeasureOn(Library& library, int cpu, long double seconds) {
+// Whether cpu went offline after a measurement on it ended with error. The kernel moves the
+// thread off a CPU it takes down before it takes the CPU off its online list, so a thread moved
+// off its CPU waits up to grace for the list to say so.
+bool WentOffline(Library& library, int cpu, cpufreq::MeasureError error,
+                 std::chrono::milliseconds grace) {
+  constexpr std::chrono::milliseconds kStep{10};
+  for (auto waited = std::chrono::milliseconds::zero();; waited += kStep) {
+    if (!Online(library, cpu)) {
+      return true;
+    }
+    if (error != cpufreq::MeasureError::ThreadMoved || waited >= grace) {
+      return false;
+    }
+    std::this_thread::sleep_for(kStep);
+  }
+}
+
+CpuRate MeasureOn(Library& library, int cpu, long double seconds, std::chrono::milliseconds grace) {
   CpuRate rate;
   rate.Cpu = cpu;
   if (!Online(library, cpu)) {
@@ -37,7 +56,7 @@ CpuRate MeasureOn(Library& library, int cpu, long double seconds) {
   }
   const cpufreq::RateResult result = library.MeasureRateOn(cpu, WaitOf(seconds));
   if (!result) {
-    rate.WentOffline = !Online(library, cpu);
+    rate.WentOffline = WentOffline(library, cpu, result.Error, grace);
     rate.Unavailable = rate.WentOffline ? kOfflineReason : FailureText(result);
     return rate;
   }
@@ -56,7 +75,9 @@ CpuOffset CompareWith(Library& library, int first, int cpu, int roundTrips) {
   if (result) {
     offset.Bounds = result.Value;
   } else {
-    offset.Unavailable = Online(library, cpu) ? FailureText(result) : kOfflineReason;
+    offset.Unavailable = WentOffline(library, cpu, result.Error, std::chrono::milliseconds::zero())
+                             ? kOfflineReason
+                             : FailureText(result);
   }
   return offset;
 }
@@ -64,7 +85,7 @@ CpuOffset CompareWith(Library& library, int first, int cpu, int roundTrips) {
 }  // namespace
 
 AllCpusFindings MeasureAllCpus(Library& library, long double seconds, int roundTrips,
-                               long double meanHz) {
+                               long double meanHz, std::chrono::milliseconds offlineGrace) {
   AllCpusFindings findings;
   const std::vector<int> cpus = library.AllowedCpus();
   if (cpus.empty()) {
@@ -80,7 +101,7 @@ AllCpusFindings MeasureAllCpus(Library& library, long double seconds, int roundT
   std::vector<long double> rates;
   for (const int cpu : listed) {
     if (Listed(cpus, cpu)) {
-      findings.Rates.push_back(MeasureOn(library, cpu, seconds));
+      findings.Rates.push_back(MeasureOn(library, cpu, seconds, offlineGrace));
     } else {
       CpuRate rate;
       rate.Cpu = cpu;

@@ -76,7 +76,9 @@ struct AllCpusTest : ::testing::Test {
   FailingCounters host;
   testing_support::ScriptedMachine classic;
   testing_support::ScriptedLibrary library{host, classic};
-  cli::AllCpusFindings Measure() { return cli::MeasureAllCpus(library, 0.01L, 50, 2.0e9L); }
+  cli::AllCpusFindings Measure() {
+    return cli::MeasureAllCpus(library, 0.01L, 50, 2.0e9L, std::chrono::milliseconds::zero());
+  }
 };
 
 TEST_F(AllCpusTest, EachCpuIsMeasuredOnItselfAndEachOtherIsComparedWithTheFirst) {
