@@ -1,12 +1,16 @@
 // What libcpufreq's calls cost: a counter read (plain and fenced) and a conversion of cycles to
 // nanoseconds and back, per call, through the public headers alone, as a program using the library
 // sees them. Each figure is the fastest of several rounds of many calls (the load of a shared
-// machine only ever adds), with the median beside it. Run by hand: bench/library
+// machine only ever adds), with the median beside it. Then the fenced read with and without the
+// CPU's number, alone and as the two ends of a clock read's bracket, in alternating rounds so that
+// a change of load falls on both: the median and the 90th percentile of the rounds. Run by hand:
+// bench/library
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -58,6 +62,53 @@ void Report(const char* name, Body body) {
   std::printf("%-44s %8.2f %8.2f\n", name, perCall.front(), perCall[perCall.size() / 2]);
 }
 
+constexpr int kAlternatingRounds = 41;
+constexpr std::uint64_t kAlternatingCalls = 2000000;
+
+struct Spread {
+  double Median = 0;
+  double Percentile90 = 0;
+};
+
+Spread Percentiles(std::vector<double> perCall) {
+  std::sort(perCall.begin(), perCall.end());
+  return {perCall[perCall.size() / 2], perCall[perCall.size() * 9 / 10]};
+}
+
+template <typename Body>
+double NanosecondsPerCall(Body body) {
+  const auto start = std::chrono::steady_clock::now();
+  std::uint64_t accumulated = 0;
+  for (std::uint64_t i = 0; i < kAlternatingCalls; ++i) {
+    accumulated += body();
+  }
+  const auto end = std::chrono::steady_clock::now();
+  sink = accumulated;
+  return std::chrono::duration<double, std::nano>(end - start).count() /
+         static_cast<double>(kAlternatingCalls);
+}
+
+// Rounds of first and second taken in turn: the median and 90th percentile of each.
+template <typename First, typename Second>
+void CompareAlternating(const char* firstName, First first, const char* secondName, Second second) {
+  std::vector<double> a;
+  std::vector<double> b;
+  for (int round = 0; round < kAlternatingRounds; ++round) {
+    a.push_back(NanosecondsPerCall(first));
+    b.push_back(NanosecondsPerCall(second));
+  }
+  const Spread sa = Percentiles(a);
+  const Spread sb = Percentiles(b);
+  std::printf("%-44s %8.2f %8.2f\n", firstName, sa.Median, sa.Percentile90);
+  std::printf("%-44s %8.2f %8.2f\n", secondName, sb.Median, sb.Percentile90);
+}
+
+std::uint64_t ClockNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_RAW, &now);
+  return static_cast<std::uint64_t>(now.tv_nsec);
+}
+
 }  // namespace
 
 int main() {
@@ -94,6 +145,29 @@ int main() {
   Report("for scale: steady_clock::now()", [](std::uint64_t, std::uint64_t) {
     return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   });
+
+  std::printf("\n%-44s %8s %8s\n", "alternating rounds", "median", "p90");
+  int cpu = 0;
+  CompareAlternating(
+      "ReadFenced (lfence; rdtsc; lfence)", [] { return cpufreq::CounterClock::ReadFenced(); },
+      "ReadFencedWithCpu (rdtscp; lfence)",
+      [&cpu] {
+        return cpufreq::CounterClock::ReadFencedWithCpu(cpu) + static_cast<unsigned>(cpu);
+      });
+  CompareAlternating(
+      "bracket: ReadFenced, clock, ReadFenced",
+      [] {
+        const std::uint64_t before = cpufreq::CounterClock::ReadFenced();
+        const std::uint64_t now = ClockNanoseconds();
+        return cpufreq::CounterClock::ReadFenced() - before + now;
+      },
+      "bracket: ReadFenced, clock, ReadFencedWithCpu",
+      [&cpu] {
+        const std::uint64_t before = cpufreq::CounterClock::ReadFenced();
+        const std::uint64_t now = ClockNanoseconds();
+        return cpufreq::CounterClock::ReadFencedWithCpu(cpu) - before + now +
+               static_cast<unsigned>(cpu);
+      });
 
   std::printf("\nload average at end: %s\n", FirstLine("/proc/loadavg").c_str());
   return std::fflush(stdout) == 0 ? 0 : 1;

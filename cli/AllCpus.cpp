@@ -1,7 +1,10 @@
 #include "cli/AllCpus.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <sstream>
+#include <thread>
 
 #include "cli/Numbers.h"
 #include "cli/ReportUnits.h"
@@ -12,32 +15,94 @@ namespace cli {
 
 namespace {
 
-CpuRate MeasureOn(Library& library, int cpu, long double seconds) {
+bool Listed(const std::vector<int>& cpus, int cpu) {
+  return std::binary_search(cpus.begin(), cpus.end(), cpu);
+}
+
+// Whether the kernel runs cpu now; an unreadable list says nothing against it.
+bool Online(Library& library, int cpu) {
+  const std::vector<int> online = library.OnlineCpus();
+  return online.empty() || Listed(online, cpu);
+}
+
+// Whether cpu went offline after a measurement on it ended with error. The kernel moves the
+// thread off a CPU it takes down before it takes the CPU off its online list, so a thread moved
+// off its CPU waits up to grace for the list to say so.
+bool WentOffline(Library& library, int cpu, cpufreq::MeasureError error,
+                 std::chrono::milliseconds grace) {
+  constexpr std::chrono::milliseconds kStep{10};
+  for (auto waited = std::chrono::milliseconds::zero();; waited += kStep) {
+    if (!Online(library, cpu)) {
+      return true;
+    }
+    if (error != cpufreq::MeasureError::ThreadMoved || waited >= grace) {
+      return false;
+    }
+    std::this_thread::sleep_for(kStep);
+  }
+}
+
+CpuRate MeasureOn(Library& library, int cpu, long double seconds, std::chrono::milliseconds grace) {
   CpuRate rate;
   rate.Cpu = cpu;
+  if (!Online(library, cpu)) {
+    rate.Unavailable = kOfflineReason;
+    return rate;
+  }
   const cpufreq::RateResult result = library.MeasureRateOn(cpu, WaitOf(seconds));
   if (!result) {
-    rate.Unavailable = FailureText(result);
+    rate.WentOffline = WentOffline(library, cpu, result.Error, grace);
+    rate.Unavailable = rate.WentOffline ? kOfflineReason : FailureText(result);
     return rate;
   }
   rate.Result = result.Value;
   return rate;
 }
 
+CpuOffset CompareWith(Library& library, int first, int cpu, int roundTrips) {
+  CpuOffset offset;
+  offset.Cpu = cpu;
+  if (!Online(library, cpu)) {
+    offset.Unavailable = kOfflineReason;
+    return offset;
+  }
+  const cpufreq::OffsetResult result = library.MeasureOffset(first, cpu, roundTrips);
+  if (result) {
+    offset.Bounds = result.Value;
+  } else {
+    offset.Unavailable = WentOffline(library, cpu, result.Error, std::chrono::milliseconds::zero())
+                             ? kOfflineReason
+                             : FailureText(result);
+  }
+  return offset;
+}
+
 }  // namespace
 
 AllCpusFindings MeasureAllCpus(Library& library, long double seconds, int roundTrips,
-                               long double meanHz) {
+                               long double meanHz, std::chrono::milliseconds offlineGrace) {
   AllCpusFindings findings;
   const std::vector<int> cpus = library.AllowedCpus();
   if (cpus.empty()) {
     throw platform::Error("The CPUs this process may use cannot be read");
   }
-  findings.FirstCpu = cpus.front();
+  // Every CPU present, and any the process may use that the list left out.
+  std::vector<int> listed = library.PresentCpus();
+  listed.insert(listed.end(), cpus.begin(), cpus.end());
+  std::sort(listed.begin(), listed.end());
+  listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+
   findings.NanosecondsPerCycle = platform::Divide(kNanosecondsPerSecond, meanHz);
   std::vector<long double> rates;
-  for (const int cpu : cpus) {
-    findings.Rates.push_back(MeasureOn(library, cpu, seconds));
+  for (const int cpu : listed) {
+    if (Listed(cpus, cpu)) {
+      findings.Rates.push_back(MeasureOn(library, cpu, seconds, offlineGrace));
+    } else {
+      CpuRate rate;
+      rate.Cpu = cpu;
+      rate.Unavailable = Online(library, cpu) ? kNotAllowedReason : kOfflineReason;
+      findings.Rates.push_back(rate);
+    }
     if (findings.Rates.back().Result) {
       rates.push_back(findings.Rates.back().Result->Hz);
     }
@@ -45,17 +110,14 @@ AllCpusFindings MeasureAllCpus(Library& library, long double seconds, int roundT
   if (!rates.empty()) {
     findings.Spread = Summarise(rates);
   }
-  for (std::size_t i = 1; i < cpus.size(); ++i) {
-    CpuOffset offset;
-    offset.Cpu = cpus[i];
-    const cpufreq::OffsetResult result =
-        library.MeasureOffset(findings.FirstCpu, cpus[i], roundTrips);
-    if (result) {
-      offset.Bounds = result.Value;
-    } else {
-      offset.Unavailable = FailureText(result);
+  // The offsets are taken from the first CPU the process may use that is still online.
+  const auto first =
+      std::find_if(cpus.begin(), cpus.end(), [&](int cpu) { return Online(library, cpu); });
+  findings.FirstCpu = first == cpus.end() ? cpus.front() : *first;
+  for (const int cpu : cpus) {
+    if (cpu != findings.FirstCpu) {
+      findings.Offsets.push_back(CompareWith(library, findings.FirstCpu, cpu, roundTrips));
     }
-    findings.Offsets.push_back(offset);
   }
   return findings;
 }

@@ -2,6 +2,7 @@
 // Every CPU's counter: its rate, measured on that CPU, and its offset from the first CPU's
 // counter; and what the kernel thinks of the counter as a clock.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,10 +12,18 @@
 
 namespace cli {
 
+// Why a CPU the machine has was not measured, besides a failed measurement.
+inline constexpr const char* kOfflineReason = "offline";
+inline constexpr const char* kNotAllowedReason = "not among the CPUs this process may use";
+// How long a CPU the thread was moved off may take to leave the kernel's online list.
+inline constexpr std::chrono::milliseconds kOfflineGrace{500};
+
 struct CpuRate {
   int Cpu = 0;
   std::optional<cpufreq::Rate> Result;
   std::string Unavailable;  // why there is no result
+  // Offline after its measurement failed: the kernel took the thread off it mid-measurement.
+  bool WentOffline = false;
 };
 
 struct CpuOffset {
@@ -37,11 +46,15 @@ struct AllCpusFindings {
   std::string LogUnavailable;  // why the log could not be searched; empty when it was
 };
 
-// Measures each CPU the process may use in turn for seconds, then exchanges roundTrips
-// messages between the first CPU and each other one. meanHz turns cycles into nanoseconds. A CPU
-// whose measurement fails is listed with the reason, and the others are measured all the same.
+// Lists every CPU the machine has and measures each one the process may use in turn for seconds,
+// then exchanges roundTrips messages between the first CPU and each other one. meanHz turns cycles
+// into nanoseconds. A CPU that is offline, or that the process may not use, is listed with that
+// reason (kOfflineReason, kNotAllowedReason); one whose measurement fails, with the failure, or as
+// offline when it is offline afterwards (for a thread moved off it, within offlineGrace); the
+// others are measured all the same.
 AllCpusFindings MeasureAllCpus(Library& library, long double seconds, int roundTrips,
-                               long double meanHz);
+                               long double meanHz,
+                               std::chrono::milliseconds offlineGrace = kOfflineGrace);
 
 // The kernel's view from its clock-source list and its log.
 void AddKernelView(AllCpusFindings& findings, const std::string& availableClockSources,

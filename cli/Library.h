@@ -20,6 +20,8 @@ class Library {
                                           const cpufreq::MeasureSettings& settings) = 0;
   virtual cpufreq::RateResult MeasureRateOn(int cpu, std::chrono::nanoseconds wait) = 0;
   virtual std::vector<int> AllowedCpus() = 0;
+  virtual std::vector<int> PresentCpus() = 0;
+  virtual std::vector<int> OnlineCpus() = 0;
   virtual cpufreq::OffsetResult MeasureOffset(int first, int second, int roundTrips) = 0;
   virtual cpufreq::CoreClockResult EstimateCoreClock(double counterHz) = 0;
 
@@ -44,6 +46,8 @@ class InstalledLibrary : public Library {
     return cpufreq::MeasureRateOn(cpu, wait);
   }
   std::vector<int> AllowedCpus() override { return cpufreq::AllowedCpus(); }
+  std::vector<int> PresentCpus() override { return cpufreq::PresentCpus(); }
+  std::vector<int> OnlineCpus() override { return cpufreq::OnlineCpus(); }
   cpufreq::OffsetResult MeasureOffset(int first, int second, int roundTrips) override {
     return cpufreq::MeasureOffset(first, second, roundTrips);
   }

@@ -74,8 +74,12 @@ std::string SourceLine(const RateSource& source, const SourcesFindings& findings
 
 std::string RateLine(const CpuRate& rate) {
   std::string text = "  CPU " + std::to_string(rate.Cpu) + ": ";
+  if (rate.WentOffline) {
+    return text + "offline (taken offline while it was measured)\n";
+  }
   if (!rate.Result) {
-    return text + "not measured: " + rate.Unavailable + "\n";
+    const bool offline = rate.Unavailable == kOfflineReason;
+    return text + (offline ? "" : "not measured: ") + rate.Unavailable + "\n";
   }
   const cpufreq::Rate& r = *rate.Result;
   return text + HzNumber(r.Hz) + " Hz  +/- " + HzNumber(r.UncertaintyHz) + " Hz (" +

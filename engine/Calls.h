@@ -20,6 +20,8 @@ cpufreq::RateResult MeasureRate(Host& host, std::chrono::nanoseconds wait,
                                 const cpufreq::MeasureSettings& settings) noexcept;
 cpufreq::RateResult MeasureRateOn(Host& host, int cpu, std::chrono::nanoseconds wait) noexcept;
 std::vector<int> AllowedCpus(Host& host) noexcept;
+std::vector<int> PresentCpus(Host& host) noexcept;
+std::vector<int> OnlineCpus(Host& host) noexcept;
 cpufreq::OffsetResult MeasureOffset(Host& host, int first, int second, int roundTrips) noexcept;
 cpufreq::CoreClockResult EstimateCoreClock(Host& host, double counterHz) noexcept;
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cpufreq/CounterClock.h"
+#include "engine/CounterWithCpu.h"
 #include "engine/Host.h"
 #include "engine/MeasureFailure.h"
 #include "engine/PinnedThread.h"
@@ -46,6 +47,7 @@ std::vector<RoundTrip> ExchangeThroughCacheLine(Host& host, int first, int secon
   // Each side writes only its own readings, in memory of its own, so that recording them adds
   // no traffic on the lines the other side touches.
   std::vector<std::uint64_t> seen(count);
+  std::vector<int> seenCpu(count, -1);
   std::vector<RoundTrip> trips(count);
   std::atomic<bool> secondHeld{true};
 
@@ -61,7 +63,7 @@ std::vector<RoundTrip> ExchangeThroughCacheLine(Host& host, int first, int secon
       if (!AwaitWord(line, 2 * i + 1)) {
         return;
       }
-      seen[i] = cpufreq::CounterClock::ReadFenced();
+      seen[i] = ReadCounterWithCpu(seenCpu[i]);
       line.Word.store(2 * i + 2, std::memory_order_release);
     }
   });
@@ -79,7 +81,7 @@ std::vector<RoundTrip> ExchangeThroughCacheLine(Host& host, int first, int secon
       trips[i].SentFirst = cpufreq::CounterClock::ReadFenced();
       line.Word.store(2 * i + 1, std::memory_order_release);
       completed = AwaitWord(line, 2 * i + 2);
-      trips[i].AnsweredFirst = cpufreq::CounterClock::ReadFenced();
+      trips[i].AnsweredFirst = ReadCounterWithCpu(trips[i].FirstCpu);
     }
   }
   answering.join();
@@ -91,6 +93,7 @@ std::vector<RoundTrip> ExchangeThroughCacheLine(Host& host, int first, int secon
   }
   for (std::size_t i = 0; i < count; ++i) {
     trips[i].SeenSecond = seen[i];
+    trips[i].SecondCpu = seenCpu[i];
   }
   return trips;
 }

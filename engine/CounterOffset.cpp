@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/CpuList.h"
 #include "engine/MeasureFailure.h"
 
 namespace engine {
@@ -33,6 +34,20 @@ cpufreq::OffsetBounds BoundOffset(const std::vector<RoundTrip>& trips) {
   }
   bounds.RoundTrips = static_cast<int>(trips.size());
   return bounds;
+}
+
+void CheckEachSideStayed(const std::vector<RoundTrip>& trips, int first, int second) {
+  const auto check = [](int held, int ran) {
+    if (ran >= 0 && ran != held) {
+      throw MeasureFailure(cpufreq::MeasureError::ThreadMoved,
+                           "the thread held on CPU " + std::to_string(held) + " ran on CPU " +
+                               std::to_string(ran) + " during the exchange");
+    }
+  };
+  for (const RoundTrip& trip : trips) {
+    check(first, trip.FirstCpu);
+    check(second, trip.SecondCpu);
+  }
 }
 
 }  // namespace engine

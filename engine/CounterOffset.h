@@ -14,4 +14,8 @@ namespace engine {
 // which the caller reports.
 cpufreq::OffsetBounds BoundOffset(const std::vector<RoundTrip>& trips);
 
+// Throws MeasureFailure (ThreadMoved), naming the CPUs, when a reading of the first side was
+// taken on a CPU other than first, or one of the second side on a CPU other than second.
+void CheckEachSideStayed(const std::vector<RoundTrip>& trips, int first, int second);
+
 }  // namespace engine

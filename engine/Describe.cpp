@@ -20,6 +20,9 @@ const char* Describe(MeasureError error) noexcept {
       return "Too many samples were disturbed; the machine is too busy to measure precisely";
     case MeasureError::InvalidArgument:
       return "An argument lies outside what the call accepts";
+    case MeasureError::ThreadMoved:
+      return "The thread ran on another processor during the wait, mixing two processors' "
+             "counters";
     case MeasureError::Failed:
       break;
   }

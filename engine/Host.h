@@ -32,6 +32,9 @@ class Host {
   // and nothing later starts before it, so a clock read placed between two of these reads really
   // lies between them.
   virtual std::uint64_t ReadFencedCounter() = 0;
+  // ReadFencedCounter, and in cpu the number of the CPU whose counter was read (-1 when the system
+  // does not say): how a measurement sees that its thread moved.
+  virtual std::uint64_t ReadFencedCounterWithCpu(int& cpu) = 0;
   // CLOCK_MONOTONIC_RAW in nanoseconds. Throws MeasureFailure (Failed) when it cannot be read.
   virtual std::int64_t ReadClockNanoseconds() = 0;
   // CPUID with the leaf in EAX and 0 in ECX, unchecked: the caller asks leaf 0 (or 0x40000000)
@@ -42,6 +45,10 @@ class Host {
   virtual int CurrentCpu() = 0;
   // The CPUs the calling thread may run on, in ascending order; empty when they cannot be read.
   virtual std::vector<int> Affinity() = 0;
+  // The CPUs the machine has (present) and those of them the kernel runs (online), in ascending
+  // order; empty when they cannot be read.
+  virtual std::vector<int> PresentCpus() = 0;
+  virtual std::vector<int> OnlineCpus() = 0;
   // Lets the calling thread run on these CPUs alone. False when the system refuses.
   virtual bool SetAffinity(const std::vector<int>& cpus) = 0;
 
@@ -69,10 +76,13 @@ class Host {
 class SystemHost : public Host {
  public:
   std::uint64_t ReadFencedCounter() override;
+  std::uint64_t ReadFencedCounterWithCpu(int& cpu) override;
   std::int64_t ReadClockNanoseconds() override;
   CpuidRegisters Cpuid(std::uint32_t leaf) override;
   int CurrentCpu() override;
   std::vector<int> Affinity() override;
+  std::vector<int> PresentCpus() override;
+  std::vector<int> OnlineCpus() override;
   bool SetAffinity(const std::vector<int>& cpus) override;
   std::vector<RoundTrip> Exchange(int first, int second, int rounds) override;
   ClockContext Context() override;

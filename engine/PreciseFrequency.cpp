@@ -5,8 +5,10 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "engine/CheckedMath.h"
+#include "engine/CpuList.h"
 #include "engine/MeasureFailure.h"
 #include "engine/PinnedThread.h"
 #include "engine/StreamingLineFit.h"
@@ -29,19 +31,31 @@ struct Bracket {
 
 // Takes brackets back to back and checks every reading as it comes, so that a failure a caller
 // can act on ends the measurement at once with its reason, where the fit would only see a bad
-// line: a counter or clock that steps back (the thread is held on one CPU, so its counter cannot),
-// and a clock that has stopped.
+// line: a counter read on a CPU other than the one the thread is held on, a counter or clock that
+// steps back (the thread is held on one CPU, so its counter cannot), and a clock that has stopped.
 class BracketSource {
  public:
-  explicit BracketSource(Host& host) : host_(host) {}
+  // heldCpu: the CPU the thread is held on, or -1 when it runs unpinned.
+  BracketSource(Host& host, int heldCpu) : host_(host), heldCpu_(heldCpu) {
+    if (heldCpu >= 0) {
+      cpusSeen_.push_back(heldCpu);
+    }
+  }
 
   Bracket Take() {
     Bracket b;
-    b.counterBefore = Counter();
+    b.counterBefore = Counter(host_.ReadFencedCounter(), -1);
     b.clockNanoseconds = Clock();
-    b.counterAfter = Counter();
+    // The closing read says on which CPU the bracket was taken: a thread moved off its CPU shows
+    // in the first bracket that ends after the move. One such read a bracket costs less than two.
+    int cpu = -1;
+    const std::uint64_t after = host_.ReadFencedCounterWithCpu(cpu);
+    b.counterAfter = Counter(after, cpu);
     return b;
   }
+
+  // The CPUs whose counters were read, ascending.
+  const std::vector<int>& CpusSeen() const { return cpusSeen_; }
 
   // A clock read outside a bracket, checked like the rest.
   std::int64_t Clock() {
@@ -59,11 +73,25 @@ class BracketSource {
   }
 
  private:
-  std::uint64_t Counter() {
-    const std::uint64_t counter = host_.ReadFencedCounter();
+  // A counter reading, taken on cpu (-1: not known).
+  std::uint64_t Counter(std::uint64_t counter, int cpu) {
+    // Before the step back is checked: a thread moved to another CPU may see that CPU's counter
+    // behind, and the move is the reason.
+    if (cpu >= 0 && cpu != lastCpu_) {
+      Ran(cpu);
+    }
     // Compared as a signed step, so that a counter wrapping past 2^64 during the wait is a step
     // forward.
     if (hasCounter_ && static_cast<std::int64_t>(counter - lastCounter_) < 0) {
+      // A read that does not say its CPU may be the first on another CPU, whose counter is behind:
+      // a read that does say tells the move from a counter that really stepped back.
+      if (cpu < 0) {
+        int now = -1;
+        host_.ReadFencedCounterWithCpu(now);
+        if (now >= 0 && now != lastCpu_) {
+          Ran(now);
+        }
+      }
       throw MeasureFailure(cpufreq::MeasureError::ClockWentBackwards);
     }
     lastCounter_ = counter;
@@ -71,7 +99,23 @@ class BracketSource {
     return counter;
   }
 
+  // A counter read on cpu, which differs from the last read's.
+  void Ran(int cpu) {
+    lastCpu_ = cpu;
+    if (std::binary_search(cpusSeen_.begin(), cpusSeen_.end(), cpu)) {
+      return;
+    }
+    cpusSeen_.insert(std::lower_bound(cpusSeen_.begin(), cpusSeen_.end(), cpu), cpu);
+    if (heldCpu_ >= 0) {
+      throw MeasureFailure(cpufreq::MeasureError::ThreadMoved,
+                           "the thread ran on " + NameCpus(cpusSeen_) + " during the wait");
+    }
+  }
+
   Host& host_;
+  int heldCpu_;
+  int lastCpu_ = -1;
+  std::vector<int> cpusSeen_;
   std::int64_t lastClock_ = std::numeric_limits<std::int64_t>::min();
   std::int64_t repeats_ = 0;
   std::uint64_t lastCounter_ = 0;
@@ -129,7 +173,7 @@ PreciseResult MeasurePreciseFrequency(Host& host, long double waitSeconds, bool 
   if (pinned.Cpu() < 0 && !allowUnpinned) {
     throw MeasureFailure(cpufreq::MeasureError::CannotPin);
   }
-  BracketSource source(host);
+  BracketSource source(host, pinned.Cpu());
   // The first clock read after other work (the pinning system call) runs on cold code and data
   // and takes several times as long; it is thrown away so that the brackets time warm reads.
   source.Clock();
@@ -166,6 +210,7 @@ PreciseResult MeasurePreciseFrequency(Host& host, long double waitSeconds, bool 
 
   PreciseResult result;
   result.PinnedCpu = pinned.Cpu();
+  result.CpusSeen = source.CpusSeen();
   result.SamplesUsed = gate.Fit().Count();
   result.SamplesRejected = gate.Rejected();
   result.NarrowestBracketCycles = static_cast<long double>(gate.Narrowest());

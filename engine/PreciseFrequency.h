@@ -5,6 +5,7 @@
 // than the narrowest, and a least-squares line through the samples, fitted as they come.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/Host.h"
 
@@ -21,6 +22,8 @@ struct PreciseResult {
   long double NarrowestBracketCycles = 0;  // of all brackets taken
   long double GateCycles = 0;  // the widest bracket kept: a multiple of the first pass's narrowest
   int PinnedCpu = -1;  // the processor the measurement ran on, -1 when it could not be pinned
+  // The processors whose counters were read, ascending: PinnedCpu alone when pinned.
+  std::vector<int> CpusSeen;
 };
 
 // Brackets of the first pass, at the start of the wait, whose narrowest sets the gate. They are
@@ -38,10 +41,12 @@ inline constexpr long double kLongestPreciseWaitSeconds = 1.0e6L;
 // Measures over waitSeconds of the clock (above 0, at most kLongestPreciseWaitSeconds), using
 // memory that does not depend on the wait, with the thread held on the CPU it runs on. Throws
 // MeasureFailure with its reason: InvalidWait, CannotPin (unless allowUnpinned: the measurement
-// then runs where the thread is and PinnedCpu is -1), ClockWentBackwards, ClockStopped, TooBusy
-// when fewer than three samples or too few time blocks of the wait survive the gate, Failed when
-// the clock cannot be read; and the checked arithmetic's FloatError when the kept samples have no
-// spread in time. The thread's affinity is restored in every case.
+// then runs where the thread is, PinnedCpu is -1 and CpusSeen says where it ran), ThreadMoved,
+// naming the CPUs, when a counter read of the held thread was taken on another CPU,
+// ClockWentBackwards, ClockStopped, TooBusy when fewer than three samples or too few time blocks
+// of the wait survive the gate, Failed when the clock cannot be read; and the checked arithmetic's
+// FloatError when the kept samples have no spread in time. The thread's affinity is restored in
+// every case.
 PreciseResult MeasurePreciseFrequency(Host& host, long double waitSeconds,
                                       bool allowUnpinned = false);
 

@@ -29,6 +29,7 @@ cpufreq::Rate Measured(Host& host, std::chrono::nanoseconds wait, bool allowUnpi
   rate.SamplesRejected = precise.SamplesRejected;
   rate.NarrowestBracketCycles = static_cast<double>(precise.NarrowestBracketCycles);
   rate.Cpu = precise.PinnedCpu;
+  rate.CpusSeen = precise.CpusSeen;
   return rate;
 }
 

@@ -8,14 +8,31 @@
 #include "cpufreq/CounterClock.h"
 #include "engine/AddChain.h"
 #include "engine/BootLog.h"
+#include "engine/CounterWithCpu.h"
+#include "engine/CpuList.h"
 #include "engine/Host.h"
 #include "engine/MeasureFailure.h"
 #include "engine/Units.h"
 
 namespace engine {
 
+namespace {
+std::vector<int> CpuListFile(const char* path) {
+  std::ifstream file(path);
+  std::string line;
+  if (!std::getline(file, line)) {
+    return {};
+  }
+  return ParseCpuList(line);
+}
+}  // namespace
+
 std::uint64_t SystemHost::ReadFencedCounter() {
   return cpufreq::CounterClock::ReadFenced();
+}
+
+std::uint64_t SystemHost::ReadFencedCounterWithCpu(int& cpu) {
+  return ReadCounterWithCpu(cpu);
 }
 
 std::int64_t SystemHost::ReadClockNanoseconds() {
@@ -49,6 +66,14 @@ std::vector<int> SystemHost::Affinity() {
     }
   }
   return cpus;
+}
+
+std::vector<int> SystemHost::PresentCpus() {
+  return CpuListFile("/sys/devices/system/cpu/present");
+}
+
+std::vector<int> SystemHost::OnlineCpus() {
+  return CpuListFile("/sys/devices/system/cpu/online");
 }
 
 bool SystemHost::SetAffinity(const std::vector<int>& cpus) {

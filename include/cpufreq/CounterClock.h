@@ -52,6 +52,20 @@ class CPUFREQ_API CounterClock {
     return count;
   }
 
+  // ReadFenced, and the number of the CPU whose counter was read, in one instruction (rdtscp;
+  // lfence): rdtscp itself waits for every earlier instruction to finish, and the lfence keeps
+  // later ones from starting before it. The CPU is the low 12 bits of IA32_TSC_AUX, where Linux
+  // keeps it (the node sits above). Only on processors with RDTSCP (CPUID 0x80000001, EDX bit
+  // 27; every x86-64 processor since 2008, though a hypervisor may hide it).
+  static std::uint64_t ReadFencedWithCpu(int& cpu) noexcept {
+    unsigned int aux = 0;
+    const std::uint64_t count = __builtin_ia32_rdtscp(&aux);
+    __builtin_ia32_lfence();
+    cpu = static_cast<int>(aux & kCpuBitsOfTscAux);
+    return count;
+  }
+  static constexpr unsigned int kCpuBitsOfTscAux = 0xfff;
+
   std::uint64_t CyclesToNanoseconds(std::uint64_t cycles) const noexcept;
   std::uint64_t NanosecondsToCycles(std::uint64_t nanoseconds) const noexcept;
 

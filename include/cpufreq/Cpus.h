@@ -17,9 +17,16 @@ namespace cpufreq {
 // Never throws.
 CPUFREQ_API std::vector<int> AllowedCpus() noexcept;
 
+// The CPUs the machine has (the kernel's "present" list, online or not) and those of them the
+// kernel runs now ("online"), in ascending order; empty when they cannot be read. A CPU present
+// but not online can be neither measured nor used until it is brought back. Never throw.
+CPUFREQ_API std::vector<int> PresentCpus() noexcept;
+CPUFREQ_API std::vector<int> OnlineCpus() noexcept;
+
 // MeasureRate with the calling thread moved to cpu first and held there: the rate of that CPU's
-// counter. CannotPin, naming the CPU, when the thread cannot be moved there or did not stay. The
-// thread's affinity is what it was before, on every way out. Never throws.
+// counter. CannotPin, naming the CPU, when the thread cannot be moved there; ThreadMoved, naming
+// the CPUs, when it ran on another during the wait (its affinity was changed, or the CPU was
+// taken offline). The thread's affinity is what it was before, on every way out. Never throws.
 CPUFREQ_API RateResult MeasureRateOn(int cpu, std::chrono::nanoseconds wait) noexcept;
 
 // Round trips for one pair of CPUs in MeasureOffset. Each costs about a microsecond; the tightest
@@ -49,8 +56,10 @@ struct OffsetResult {
 };
 
 // Exchanges roundTrips messages (at least 1) between a thread on first and one on second.
-// CannotPin, naming the CPU, when a thread cannot be held on its CPU; InvalidArgument for a count
-// below 1. The calling thread's affinity is what it was before, on every way out. Never throws.
+// CannotPin, naming the CPU, when a thread cannot be held on its CPU; ThreadMoved, naming the
+// CPUs, when a thread held on its CPU ran on another during the exchange; InvalidArgument for a
+// count below 1. The calling thread's affinity is what it was before, on every way out. Never
+// throws.
 CPUFREQ_API OffsetResult MeasureOffset(int first, int second,
                                        int roundTrips = kOffsetRoundTrips) noexcept;
 

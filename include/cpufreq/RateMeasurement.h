@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cpufreq/Export.h"
 
@@ -28,6 +29,8 @@ enum class MeasureError {
   TooBusy,             // too few undisturbed samples, or too few parts of the wait with any
   Failed,              // anything else (out of memory, a clock that cannot be read)
   InvalidArgument,     // another argument outside what the call accepts (a rate, a count)
+  ThreadMoved,  // the thread, held on one processor, ran on another (its affinity was changed, or
+                // the processor was taken offline): the counters of two processors were mixed
 };
 
 // A sentence that says what the error means, for a message to a user; static storage.
@@ -44,6 +47,10 @@ struct Rate {
   // The processor whose counter was measured; -1 only when MeasureSettings::AllowUnpinned let
   // the measurement run on a thread that could not be held on one processor.
   int Cpu = -1;
+  // The processors whose counters the measurement read, in ascending order: Cpu alone when it
+  // was held on one; when it ran unpinned, every processor it ran on (more than one means their
+  // counters were mixed). Empty when the system did not say.
+  std::vector<int> CpusSeen;
 };
 
 struct RateResult {
@@ -62,7 +69,8 @@ struct MeasureSettings {
   // Measure even when the thread cannot be held on one processor (a sandbox that forbids
   // changing the affinity), instead of failing with CannotPin. Such a thread may move between
   // processors during the wait and mix their counters, which is only safe when their counters
-  // agree; the result then says Cpu -1.
+  // agree; the result then says Cpu -1, and CpusSeen which processors it ran on. A thread that
+  // was held on one processor and still ran on another fails with ThreadMoved all the same.
   bool AllowUnpinned = false;
 };
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
 #include "cli/AllCpus.h"
+#include "cli/JsonReport.h"
 #include "cli/TextReport.h"
 #include "engine/Calls.h"
 #include "platform/NumberText.h"
@@ -61,7 +64,9 @@ struct AllCpusTest : ::testing::Test {
   testing_support::FailingHost host;
   testing_support::ScriptedMachine classic;
   testing_support::ScriptedLibrary library{host, classic};
-  cli::AllCpusFindings Measure() { return cli::MeasureAllCpus(library, 0.01L, 50, 2.0e9L); }
+  cli::AllCpusFindings Measure() {
+    return cli::MeasureAllCpus(library, 0.01L, 50, 2.0e9L, std::chrono::milliseconds::zero());
+  }
 };
 
 TEST_F(AllCpusTest, EachCpuIsMeasuredOnItselfAndEachOtherIsComparedWithTheFirst) {
@@ -120,6 +125,66 @@ TEST_F(AllCpusTest, OneCpuHasNoOffsetsAndAFailedMeasurementStillRestoresTheThrea
   EXPECT_EQ(findings.Rates[0].Unavailable, "The clock CLOCK_MONOTONIC_RAW cannot be read");
   EXPECT_FALSE(findings.Spread);
   EXPECT_FALSE(host.Pinned);
+}
+
+TEST_F(AllCpusTest, EveryCpuPresentIsListedAndTheOfflineOnesSaySo) {
+  host.Present = {0, 1, 2, 3};
+  host.Online = {0, 2, 3};
+  host.Cpus = {0, 3};  // the kernel leaves offline CPUs out of every affinity
+  const cli::AllCpusFindings findings = Measure();
+  ASSERT_EQ(findings.Rates.size(), 4u);
+  EXPECT_TRUE(findings.Rates[0].Result);
+  EXPECT_EQ(findings.Rates[1].Unavailable, "offline");
+  EXPECT_EQ(findings.Rates[2].Unavailable, "not among the CPUs this process may use");
+  EXPECT_TRUE(findings.Rates[3].Result);
+  EXPECT_EQ(host.Moves, (std::vector<int>{0, 3}));  // only the usable ones were measured
+  ASSERT_EQ(findings.Offsets.size(), 1u);
+  EXPECT_EQ(findings.Offsets[0].Cpu, 3);
+
+  const std::string text = cli::TextAllCpus(findings, 0.01L);
+  EXPECT_NE(text.find("  CPU 1: offline\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  CPU 2: not measured: not among the CPUs this process may use\n"),
+            std::string::npos)
+      << text;
+  cli::RunReport report;
+  report.AllCpus = findings;
+  const nlohmann::json rates = nlohmann::json::parse(cli::JsonReport(report))["all_cpus"]["rates"];
+  ASSERT_EQ(rates.size(), 4u);
+  EXPECT_EQ(rates[1]["cpu"], 1);
+  EXPECT_TRUE(rates[1]["frequency_hz"].is_null());
+  EXPECT_EQ(rates[1]["unavailable"], "offline");
+}
+
+TEST_F(AllCpusTest, ACpuLeftDuringItsTurnIsNotGivenTheOtherCpusRate) {
+  struct Row {
+    bool TakenOffline;
+    const char* Reason;
+    const char* Line;
+    std::vector<std::pair<int, int>> Pairs;
+  };
+  const Row rows[] = {
+      {true, "offline", "  CPU 1: offline (taken offline while it was measured)\n", {{0, 3}}},
+      {false,
+       "the thread ran on CPUs 0 and 1 during the wait",
+       "  CPU 1: not measured: the thread ran on CPUs 0 and 1 during the wait\n",
+       {{0, 1}, {0, 3}}},
+  };
+  for (const Row& row : rows) {
+    host = testing_support::FailingHost();
+    // A thousand brackets into CPU 1's turn, the kernel moves the thread to CPU 0.
+    host.Migrations = {{1, 2000, 0, row.TakenOffline}};
+    const cli::AllCpusFindings findings = Measure();
+    ASSERT_EQ(findings.Rates.size(), 3u);
+    EXPECT_FALSE(findings.Rates[1].Result);
+    EXPECT_EQ(findings.Rates[1].Unavailable, row.Reason);
+    EXPECT_EQ(findings.Rates[1].WentOffline, row.TakenOffline);
+    EXPECT_TRUE(findings.Rates[0].Result);
+    EXPECT_TRUE(findings.Rates[2].Result);  // the CPU after it is measured all the same
+    ASSERT_TRUE(findings.Spread);
+    EXPECT_EQ(host.Pairs, row.Pairs);
+    EXPECT_FALSE(host.Pinned);
+    EXPECT_NE(cli::TextAllCpus(findings, 0.01L).find(row.Line), std::string::npos) << row.Line;
+  }
 }
 
 TEST(AllCpusKernelViewTest, OfferedSourcesAndTheUnstableMark) {

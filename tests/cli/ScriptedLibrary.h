@@ -21,6 +21,8 @@ class ScriptedLibrary : public cli::Library {
     return engine::MeasureRateOn(host_, cpu, wait);
   }
   std::vector<int> AllowedCpus() override { return engine::AllowedCpus(host_); }
+  std::vector<int> PresentCpus() override { return engine::PresentCpus(host_); }
+  std::vector<int> OnlineCpus() override { return engine::OnlineCpus(host_); }
   cpufreq::OffsetResult MeasureOffset(int first, int second, int roundTrips) override {
     return engine::MeasureOffset(host_, first, second, roundTrips);
   }

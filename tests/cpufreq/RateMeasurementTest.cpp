@@ -5,6 +5,7 @@
 #include <chrono>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "cpufreq/CpuFrequency.h"
 
@@ -29,7 +30,8 @@ TEST(MeasureRate, EveryErrorHasItsOwnDescription) {
   for (const MeasureError error :
        {MeasureError::None, MeasureError::InvalidWait, MeasureError::NoCounter,
         MeasureError::CannotPin, MeasureError::ClockWentBackwards, MeasureError::ClockStopped,
-        MeasureError::TooBusy, MeasureError::Failed}) {
+        MeasureError::TooBusy, MeasureError::Failed, MeasureError::InvalidArgument,
+        MeasureError::ThreadMoved}) {
     const std::string text = cpufreq::Describe(error);
     EXPECT_FALSE(text.empty());
     EXPECT_TRUE(seen.insert(text).second) << text;
@@ -57,6 +59,7 @@ TEST(MeasureRateOnThisMachine, IsPlausibleAndLeavesTheAffinityAsItWas) {
   EXPECT_GE(result.Value.SamplesUsed, 3);
   EXPECT_GE(result.Value.SamplesRejected, 0);
   EXPECT_GE(result.Value.Cpu, 0);
+  EXPECT_EQ(result.Value.CpusSeen, std::vector<int>{result.Value.Cpu});
 
   // A clock from it: the counter read twice in order, and a second's cycles as a second.
   const std::optional<cpufreq::CounterClock> clock = cpufreq::CounterClock::FromRate(result.Value);

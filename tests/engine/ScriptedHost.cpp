@@ -36,6 +36,29 @@ std::uint64_t ScriptedHost::ReadFencedCounter() {
   return reading;
 }
 
+int ScriptedHost::RunningCpu() {
+  const int held = Pinned ? CpuToPin : -1;
+  int cpu = Pinned ? CpuToPin : CurrentCpu();
+  for (const Migration& m : Migrations) {
+    if (m.Held == held && bracketsSinceHeld_ >= m.FromBracket) {
+      cpu = m.To;
+      if (m.TakesHeldOffline) {
+        std::vector<int> online = OnlineCpus();
+        online.erase(std::remove(online.begin(), online.end(), held), online.end());
+        Online = online;
+      }
+    }
+  }
+  return cpu;
+}
+
+std::uint64_t ScriptedHost::ReadFencedCounterWithCpu(int& cpu) {
+  cpu = RunningCpu();
+  const std::uint64_t reading = ReadFencedCounter();
+  ++bracketsSinceHeld_;
+  return reading;
+}
+
 std::int64_t ScriptedHost::ReadClockNanoseconds() {
   const int opening = counterReads_ - 1;
   const bool inBracket = lastReadWasCounter_ && opening % 2 == 0;
@@ -97,6 +120,7 @@ bool ScriptedHost::SetAffinity(const std::vector<int>& cpus) {
   }
   Moves.push_back(cpu);
   Pinned = true;
+  bracketsSinceHeld_ = 0;
   CpuToPin = cpu;
   const auto rate = CyclesPerNanosecondOn.find(cpu);
   if (rate != CyclesPerNanosecondOn.end()) {
@@ -117,6 +141,9 @@ std::vector<engine::RoundTrip> ScriptedHost::Exchange(int first, int second, int
     const auto [there, back] = Delays[static_cast<std::size_t>(i) % Delays.size()];
     engine::RoundTrip trip;
     trip.SentFirst = now;
+    trip.FirstCpu = first;
+    const auto moved = SecondRunsOn.find(second);
+    trip.SecondCpu = moved == SecondRunsOn.end() ? second : moved->second;
     trip.SeenSecond = now + there + static_cast<std::uint64_t>(OffsetCycles[second]);
     trip.AnsweredFirst = now + there + back;
     trips.push_back(trip);

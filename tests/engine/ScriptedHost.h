@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,8 +46,22 @@ class ScriptedHost : public engine::Host {
       CyclesPerNanosecondOn;  // by CPU; CyclesPerNanosecond when not listed
   std::vector<int> Refused;   // CPUs it cannot be held on
   std::vector<int> Moves;     // every CPU it was held on, in order
-  int PinCalls = 0;           // attempts to hold it on one CPU
-  int RestoreCalls = 0;       // affinities given back
+  // The CPUs the machine has and those online; unset: the CPUs the thread may run on.
+  std::optional<std::vector<int>> Present;
+  std::optional<std::vector<int>> Online;
+  // The kernel moving the thread: from bracket FromBracket on (numbered from 0 since the thread
+  // was last held on one CPU, or since the start; each bracket's closing read says its CPU), the
+  // reads of a thread held on Held (-1: of one held nowhere) are taken on CPU To; with
+  // TakesHeldOffline, Held is offline from then on.
+  struct Migration {
+    int Held = -1;
+    int FromBracket = 0;
+    int To = 0;
+    bool TakesHeldOffline = false;
+  };
+  std::vector<Migration> Migrations;
+  int PinCalls = 0;      // attempts to hold it on one CPU
+  int RestoreCalls = 0;  // affinities given back
   bool Pinned = false;
 
   // Two counters, the second OffsetCycles ahead of the first. Each trip's message takes
@@ -56,6 +71,8 @@ class ScriptedHost : public engine::Host {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> Delays = {{600, 600}};
   std::uint64_t GapCycles = 100;
   std::vector<int> Failing;  // second CPUs whose thread cannot be held there
+  // Second CPUs whose thread takes its readings on another CPU, as if moved there.
+  std::map<int, int> SecondRunsOn;
   std::vector<std::pair<int, int>> Pairs;
 
   // The processor and the kernel. CPUID answers by leaf; a leaf not listed answers zeros, like a
@@ -82,10 +99,15 @@ class ScriptedHost : public engine::Host {
   std::uint64_t CounterAt(std::int64_t nanoseconds) const;
 
   std::uint64_t ReadFencedCounter() override;
+  std::uint64_t ReadFencedCounterWithCpu(int& cpu) override;
+  // The CPU the thread runs on for the bracket under way, as Migrations script it.
+  int RunningCpu();
   std::int64_t ReadClockNanoseconds() override;
   engine::CpuidRegisters Cpuid(std::uint32_t leaf) override;
   int CurrentCpu() override;
   std::vector<int> Affinity() override;
+  std::vector<int> PresentCpus() override { return Present.value_or(Cpus); }
+  std::vector<int> OnlineCpus() override { return Online.value_or(Cpus); }
   bool SetAffinity(const std::vector<int>& cpus) override;
   std::vector<engine::RoundTrip> Exchange(int first, int second, int rounds) override;
   engine::ClockContext Context() override { return ContextAnswer; }
@@ -102,6 +124,7 @@ class ScriptedHost : public engine::Host {
  private:
   bool lastReadWasCounter_ = false;
   int counterReads_ = 0;
+  int bracketsSinceHeld_ = 0;
 };
 
 }  // namespace testing_support

@@ -1,0 +1,12 @@
+#pragma once
+// The fenced counter read on the real machine, with the number of the CPU whose counter it read:
+// rdtscp where the processor has it, and otherwise a fenced rdtsc followed by the kernel's getcpu.
+
+#include <cstdint>
+
+namespace engine {
+
+// cpu is -1 when neither says.
+std::uint64_t ReadCounterWithCpu(int& cpu) noexcept;
+
+}  // namespace engine
