@@ -264,12 +264,7 @@ bool Refresh() noexcept {
 // another thread's (seen through memory) is later; what follows it is ordered by the published
 // clock's reader.
 [[gnu::always_inline]] inline std::uint64_t ReadAfterEarlier() noexcept {
-#if defined(__x86_64__)
-  __builtin_ia32_lfence();
-  return __builtin_ia32_rdtsc();
-#else
-  return cpufreq::CounterClock::ReadFenced();
-#endif
+  return cpufreq::CounterClock::ReadAfterEarlier();
 }
 
 // now()'s slow way: a first line, a stale one, or a line that is not counting.

@@ -52,6 +52,15 @@ class CPUFREQ_API CounterClock {
     return count;
   }
 
+  // The counter read after every earlier instruction has finished (lfence; rdtsc), later ones
+  // free to start before it: a reading taken after seeing another thread's store is later than
+  // any reading that thread took before making the store. What a clock's now() needs across
+  // threads, at less cost than ReadFenced.
+  static std::uint64_t ReadAfterEarlier() noexcept {
+    __builtin_ia32_lfence();
+    return __builtin_ia32_rdtsc();
+  }
+
   // ReadFenced, and the number of the CPU whose counter was read, in one instruction (rdtscp;
   // lfence): rdtscp itself waits for every earlier instruction to finish, and the lfence keeps
   // later ones from starting before it. The CPU is the low 12 bits of IA32_TSC_AUX, where Linux
