@@ -118,10 +118,14 @@ CpuDeclarations ReadCpuDeclarations(Host& host) {
   return result;
 }
 
+std::string ReadClockSource(const std::string& root) {
+  return FirstLine(JoinPath(root, kClockSourcePath)).value_or("");
+}
+
 ClockContext ReadClockContext(const std::string& root, const CpuDeclarations& cpu) {
   ClockContext context;
   context.Cpu = cpu;
-  context.ClockSource = FirstLine(JoinPath(root, kClockSourcePath)).value_or("");
+  context.ClockSource = ReadClockSource(root);
 
   // The kernel's own figure for the counter (tsc_khz) is not exported, so the nearest readable
   // figures are tried in turn. First intel_pstate's base (non-turbo) frequency, the nominal

@@ -34,6 +34,11 @@ struct ClockContext {
 // tests). Files that are missing or unreadable leave their fields empty; nothing throws.
 ClockContext ReadClockContext(const std::string& root, const CpuDeclarations& cpu);
 
+// current_clocksource alone, below root; empty when unreadable. Quick where the whole context is
+// not: the kernel's figure may come from /proc/cpuinfo, whose frequency lines the kernel samples
+// on each read (milliseconds on some machines).
+std::string ReadClockSource(const std::string& root);
+
 // Whether the kernel's clock source is itself computed from the time-stamp counter, so that a
 // measurement against it mostly returns the kernel's own calibration of the counter.
 bool ClockSourceFollowsCounter(const std::string& clockSource);

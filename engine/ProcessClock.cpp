@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "cpufreq/Clock.h"
@@ -64,6 +65,7 @@ struct ClockControl {
   cpufreq::ClockVerdict Verdict;
   std::string StartingSource;
   bool LogSearched = false;
+  bool KernelFigureRead = false;  // the kernel's figure, read once the clocks are running
   cpufreq::ClockRefinement Refinement = cpufreq::ClockRefinement::Background;
   bool Started = false;
   bool ThreadRunning = false;
@@ -97,18 +99,14 @@ ClockControl& Control() {
   return *control;
 }
 
-// The best figure the machine gives at once: the kernel's conversion of the counter, the
-// processor's declaration, the kernel's figure, or else a short measurement.
-double StartingRate(Host& host, ClockControl& control) {
+// The best figure the machine gives at once: the hypervisor's conversion of the counter (a page
+// already mapped), the processor's declaration, or else a short measurement. The perf page, the
+// kernel's conversion under tsc, is read by the first re-anchoring instead: opening a perf event
+// took up to 13 ms here, and the first now() must not wait for it.
+double StartingRate(ClockControl& control) {
   if (control.Evidence.Pvclock && control.Evidence.ClockSource == "kvm-clock") {
     control.StartingSource = "pvclock";
     return static_cast<double>(PvclockRateHz(*control.Evidence.Pvclock));
-  }
-  if (control.Evidence.ClockSource == "tsc") {
-    if (const Readout<PerfTimeScaling> perf = host.PerfPage(); perf.Value) {
-      control.StartingSource = "perf_page";
-      return static_cast<double>(PerfRateHz(*perf.Value));
-    }
   }
   if (const double declared = DeclaredCounterHz(); declared > 0) {
     control.StartingSource = "cntfrq";
@@ -138,21 +136,20 @@ void Decide(ClockControl& control) {
 void StartClocks(ClockControl& control) {
   SystemHost host;
   control.Evidence = ClockEvidence{};
+  control.KernelFigureRead = false;
   control.Evidence.Counter = ThisProcessorsCounter();
+  // Only what the verdict needs at once: the kernel's figure waits for the first re-anchoring
+  // (RunPendingChecks), so that the first now() does not wait for the files it may come from.
   if (control.Evidence.Counter == CounterKind::TimeStampCounter) {
-    const ClockContext context = host.Context();
-    control.Evidence.InvariantCounter = context.Cpu.InvariantCounter;
-    control.Evidence.ClockSource = context.ClockSource;
-    if (context.ClockSource == "kvm-clock") {
+    control.Evidence.InvariantCounter = ReadCpuDeclarations(host).InvariantCounter;
+    control.Evidence.ClockSource = ReadClockSource("/");
+    if (control.Evidence.ClockSource == "kvm-clock") {
       if (const Readout<PvclockScaling> page = host.Pvclock(); page.Value) {
         control.Evidence.Pvclock = *page.Value;
       }
     }
-    if (context.KernelFrequencyHz) {
-      control.Evidence.KernelHz = static_cast<double>(*context.KernelFrequencyHz);
-    }
   } else if (control.Evidence.Counter == CounterKind::GenericTimer) {
-    control.Evidence.ClockSource = host.Context().ClockSource;
+    control.Evidence.ClockSource = ReadClockSource("/");
   }
   control.Started = true;
   Decide(control);
@@ -160,9 +157,8 @@ void StartClocks(ClockControl& control) {
     control.Discipline.Fallback();
     return;
   }
-  const double rate = StartingRate(host, control);
-  if (control.StartingSource == "pvclock" || control.StartingSource == "perf_page" ||
-      control.StartingSource == "cntfrq") {
+  const double rate = StartingRate(control);
+  if (control.StartingSource == "pvclock" || control.StartingSource == "cntfrq") {
     control.Evidence.KernelHz = rate;  // the kernel's own conversion is what to agree with
   }
   control.Evidence.CounterHz = rate;
@@ -187,6 +183,26 @@ void RunPendingChecks(ClockControl& control, std::unique_lock<std::mutex>& lock)
     }
     lock.lock();
     control.Evidence.Offsets = std::move(pairs);
+  }
+  if (control.Evidence.KernelHz == 0 && !control.KernelFigureRead) {
+    // The kernel's own conversion where it publishes one (the perf page under tsc), else its
+    // frequency figure.
+    lock.unlock();
+    SystemHost host;
+    std::optional<long double> figure;
+    if (control.Evidence.ClockSource == "tsc") {
+      if (const Readout<PerfTimeScaling> perf = host.PerfPage(); perf.Value) {
+        figure = PerfRateHz(*perf.Value);
+      }
+    }
+    if (!figure) {
+      figure = host.Context().KernelFrequencyHz;
+    }
+    lock.lock();
+    control.KernelFigureRead = true;
+    if (figure) {
+      control.Evidence.KernelHz = static_cast<double>(*figure);
+    }
   }
   if (control.Evidence.MeasuredHz == 0 &&
       control.Discipline.MeasuredSpanNanoseconds() >= kRateCheckSpanNanoseconds) {
