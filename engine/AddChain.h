@@ -1,7 +1,8 @@
 #pragma once
 // A load whose length in core clock cycles is known: a chain of integer additions, each of which
-// needs the result of the one before. An addition has a latency of one core cycle on x86
-// processors, so a chain of n additions lasts about n core cycles whatever the counter does.
+// needs the result of the one before. An addition has a latency of one core cycle on x86 and
+// aarch64 processors, so a chain of n additions lasts about n core cycles whatever the counter
+// does (elsewhere the chain is plain C++ and its length only an estimate).
 
 #include <cstdint>
 

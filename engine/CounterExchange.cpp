@@ -1,7 +1,5 @@
 #include "engine/CounterExchange.h"
 
-#include <x86intrin.h>
-
 #include <atomic>
 #include <thread>
 
@@ -24,13 +22,23 @@ struct alignas(kCacheLineBytes) Line {
   std::atomic<bool> Abandoned{false};  // set by a side that cannot go on
 };
 
+// Tells the core that this thread spins, so that it yields to its sibling: pause on x86-64,
+// yield on aarch64, nothing elsewhere.
+inline void PauseWhileSpinning() noexcept {
+#if defined(__x86_64__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
 // Waits until the line holds expected, or the other side gives up. False when it gave up.
 bool AwaitWord(const Line& line, std::uint64_t expected) {
   while (line.Word.load(std::memory_order_acquire) != expected) {
     if (line.Abandoned.load(std::memory_order_relaxed)) {
       return false;
     }
-    _mm_pause();
+    PauseWhileSpinning();
   }
   return true;
 }

@@ -1,12 +1,15 @@
 #include "engine/CounterWithCpu.h"
 
-#include <cpuid.h>
 #include <sched.h>
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 #include "cpufreq/CounterClock.h"
 
 namespace engine {
 
+#if defined(__x86_64__)
 namespace {
 
 constexpr unsigned int kExtendedFeatureLeaf = 0x80000001U;
@@ -32,5 +35,12 @@ std::uint64_t ReadCounterWithCpu(int& cpu) noexcept {
   cpu = sched_getcpu();
   return count;
 }
+#else
+// Other processors have no instruction that gives the CPU with the count: the counter's own
+// header asks the kernel beside the read.
+std::uint64_t ReadCounterWithCpu(int& cpu) noexcept {
+  return cpufreq::CounterClock::ReadFencedWithCpu(cpu);
+}
+#endif
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 // The fenced counter read on the real machine, with the number of the CPU whose counter it read:
-// rdtscp where the processor has it, and otherwise a fenced rdtsc followed by the kernel's getcpu.
+// on x86-64 rdtscp where the processor has it, and otherwise (and on other processors) a fenced
+// read followed by the kernel's getcpu.
 
 #include <cstdint>
 

@@ -40,6 +40,8 @@ class Host {
   // CPUID with the leaf in EAX and 0 in ECX, unchecked: the caller asks leaf 0 (or 0x40000000)
   // for the highest leaf of the range first.
   virtual CpuidRegisters Cpuid(std::uint32_t leaf) = 0;
+  // Whether the processor has the counter the library reads.
+  virtual bool HasCounter() = 0;
 
   // The CPU the calling thread runs on now; -1 when the system does not say.
   virtual int CurrentCpu() = 0;
@@ -79,6 +81,7 @@ class SystemHost : public Host {
   std::uint64_t ReadFencedCounterWithCpu(int& cpu) override;
   std::int64_t ReadClockNanoseconds() override;
   CpuidRegisters Cpuid(std::uint32_t leaf) override;
+  bool HasCounter() override;
   int CurrentCpu() override;
   std::vector<int> Affinity() override;
   std::vector<int> PresentCpus() override;

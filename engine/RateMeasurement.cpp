@@ -12,12 +12,8 @@ namespace engine {
 
 namespace {
 
-// CPUID leaf 1 sets this bit of EDX when the processor has a time-stamp counter.
-constexpr std::uint32_t kFeatureLeaf = 1;
-constexpr std::uint32_t kTimeStampCounterBit = 1U << 4;
-
 cpufreq::Rate Measured(Host& host, std::chrono::nanoseconds wait, bool allowUnpinned) {
-  if ((host.Cpuid(kFeatureLeaf).Edx & kTimeStampCounterBit) == 0) {
+  if (!host.HasCounter()) {
     throw MeasureFailure(cpufreq::MeasureError::NoCounter);
   }
   const PreciseResult precise = MeasurePreciseFrequency(

@@ -84,6 +84,10 @@ RateSource PerfSource(Host& machine, const ClockContext& context) {
   return With(source, hz, hz / read.Value->Mult);
 }
 
+bool NoCpuid(const CpuidRegisters& r) {
+  return r.Eax == 0 && r.Ebx == 0 && r.Ecx == 0 && r.Edx == 0;
+}
+
 std::vector<RateSource> CpuidSources(Host& machine, const ClockContext& context) {
   RateSource crystal = Named("cpuid_15", "CPUID 0x15",
                              "crystal clock times the counter's ratio to it (ECX * EBX / EAX)");
@@ -92,6 +96,14 @@ std::vector<RateSource> CpuidSources(Host& machine, const ClockContext& context)
       Named("cpuid_40000010", "CPUID 0x40000010", "the hypervisor's counter frequency (EAX, kHz)");
   std::vector<RateSource> sources;
 
+  // Every x86 processor names its vendor in leaf 0, and a hypervisor its own in 0x40000000:
+  // nothing in either is a processor without CPUID (the Host answers zeros off x86-64).
+  if (NoCpuid(machine.Cpuid(kBasicRange)) && NoCpuid(machine.Cpuid(kHypervisorRange))) {
+    for (const RateSource& source : {crystal, base, hypervisor}) {
+      sources.push_back(Missing(source, "no CPUID: not an x86 processor"));
+    }
+    return sources;
+  }
   const std::uint32_t highestBasic = machine.Cpuid(kBasicRange).Eax;
   if (highestBasic < kCrystalLeaf) {
     sources.push_back(
@@ -178,8 +190,8 @@ RateSource BootLogSource(const Readout<std::string>& kernelLog) {
 }  // namespace
 
 long double PvclockRateHz(const PvclockScaling& scaling) {
-  const long double unshifted =
-      Divide(static_cast<long double>(kNanosecondsPerSecond) * kTwoTo32, static_cast<long double>(scaling.Mul));
+  const long double unshifted = Divide(static_cast<long double>(kNanosecondsPerSecond) * kTwoTo32,
+                                       static_cast<long double>(scaling.Mul));
   return std::ldexp(unshifted, -scaling.Shift);
 }
 

@@ -1,9 +1,12 @@
-#include <cpuid.h>
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
 
 #include <fstream>
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 #include "cpufreq/CounterClock.h"
 #include "engine/AddChain.h"
@@ -17,6 +20,10 @@
 namespace engine {
 
 namespace {
+
+constexpr std::uint32_t kFeatureLeaf = 1;
+constexpr std::uint32_t kTimeStampCounterBit = 1U << 4;
+
 std::vector<int> CpuListFile(const char* path) {
   std::ifstream file(path);
   std::string line;
@@ -44,10 +51,26 @@ std::int64_t SystemHost::ReadClockNanoseconds() {
   return static_cast<std::int64_t>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
 }
 
+// CPUID on x86-64; other processors have none and answer zeros, which every reader takes as a
+// leaf not reported.
 CpuidRegisters SystemHost::Cpuid(std::uint32_t leaf) {
   CpuidRegisters r;
+#if defined(__x86_64__)
   __cpuid_count(leaf, 0, r.Eax, r.Ebx, r.Ecx, r.Edx);
+#else
+  static_cast<void>(leaf);
+#endif
   return r;
+}
+
+// x86-64: CPUID leaf 1 sets EDX bit 4 when the processor has a time-stamp counter. aarch64's
+// generic timer is architectural, and elsewhere the library reads the clock as its counter.
+bool SystemHost::HasCounter() {
+#if defined(__x86_64__)
+  return (Cpuid(kFeatureLeaf).Edx & kTimeStampCounterBit) != 0;
+#else
+  return true;
+#endif
 }
 
 int SystemHost::CurrentCpu() {

@@ -1,7 +1,7 @@
 #pragma once
-// A clock that reads the processor's time-stamp counter and converts cycle counts to nanoseconds
-// and back with integer arithmetic alone, from a rate measured by MeasureRate or given by the
-// caller.
+// A clock that reads the processor's counter (see Read below) and converts cycle counts to
+// nanoseconds and back with integer arithmetic alone, from a rate measured by MeasureRate or given
+// by the caller.
 //
 // Accuracy of the conversions: each factor (nanoseconds per cycle, cycles per nanosecond) is the
 // exact quotient for the rate given (the double's exact value) rounded to 64 fractional bits, and
@@ -21,7 +21,10 @@
 #include "cpufreq/RateMeasurement.h"
 
 #if !defined(__x86_64__)
-#error "cpufreq reads the time-stamp counter of x86-64 processors"
+#include <sched.h>
+#if !defined(__aarch64__)
+#include <time.h>
+#endif
 #endif
 
 namespace cpufreq {
@@ -39,9 +42,17 @@ class CPUFREQ_API CounterClock {
   // A clock for a measured rate.
   static std::optional<CounterClock> FromRate(const Rate& measured) noexcept;
 
+  // The counter each processor is read through, here and nowhere else:
+  //  - x86-64: the time-stamp counter (rdtsc, rdtscp).
+  //  - aarch64: the generic timer's virtual count, CNTVCT_EL0, whose rate the processor declares
+  //    in CNTFRQ_EL0; the library still measures it against the clock, as it does the TSC.
+  //  - any other processor: CLOCK_MONOTONIC_RAW in nanoseconds stands in for a counter.
+#if defined(__x86_64__)
   // The counter as it is now (rdtsc). The processor may read it a little before or after the
   // instructions around it; cheapest, for spans of many thousands of cycles.
-  static std::uint64_t Read() noexcept { return __builtin_ia32_rdtsc(); }
+  static std::uint64_t Read() noexcept {
+    return __builtin_ia32_rdtsc();
+  }
 
   // The counter read after every earlier instruction has finished and before any later one
   // starts (lfence; rdtsc; lfence): for short spans, where where the read falls matters.
@@ -74,6 +85,56 @@ class CPUFREQ_API CounterClock {
     return count;
   }
   static constexpr unsigned int kCpuBitsOfTscAux = 0xfff;
+#elif defined(__aarch64__)
+  // The counter as it is now (mrs CNTVCT_EL0). The processor may read it a little before or
+  // after the instructions around it.
+  static std::uint64_t Read() noexcept {
+    std::uint64_t count = 0;
+    asm volatile("mrs %0, cntvct_el0" : "=r"(count));
+    return count;
+  }
+
+  // The counter read after every earlier instruction has finished and before any later one
+  // starts (isb; mrs CNTVCT_EL0; isb).
+  static std::uint64_t ReadFenced() noexcept {
+    std::uint64_t count = 0;
+    asm volatile("isb\n\tmrs %0, cntvct_el0\n\tisb" : "=r"(count) : : "memory");
+    return count;
+  }
+
+  // ReadFenced, and in cpu the number of the CPU the thread ran on just after the read, from
+  // the kernel (sched_getcpu; -1 when it does not say): no instruction gives both at once here,
+  // so a thread moved between the two goes unseen.
+  static std::uint64_t ReadFencedWithCpu(int& cpu) noexcept {
+    const std::uint64_t count = ReadFenced();
+    cpu = sched_getcpu();
+    return count;
+  }
+#else
+  // CLOCK_MONOTONIC_RAW in nanoseconds, as the counter of a processor whose own the library
+  // does not read: its rate is 1 GHz. 0 if the clock cannot be read.
+  static std::uint64_t Read() noexcept {
+    timespec now{};
+    if (clock_gettime(CLOCK_MONOTONIC_RAW, &now) != 0) {
+      return 0;
+    }
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000000U +
+           static_cast<std::uint64_t>(now.tv_nsec);
+  }
+
+  // Read: the call into the kernel's clock orders it among the instructions around it.
+  static std::uint64_t ReadFenced() noexcept {
+    return Read();
+  }
+
+  // ReadFenced, and in cpu the CPU the thread ran on just after it (sched_getcpu; -1 when the
+  // kernel does not say).
+  static std::uint64_t ReadFencedWithCpu(int& cpu) noexcept {
+    const std::uint64_t count = ReadFenced();
+    cpu = sched_getcpu();
+    return count;
+  }
+#endif
 
   std::uint64_t CyclesToNanoseconds(std::uint64_t cycles) const noexcept;
   std::uint64_t NanosecondsToCycles(std::uint64_t nanoseconds) const noexcept;
@@ -88,8 +149,12 @@ class CPUFREQ_API CounterClock {
   // cycles.
   double UncertaintyNanoseconds(std::uint64_t cycles) const noexcept;
 
-  double RateHz() const noexcept { return rateHz_; }
-  double UncertaintyHz() const noexcept { return uncertaintyHz_; }
+  double RateHz() const noexcept {
+    return rateHz_;
+  }
+  double UncertaintyHz() const noexcept {
+    return uncertaintyHz_;
+  }
 
  private:
   CounterClock() = default;

@@ -36,9 +36,9 @@ TEST(Clock, ReadsTheSystemsTimelines) {
   const auto steadyBefore = std::chrono::steady_clock::now().time_since_epoch();
   const auto steady = cpufreq::steady_clock::now().time_since_epoch();
   const auto steadyAfter = std::chrono::steady_clock::now().time_since_epoch();
-  EXPECT_LT(
-      Distance<std::chrono::nanoseconds>(steady, steadyBefore + (steadyAfter - steadyBefore) / 2),
-      kPlausible);
+  // Between the two readings around it, however long the first now() takes to start the clocks.
+  EXPECT_GT(steady, steadyBefore - kPlausible);
+  EXPECT_LT(steady, steadyAfter + kPlausible);
 
   const std::chrono::system_clock::time_point system = cpufreq::system_clock::now();
   EXPECT_LT(Distance<std::chrono::nanoseconds>(system.time_since_epoch(),

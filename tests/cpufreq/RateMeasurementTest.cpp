@@ -51,8 +51,13 @@ TEST(MeasureRateOnThisMachine, IsPlausibleAndLeavesTheAffinityAsItWas) {
     GTEST_SKIP() << "the machine is too busy for a precise measurement now";
   }
   ASSERT_TRUE(result) << cpufreq::Describe(result.Error);
-  // Every x86-64 counter of the last twenty years runs between these.
+  // Every x86-64 counter of the last twenty years runs between these; aarch64's generic timer
+  // at 1 MHz or more (tens of MHz in practice, 1 GHz from Armv8.6).
+#if defined(__x86_64__)
   EXPECT_GT(result.Value.Hz, 1.0e8);
+#else
+  EXPECT_GT(result.Value.Hz, 1.0e6);
+#endif
   EXPECT_LT(result.Value.Hz, 1.0e10);
   EXPECT_GE(result.Value.UncertaintyHz, 0.0);
   EXPECT_LT(result.Value.UncertaintyHz, result.Value.Hz * 1.0e-4);
@@ -61,14 +66,16 @@ TEST(MeasureRateOnThisMachine, IsPlausibleAndLeavesTheAffinityAsItWas) {
   EXPECT_GE(result.Value.Cpu, 0);
   EXPECT_EQ(result.Value.CpusSeen, std::vector<int>{result.Value.Cpu});
 
-  // A clock from it: the counter read twice in order, and a second's cycles as a second.
+  // A clock from it: the counter read twice in order, and a second's whole cycles as their
+  // nanoseconds at the measured rate.
   const std::optional<cpufreq::CounterClock> clock = cpufreq::CounterClock::FromRate(result.Value);
   ASSERT_TRUE(clock.has_value());
   const std::uint64_t first = cpufreq::CounterClock::ReadFenced();
   const std::uint64_t second = cpufreq::CounterClock::Read();
   EXPECT_LE(first, second);
   const auto oneSecond = static_cast<std::uint64_t>(result.Value.Hz);
-  EXPECT_NEAR(static_cast<double>(clock->CyclesToNanoseconds(oneSecond)), 1.0e9, 1.0);
+  EXPECT_NEAR(static_cast<double>(clock->CyclesToNanoseconds(oneSecond)),
+              static_cast<double>(oneSecond) / result.Value.Hz * 1.0e9, 1.0);
 }
 
 }  // namespace

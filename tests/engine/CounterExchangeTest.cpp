@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,21 @@
 #include "engine/MeasureFailure.h"
 
 namespace {
+
+// Two readings of the counter, the second taken after the first: the time-stamp counter ticks
+// many times during a trip between two CPUs and must have moved on; a slower counter (aarch64's
+// generic timer runs at 1 MHz to 1 GHz, tens of MHz in practice) may not have, but never goes back.
+::testing::AssertionResult InOrder(std::uint64_t earlier, std::uint64_t later) {
+#if defined(__x86_64__)
+  const bool inOrder = earlier < later;
+#else
+  const bool inOrder = earlier <= later;
+#endif
+  if (inOrder) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << earlier << " then " << later;
+}
 
 // The real exchange between the first two CPUs the process may use: plausibility only, as the
 // machine's load decides how fast the trips are.
@@ -21,9 +37,9 @@ TEST(CacheLineExchangeOnThisMachine, EveryTripIsOrderedOnTheFirstCounter) {
   const auto trips = host.Exchange(cpus[0], cpus[1], 200);
   ASSERT_EQ(trips.size(), 200u);
   for (std::size_t i = 0; i < trips.size(); ++i) {
-    EXPECT_LT(trips[i].SentFirst, trips[i].AnsweredFirst) << i;
+    EXPECT_TRUE(InOrder(trips[i].SentFirst, trips[i].AnsweredFirst)) << i;
     if (i > 0) {
-      EXPECT_LT(trips[i - 1].AnsweredFirst, trips[i].SentFirst) << i;
+      EXPECT_TRUE(InOrder(trips[i - 1].AnsweredFirst, trips[i].SentFirst)) << i;
     }
   }
   EXPECT_EQ(host.Affinity(), cpus);

@@ -203,6 +203,15 @@ TEST(PreciseFrequency, RefusesWaitsOutsideItsRange) {
   }
 }
 
+// Every x86-64 counter of the last twenty years runs above 100 MHz; aarch64's generic timer runs
+// at 1 MHz or more (tens of MHz in practice, 1 GHz from Armv8.6); elsewhere the clock stands in
+// for the counter at 1 GHz.
+#if defined(__x86_64__)
+constexpr long double kSlowestPlausibleHz = 1.0e8L;
+#else
+constexpr long double kSlowestPlausibleHz = 1.0e6L;
+#endif
+
 // Plausibility only: the real counters give a positive rate in a sane range, the fit leaves a
 // small uncertainty, and the thread gets its affinity back.
 TEST(PreciseFrequencyOnThisMachine, IsPlausibleAndRestoresTheAffinity) {
@@ -212,7 +221,7 @@ TEST(PreciseFrequencyOnThisMachine, IsPlausibleAndRestoresTheAffinity) {
   engine::SystemHost counters;
   const PreciseResult result = MeasurePreciseFrequency(counters, kWaitSeconds);
 
-  EXPECT_GT(result.FrequencyHz, 1.0e8L);
+  EXPECT_GT(result.FrequencyHz, kSlowestPlausibleHz);
   EXPECT_LT(result.FrequencyHz, 1.0e10L);
   EXPECT_LT(result.UncertaintyHz, result.FrequencyHz * 1e-3L);
   EXPECT_GE(result.SamplesUsed, 3);

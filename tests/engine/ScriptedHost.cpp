@@ -95,6 +95,10 @@ engine::CpuidRegisters ScriptedHost::Cpuid(std::uint32_t leaf) {
   return none;
 }
 
+bool ScriptedHost::HasCounter() {
+  return (Cpuid(kFeatureLeaf).Edx & kTimeStampCounterBit) != 0;
+}
+
 int ScriptedHost::CurrentCpu() {
   // A thread runs on one of the CPUs it may use.
   if (CpuToPin < 0 || Pinned || Listed(Cpus, CpuToPin)) {

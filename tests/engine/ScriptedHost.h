@@ -104,6 +104,8 @@ class ScriptedHost : public engine::Host {
   int RunningCpu();
   std::int64_t ReadClockNanoseconds() override;
   engine::CpuidRegisters Cpuid(std::uint32_t leaf) override;
+  // The scripted machine is an x86 one: it has a counter when leaf 1 says so.
+  bool HasCounter() override;
   int CurrentCpu() override;
   std::vector<int> Affinity() override;
   std::vector<int> PresentCpus() override { return Present.value_or(Cpus); }

@@ -135,6 +135,10 @@ TEST(RateSourcesTest, CpuidLeavesAreReadWithinTheirRangeOnly) {
        "cpuid_40000010",
        0,
        "not running under a hypervisor"},
+      // Off x86-64 the Host answers every leaf with zeros.
+      {"no CPUID, crystal", {}, false, "cpuid_15", 0, "not an x86 processor"},
+      {"no CPUID, base frequency", {}, false, "cpuid_16", 0, "not an x86 processor"},
+      {"no CPUID, hypervisor", {}, false, "cpuid_40000010", 0, "not an x86 processor"},
   };
   for (const CpuidCase& c : cases) {
     ScriptedHost machine;
