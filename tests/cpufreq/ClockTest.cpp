@@ -157,6 +157,12 @@ TEST(Clock, RefinementCanBeTakenOverAndGivenBack) {
 // A child of fork has none of the parent's threads; its clocks still read on, in order after the
 // parent's, and start their own re-anchoring.
 TEST(Clock, ChildAfterForkHasWorkingClocks) {
+#if defined(__SANITIZE_ADDRESS__)
+  // GCC 12's AddressSanitizer does not hold its allocator across fork, so a child forked while
+  // the clock's thread allocates (its first checks do, right after the first now()) can wait
+  // forever in its own first allocation; glibc's allocator is fork-safe. The plain build runs it.
+  GTEST_SKIP() << "AddressSanitizer's allocator is not fork-safe with other threads running";
+#endif
   const auto parent = cpufreq::steady_clock::now();
   const pid_t child = fork();
   ASSERT_GE(child, 0);
