@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/LoadAverage.h"
 #include "cpufreq/CpuFrequency.h"
 
 #if defined(CPUFREQ_BENCH_ABSEIL)
@@ -42,12 +43,7 @@ std::int64_t Nanoseconds(clockid_t clock) {
   return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-std::string Load() {
-  std::ifstream in("/proc/loadavg");
-  std::string line;
-  std::getline(in, line);
-  return line.substr(0, line.find(' ', line.find(' ', line.find(' ') + 1) + 1));
-}
+using bench::LoadAverage;
 
 struct Contender {
   const char* Name;
@@ -167,22 +163,22 @@ int main(int argc, char** argv) {
     {"absl::GetCurrentTimeNanos", [] { return absl::GetCurrentTimeNanos(); }},
 #endif
   };
-  const std::string loadBefore = Load();
+  const std::string loadBefore = LoadAverage();
   MeasureCost(contenders);
   std::printf("\ncost per call, ns (load %s before, %s after)\n", loadBefore.c_str(),
-              Load().c_str());
+              LoadAverage().c_str());
   std::printf("%-34s %8s %8s\n", "", "median", "p90");
   for (const Contender& contender : contenders) {
     std::printf("%-34s %8.2f %8.2f\n", contender.Name, Percentile(contender.PerCall, 0.5),
                 Percentile(contender.PerCall, 0.9));
   }
 
-  const std::string errorLoad = Load();
+  const std::string errorLoad = LoadAverage();
   const ErrorRun run = MeasureError(seconds);
   std::printf(
       "\nerror against the system's clocks over %d s, every 10 ms, %zu samples (load %s "
       "before, %s after; brackets resolve to %.0f ns at worst)\n",
-      seconds, run.Steady.size(), errorLoad.c_str(), Load().c_str(), run.WidestHalf);
+      seconds, run.Steady.size(), errorLoad.c_str(), LoadAverage().c_str(), run.WidestHalf);
   std::printf("%-34s %8s %8s %8s\n", "|ours - clock|, ns", "median", "p99", "largest");
   std::printf("%-34s %8.1f %8.1f %8.1f\n", "steady_clock vs CLOCK_MONOTONIC",
               Percentile(run.Steady, 0.5), Percentile(run.Steady, 0.99),

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/LoadAverage.h"
 #include "cpufreq/CpuFrequency.h"
 #include "timebase/SeriesStatistics.h"
 

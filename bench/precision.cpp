@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/KernelConversion.h"
+#include "bench/LoadAverage.h"
 #include "bench/Peer.h"
 #include "cpufreq/ClockContext.h"
 #include "cpufreq/RateMeasurement.h"
@@ -87,14 +88,7 @@ std::string FirstLineStartingWith(const char* path, const std::string& prefix) {
   return "(not readable)";
 }
 
-std::string LoadAverage() {
-  std::ifstream file("/proc/loadavg");
-  std::string one;
-  std::string five;
-  std::string fifteen;
-  file >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
+using bench::LoadAverage;
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();

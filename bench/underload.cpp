@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/KernelConversion.h"
+#include "bench/LoadAverage.h"
 #include "cpufreq/CpuFrequency.h"
 #include "timebase/SeriesStatistics.h"
 
@@ -21,9 +22,8 @@ namespace {
 
 constexpr int kDefaultRuns = 200;
 constexpr long double kWaitsSeconds[] = {0.001L, 0.003L, 0.01L};
-constexpr std::chrono::nanoseconds kWaits[] = {std::chrono::milliseconds(1),
-                                               std::chrono::milliseconds(3),
-                                               std::chrono::milliseconds(10)};
+constexpr std::chrono::nanoseconds kWaits[] = {
+    std::chrono::milliseconds(1), std::chrono::milliseconds(3), std::chrono::milliseconds(10)};
 constexpr std::chrono::seconds kReferenceWait{2};
 
 struct Tally {
@@ -33,14 +33,7 @@ struct Tally {
   int otherFailures = 0;
 };
 
-std::string LoadAverage() {
-  std::ifstream file("/proc/loadavg");
-  std::string one;
-  std::string five;
-  std::string fifteen;
-  file >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
+using bench::LoadAverage;
 
 double Within(const Tally& t, long double referenceHz, long double k) {
   int inside = 0;
@@ -97,7 +90,7 @@ int main(int argc, char** argv) {
         tallies[w].uncertaintyHz.push_back(r.Value.UncertaintyHz);
       } else {
         ++(r.Error == cpufreq::MeasureError::TooBusy ? tallies[w].tooBusy
-                                                      : tallies[w].otherFailures);
+                                                     : tallies[w].otherFailures);
       }
     }
   }
