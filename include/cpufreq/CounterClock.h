@@ -102,6 +102,10 @@ class CPUFREQ_API CounterClock {
     return count;
   }
 
+  // The counter read after every earlier instruction has finished: ReadFenced, whose second isb
+  // costs little here.
+  static std::uint64_t ReadAfterEarlier() noexcept { return ReadFenced(); }
+
   // ReadFenced, and in cpu the number of the CPU the thread ran on just after the read, from
   // the kernel (sched_getcpu; -1 when it does not say): no instruction gives both at once here,
   // so a thread moved between the two goes unseen.
@@ -126,6 +130,7 @@ class CPUFREQ_API CounterClock {
   static std::uint64_t ReadFenced() noexcept {
     return Read();
   }
+  static std::uint64_t ReadAfterEarlier() noexcept { return Read(); }
 
   // ReadFenced, and in cpu the CPU the thread ran on just after it (sched_getcpu; -1 when the
   // kernel does not say).
