@@ -108,7 +108,7 @@ AllCpusFindings MeasureAllCpus(Library& library, long double seconds, int roundT
     }
   }
   if (!rates.empty()) {
-    findings.Spread = Summarise(rates);
+    findings.Spread = timebase::Summarise(rates);
   }
   // The offsets are taken from the first CPU the process may use that is still online.
   const auto first =

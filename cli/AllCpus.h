@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/Library.h"
-#include "cli/Statistics.h"
+#include "timebase/SeriesStatistics.h"
 
 namespace cli {
 
@@ -34,7 +34,7 @@ struct CpuOffset {
 
 struct AllCpusFindings {
   std::vector<CpuRate> Rates;
-  std::optional<SeriesSummary> Spread;  // over the CPUs measured; empty when none was
+  std::optional<timebase::SeriesSummary> Spread;  // over the CPUs measured; empty when none was
   int FirstCpu = -1;
   std::vector<CpuOffset> Offsets;
   long double NanosecondsPerCycle = 0;  // from the series' mean, for the offsets in ns

@@ -76,7 +76,7 @@ Json TestObject(const TestOutcome& outcome) {
   if (outcome.Precise) {
     const cpufreq::Rate& p = *outcome.Precise;
     object["uncertainty_hz"] = Hz(p.UncertaintyHz);
-    object["uncertainty_ppm"] = Ppm(PartsPerMillion(p.UncertaintyHz, p.Hz));
+    object["uncertainty_ppm"] = Ppm(timebase::PartsPerMillion(p.UncertaintyHz, p.Hz));
     object["samples_used"] = p.SamplesUsed;
     object["samples_rejected"] = p.SamplesRejected;
     object["narrowest_bracket_cycles"] = Hz(p.NarrowestBracketCycles);
@@ -143,7 +143,8 @@ Json RateObject(const CpuRate& rate) {
   object["cpu"] = rate.Cpu;
   object["frequency_hz"] = r ? Hz(r->Hz) : Json(nullptr);
   object["uncertainty_hz"] = r ? Hz(r->UncertaintyHz) : Json(nullptr);
-  object["uncertainty_ppm"] = r ? Ppm(PartsPerMillion(r->UncertaintyHz, r->Hz)) : Json(nullptr);
+  object["uncertainty_ppm"] =
+      r ? Ppm(timebase::PartsPerMillion(r->UncertaintyHz, r->Hz)) : Json(nullptr);
   object["unavailable"] = TextOrNull(!r, rate.Unavailable);
   return object;
 }
@@ -176,7 +177,7 @@ Json AllCpusObject(const AllCpusFindings& findings) {
   for (const CpuOffset& offset : findings.Offsets) {
     offsets.push_back(OffsetObject(offset, findings));
   }
-  const std::optional<SeriesSummary>& spread = findings.Spread;
+  const std::optional<timebase::SeriesSummary>& spread = findings.Spread;
   Json object = Json::object();
   object["rates"] = rates;
   object["spread_hz"] = spread ? Hz(spread->DeviationHz) : Json(nullptr);
@@ -205,7 +206,7 @@ std::string JsonReport(const RunReport& report) {
   document["tests"] = report.Settings.Tests;
   document["context"] = ContextObject(report.Context);
   document["results"] = tests;
-  const std::optional<SeriesSummary>& summary = report.Summary;
+  const std::optional<timebase::SeriesSummary>& summary = report.Summary;
   document["mean_hz"] = summary ? Hz(summary->MeanHz) : Json(nullptr);
   document["standard_deviation_hz"] = summary ? Hz(summary->DeviationHz) : Json(nullptr);
   document["standard_deviation_ppm"] = summary ? Ppm(summary->DeviationPpm) : Json(nullptr);

@@ -6,7 +6,7 @@
 namespace cli {
 
 long double MeasurementUncertaintyHz(const std::vector<TestOutcome>& tests,
-                                     const SeriesSummary& summary) {
+                                     const timebase::SeriesSummary& summary) {
   long double squares = 0;
   int count = 0;
   for (const TestOutcome& test : tests) {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "cli/Series.h"
-#include "cli/Statistics.h"
 #include "cpufreq/RateSources.h"
+#include "timebase/SeriesStatistics.h"
 
 namespace cli {
 
@@ -18,6 +18,6 @@ using cpufreq::SourceComparison;
 // deviation and the root mean square of the tests' own uncertainties (the classic method has
 // none, and a single test has no deviation).
 long double MeasurementUncertaintyHz(const std::vector<TestOutcome>& tests,
-                                     const SeriesSummary& summary);
+                                     const timebase::SeriesSummary& summary);
 
 }  // namespace cli

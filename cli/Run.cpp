@@ -104,7 +104,7 @@ std::vector<long double> Results(const std::vector<TestOutcome>& tests) {
 // What builds on the series' mean: the core clock, the sources, every CPU.
 void MeasureBeyondTheSeries(const Options& options, Session& session, RunReport& report,
                             std::ostream& out, std::ostream& errors) {
-  const SeriesSummary& summary = *report.Summary;
+  const timebase::SeriesSummary& summary = *report.Summary;
   if (options.CoreClock) {
     if (session.ErrorsToTerminal) {
       errors << "Estimating the core clock..." << std::flush;
@@ -150,7 +150,7 @@ int Measure(const Options& options, Session& session, std::ostream& out, std::os
   report.Tests = RunSeries(options, session, Events(options, session, out, errors));
   const std::vector<long double> results = Results(report.Tests);
   if (!results.empty()) {
-    report.Summary = Summarise(results);
+    report.Summary = timebase::Summarise(results);
   }
   if (TextOutput(options)) {
     out << (report.Summary ? TextSummary(*report.Summary) : "") << TextFailures(report.Tests);

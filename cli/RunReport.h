@@ -9,17 +9,18 @@
 #include "cli/Options.h"
 #include "cli/Series.h"
 #include "cli/SourcesFindings.h"
-#include "cli/Statistics.h"
 #include "cpufreq/ClockContext.h"
 #include "cpufreq/CoreClock.h"
+#include "timebase/SeriesStatistics.h"
 
 namespace cli {
 
 struct RunReport {
   Options Settings;
   cpufreq::ClockContext Context;
-  std::vector<TestOutcome> Tests;        // every test, those that failed with their Error
-  std::optional<SeriesSummary> Summary;  // of the tests that gave a result; none when none did
+  std::vector<TestOutcome> Tests;  // every test, those that failed with their Error
+  // Of the tests that gave a result; none when none did.
+  std::optional<timebase::SeriesSummary> Summary;
   // What builds on the mean, so only with a Summary:
   std::optional<cpufreq::CoreClock> CoreClock;  // with --core-clock
   std::optional<SourcesFindings> Sources;       // with --sources, and always for JSON and metrics

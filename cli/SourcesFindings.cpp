@@ -3,7 +3,7 @@
 namespace cli {
 
 SourcesFindings FindSources(Library& library, const std::vector<TestOutcome>& tests,
-                            const SeriesSummary& summary) {
+                            const timebase::SeriesSummary& summary) {
   SourcesFindings findings;
   findings.Sources = library.ReadRateSources();
   findings.MeasuredHz = summary.MeanHz;

@@ -22,7 +22,7 @@ struct SourcesFindings {
 // The library's sources beside the series' mean, and the rate in true seconds from the kernel's
 // time adjustment.
 SourcesFindings FindSources(Library& library, const std::vector<TestOutcome>& tests,
-                            const SeriesSummary& summary);
+                            const timebase::SeriesSummary& summary);
 
 // A source beside the findings' measurement; not Compared when the source has no figure.
 SourceComparison CompareWithMeasurement(const RateSource& source, const SourcesFindings& findings);

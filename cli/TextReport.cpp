@@ -83,7 +83,7 @@ std::string RateLine(const CpuRate& rate) {
   }
   const cpufreq::Rate& r = *rate.Result;
   return text + HzNumber(r.Hz) + " Hz  +/- " + HzNumber(r.UncertaintyHz) + " Hz (" +
-         PpmNumber(PartsPerMillion(r.UncertaintyHz, r.Hz)) + " ppm)\n";
+         PpmNumber(timebase::PartsPerMillion(r.UncertaintyHz, r.Hz)) + " ppm)\n";
 }
 
 std::string OffsetLines(const CpuOffset& offset, const AllCpusFindings& findings) {
@@ -138,7 +138,7 @@ std::string TextTestLine(int index, const TestOutcome& outcome) {
   if (outcome.Precise) {
     const cpufreq::Rate& p = *outcome.Precise;
     text += "  +/- " + HzNumber(p.UncertaintyHz) + " Hz (" +
-            PpmNumber(PartsPerMillion(p.UncertaintyHz, p.Hz)) + " ppm), " +
+            PpmNumber(timebase::PartsPerMillion(p.UncertaintyHz, p.Hz)) + " ppm), " +
             std::to_string(p.SamplesUsed) + " samples used, " + std::to_string(p.SamplesRejected) +
             " rejected";
     if (p.Cpu < 0) {
@@ -148,7 +148,7 @@ std::string TextTestLine(int index, const TestOutcome& outcome) {
   return text + "\n";
 }
 
-std::string TextSummary(const SeriesSummary& summary) {
+std::string TextSummary(const timebase::SeriesSummary& summary) {
   return "Mean:               " + HzNumber(summary.MeanHz) + " Hz\n" +
          "Standard deviation: " + HzNumber(summary.DeviationHz) +
          " Hz = " + PpmNumber(summary.DeviationPpm) + " ppm of the mean (population)\n";

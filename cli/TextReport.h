@@ -21,7 +21,7 @@ std::string TextSeriesHeading(const Options& options);
 std::string TextTestLine(int index, const TestOutcome& outcome);
 
 // The mean and the population standard deviation, in Hz and in ppm of the mean.
-std::string TextSummary(const SeriesSummary& summary);
+std::string TextSummary(const timebase::SeriesSummary& summary);
 
 // After the summary, how many tests failed and that it covers the others; when every test
 // failed, in its place, that there is no summary. Empty when none failed.

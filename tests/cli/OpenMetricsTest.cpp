@@ -16,7 +16,7 @@ cli::RunReport FixedReport() {
   precise.Hz = 2000000010;
   precise.UncertaintyHz = 4;
   report.Tests = {{2000000010, precise}};
-  report.Summary = cli::SeriesSummary{2000000010, 0, 0};
+  report.Summary = timebase::SeriesSummary{2000000010, 0, 0};
   cli::SourcesFindings findings;
   cli::RateSource pvclock;
   pvclock.Key = "pvclock";

@@ -41,7 +41,7 @@ cli::RunReport FixedReport() {
   report.Context = VirtualMachineContext();
   report.Tests = {TestOutcome{2599998140.28L, PreciseDetails()},
                   TestOutcome{2599998139.6L, std::nullopt}};
-  report.Summary = cli::SeriesSummary{2599998139.94L, 0.34L, 0.000130769L};
+  report.Summary = timebase::SeriesSummary{2599998139.94L, 0.34L, 0.000130769L};
   cpufreq::CoreClock core;
   core.MedianHz = 3580712229.83;
   core.LowerQuartileHz = 3499578863.91;
@@ -75,7 +75,7 @@ TEST_F(ReportTest, TestLinesUseTheWindowsNumberFormat) {
 }
 
 TEST_F(ReportTest, SummaryGivesTheDeviationInHzAndPpm) {
-  EXPECT_EQ(cli::TextSummary(cli::SeriesSummary{2599994099.94L, 816.2462L, 0.31393L}),
+  EXPECT_EQ(cli::TextSummary(timebase::SeriesSummary{2599994099.94L, 816.2462L, 0.31393L}),
             "Mean:               2599994099.9400 Hz\n"
             "Standard deviation: 816.2462 Hz = 0.314 ppm of the mean (population)\n");
 }
@@ -100,7 +100,7 @@ TEST_F(ReportTest, PpmFiguresKeepThreeSignificantDigits) {
   }
   platform::SetDecimalSeparator(',');
   EXPECT_EQ(cli::PpmNumber(0.31393L), "0,314");
-  EXPECT_EQ(cli::TextSummary(cli::SeriesSummary{1, 0.5L, 0.0000396L}),
+  EXPECT_EQ(cli::TextSummary(timebase::SeriesSummary{1, 0.5L, 0.0000396L}),
             "Mean:               1,0000 Hz\n"
             "Standard deviation: 0,5000 Hz = 0,0000396 ppm of the mean (population)\n");
 }

@@ -19,7 +19,7 @@ TEST(MeasurementUncertaintyTest, IsTheLargerOfSpreadAndTestUncertainty) {
   precise.UncertaintyHz = 4;
   const std::vector<cli::TestOutcome> mixed = {{1, precise}, {1, std::nullopt}};
   const std::vector<cli::TestOutcome> classic = {{1, std::nullopt}, {1, std::nullopt}};
-  cli::SeriesSummary summary;
+  timebase::SeriesSummary summary;
   summary.DeviationHz = 2;
   EXPECT_EQ(cli::MeasurementUncertaintyHz(preciseTests, summary), 3);
   EXPECT_EQ(cli::MeasurementUncertaintyHz(mixed, summary), 4);
