@@ -15,6 +15,23 @@ __extension__ typedef __int128 SignedWide;
 
 constexpr int kFractionBits = 64;
 
+// A change of the watched scaling smaller than this is the hypervisor rewriting the same figure.
+constexpr double kScalingChange = 1e-7;
+
+// The published multiplier of a 64.64 rate, rounded to nearest.
+std::int64_t MultiplierOf(Wide nanosecondsPerCycle) {
+  constexpr int kDrop = kFractionBits - kLineShift;
+  return static_cast<std::int64_t>((nanosecondsPerCycle + (Wide{1} << (kDrop - 1))) >> kDrop);
+}
+
+Wide RateOfMultiplier(std::int64_t multiplier) {
+  return static_cast<Wide>(multiplier) << (kFractionBits - kLineShift);
+}
+
+std::uint32_t WordNow(const std::uint32_t* word) {
+  return word == nullptr ? 0 : __atomic_load_n(word, __ATOMIC_RELAXED);
+}
+
 }  // namespace
 
 Wide NanosecondsPerCycle(double rateHz) {
@@ -75,6 +92,13 @@ void ClockDiscipline::TrackRealtimeOffset() {
   }
 }
 
+void ClockDiscipline::Watch(const std::uint32_t* word, std::function<double()> scalingHz) {
+  watched_ = word;
+  scalingHz_ = std::move(scalingHz);
+  watchedSeen_ = WordNow(watched_);
+  scalingHzSeen_ = scalingHz_ ? scalingHz_() : 0;
+}
+
 void ClockDiscipline::Start(double rateHz) {
   recent_.clear();
   TrackRealtimeOffset();
@@ -91,13 +115,26 @@ void ClockDiscipline::Reanchor() {
     Start(LineRateHz() > 0 ? LineRateHz() : 1.0e9);
     return;
   }
+  if (const std::uint32_t word = WordNow(watched_); word != line.WatchedValue) {
+    // The hypervisor rewrote its scaling: if the counter's rate changed (another host), the line
+    // takes the same change at once and starts afresh; otherwise it goes on.
+    const double before = scalingHzSeen_;
+    const double after = scalingHz_ ? scalingHz_() : 0;
+    watchedSeen_ = word;
+    if (after > 0) {
+      scalingHzSeen_ = after;
+    }
+    if (after > 0 && before > 0 && std::fabs(after / before - 1) > kScalingChange) {
+      Start(LineRateHz() * (after / before));
+      return;
+    }
+  }
   TrackRealtimeOffset();
   const Reference reference = Bracket();
   const Reference& oldest = recent_.front();
   const std::uint64_t cycles = reference.Counter - oldest.Counter;
   const std::int64_t span = reference.Monotonic - oldest.Monotonic;
-  Wide clockRate =
-      Wide{line.NanosecondsPerCycleWhole} << kFractionBits | line.NanosecondsPerCycleFraction;
+  Wide clockRate = RateOfMultiplier(line.Multiplier);
   if (cycles > 0 && span > 0) {
     clockRate = (static_cast<Wide>(span) << kFractionBits) / cycles;
   }
@@ -132,34 +169,34 @@ void ClockDiscipline::Draw(Wide nanosecondsPerCycle, const Reference& reference,
              << kFractionBits) /
                 std::max<Wide>(nanosecondsPerCycle, 1)
           : 0;
-  clock_.Publish(
-      [this] { return sources_.Counter(); },
-      [&](std::uint64_t counter) {
-        ClockSegment line;
-        line.AnchorCounter = counter;
-        line.NanosecondsPerCycleWhole =
-            static_cast<std::uint64_t>(nanosecondsPerCycle >> kFractionBits);
-        line.NanosecondsPerCycleFraction = static_cast<std::uint64_t>(nanosecondsPerCycle);
-        if (throughReference) {
-          ClockSegment through = line;
-          through.AnchorCounter = reference.Counter;
-          through.AnchorNanoseconds = reference.Monotonic;
-          line.AnchorNanoseconds = LineNanoseconds(through, counter);
-          if (old.Counting) {
-            // A step forward only: the old line's reading here is never undone.
-            line.AnchorNanoseconds =
-                std::max(line.AnchorNanoseconds, LineNanoseconds(old, counter));
-          }
-        } else {
-          line.AnchorNanoseconds = LineNanoseconds(old, counter);
-        }
-        line.RealtimeOffset = realtimeOffset;
-        line.ExpiresAtCounter = expiryCycles == 0 || expiryCycles > ~std::uint64_t{0} - counter
-                                    ? ~std::uint64_t{0}
-                                    : counter + static_cast<std::uint64_t>(expiryCycles);
-        line.Counting = true;
-        return line;
-      });
+  clock_.Publish([this] { return sources_.Counter(); },
+                 [&](std::uint64_t counter) {
+                   ClockSegment line;
+                   line.AnchorCounter = counter;
+                   line.Multiplier = MultiplierOf(nanosecondsPerCycle);
+                   line.Watched = watched_;
+                   line.WatchedValue = watchedSeen_;
+                   if (throughReference) {
+                     ClockSegment through = line;
+                     through.AnchorCounter = reference.Counter;
+                     through.AnchorNanoseconds = reference.Monotonic;
+                     line.AnchorNanoseconds = LineNanoseconds(through, counter);
+                     if (old.Counting) {
+                       // A step forward only: the old line's reading here is never undone.
+                       line.AnchorNanoseconds =
+                           std::max(line.AnchorNanoseconds, LineNanoseconds(old, counter));
+                     }
+                   } else {
+                     line.AnchorNanoseconds = LineNanoseconds(old, counter);
+                   }
+                   line.RealtimeOffset = realtimeOffset;
+                   line.ExpiresAtCounter =
+                       expiryCycles == 0 || expiryCycles > ~std::uint64_t{0} - counter
+                           ? ~std::uint64_t{0}
+                           : counter + static_cast<std::uint64_t>(expiryCycles);
+                   line.Counting = true;
+                   return line;
+                 });
 }
 
 void ClockDiscipline::Fallback() {
@@ -167,7 +204,6 @@ void ClockDiscipline::Fallback() {
   clock_.Publish([] { return std::uint64_t{0}; },
                  [this](std::uint64_t) {
                    ClockSegment line = clock_.Written();  // keeps the rate for the next Start
-                   line.ExpiresAtCounter = ~std::uint64_t{0};
                    line.Counting = false;
                    return line;
                  });
@@ -175,8 +211,7 @@ void ClockDiscipline::Fallback() {
 
 double ClockDiscipline::LineRateHz() const {
   const ClockSegment& line = clock_.Written();
-  return RateHzOf(Wide{line.NanosecondsPerCycleWhole} << kFractionBits |
-                  line.NanosecondsPerCycleFraction);
+  return RateHzOf(RateOfMultiplier(line.Multiplier));
 }
 
 double ClockDiscipline::MeasuredRateHz() const {

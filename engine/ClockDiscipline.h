@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 
 #include "engine/ClockSegment.h"
 #include "engine/TimeSources.h"
@@ -38,6 +39,11 @@ class ClockDiscipline {
  public:
   ClockDiscipline(TimeSources& sources, PublishedClock& clock, DisciplineSettings settings = {});
 
+  // Watches a word that changes whenever the hypervisor rewrites its scaling of the counter (the
+  // version of kvm-clock's page), and scalingHz() gives that scaling's rate (0 when unreadable).
+  // Once the word changes the line is stale: its readers ask at once for a re-anchoring, which
+  // follows a change of the counter's rate (a move to another host) in the same proportion.
+  void Watch(const std::uint32_t* word, std::function<double()> scalingHz);
   // Draws the first line through the clock's reading now, at rateHz.
   void Start(double rateHz);
   // One re-anchoring (Start's when no line is drawn).
@@ -72,6 +78,10 @@ class ClockDiscipline {
   std::deque<Reference> recent_;
   Reference first_;
   std::int64_t lastDrift_ = 0;
+  const std::uint32_t* watched_ = nullptr;
+  std::function<double()> scalingHz_;
+  std::uint32_t watchedSeen_ = 0;  // the word's value the next line is drawn for
+  double scalingHzSeen_ = 0;
   // What CLOCK_REALTIME - CLOCK_MONOTONIC is known to lie within.
   bool offsetKnown_ = false;
   std::int64_t offsetLow_ = 0;

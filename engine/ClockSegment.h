@@ -9,6 +9,11 @@
 // writer's counter read, a reader whose counter read came later sees a changed version and
 // retries; a reader that keeps the old line read the counter before the new anchor, where the two
 // lines meet. So the clock never runs backwards across a change of line.
+//
+// The fast way (TryRead) is a handful of instructions beside the counter read: a fixed-point
+// multiply with a fixed shift, one comparison for the version, one for the line's expiry and one
+// for the watched word. Anything else (a stale line, a writer at work, a line that is not
+// counting) is left to Read, the slow way.
 
 #include <sched.h>
 
@@ -17,31 +22,40 @@
 
 namespace engine {
 
+// Nanoseconds per cycle are published as Multiplier / 2^kLineShift.
+inline constexpr int kLineShift = 40;
+
 struct ClockSegment {
   std::uint64_t AnchorCounter = 0;
   std::int64_t AnchorNanoseconds = 0;  // on CLOCK_MONOTONIC's timeline
-  // Nanoseconds per cycle: a whole part and 64 fractional bits.
-  std::uint64_t NanosecondsPerCycleWhole = 0;
-  std::uint64_t NanosecondsPerCycleFraction = 0;
+  std::int64_t Multiplier = 0;         // nanoseconds per cycle, times 2^kLineShift
   // CLOCK_REALTIME - CLOCK_MONOTONIC, in nanoseconds.
   std::int64_t RealtimeOffset = 0;
   // From this counter value on, the line is stale and the reader asks for a new one.
   std::uint64_t ExpiresAtCounter = 0;
+  // A word that changes when the counter's scaling may have (the version of kvm-clock's page), and
+  // its value when the line was drawn: once they differ the line is stale. Null: nothing watched.
+  const std::uint32_t* Watched = nullptr;
+  std::uint32_t WatchedValue = 0;
   // Whether the clocks read the counter at all; when not, they are clock_gettime.
   bool Counting = false;
 };
 
-// Nanoseconds on the segment's line at a counter value, before or after its anchor.
+// Nanoseconds on a line at a counter value, before or after its anchor; rounded down, so that a
+// later counter value never gives fewer nanoseconds.
+[[gnu::always_inline]] inline std::int64_t LineNanoseconds(std::uint64_t anchorCounter,
+                                                           std::int64_t anchorNanoseconds,
+                                                           std::int64_t multiplier,
+                                                           std::uint64_t counter) noexcept {
+  __extension__ typedef __int128 Wide;
+  const auto cycles = static_cast<std::int64_t>(counter - anchorCounter);
+  return anchorNanoseconds +
+         static_cast<std::int64_t>((static_cast<Wide>(cycles) * multiplier) >> kLineShift);
+}
+
 inline std::int64_t LineNanoseconds(const ClockSegment& segment, std::uint64_t counter) noexcept {
-  __extension__ typedef unsigned __int128 Wide;
-  const bool before = counter < segment.AnchorCounter;
-  const std::uint64_t cycles =
-      before ? segment.AnchorCounter - counter : counter - segment.AnchorCounter;
-  const Wide fraction =
-      (static_cast<Wide>(cycles) * segment.NanosecondsPerCycleFraction + (Wide{1} << 63)) >> 64;
-  const auto span = static_cast<std::int64_t>(
-      static_cast<Wide>(cycles) * segment.NanosecondsPerCycleWhole + fraction);
-  return before ? segment.AnchorNanoseconds - span : segment.AnchorNanoseconds + span;
+  return LineNanoseconds(segment.AnchorCounter, segment.AnchorNanoseconds, segment.Multiplier,
+                         counter);
 }
 
 // What a reader got.
@@ -56,10 +70,42 @@ class PublishedClock {
  public:
   constexpr PublishedClock() = default;
 
-  // readCounter() reads the counter, fenced on both sides. No lock, no read-modify-write, no
-  // write to shared memory.
+  // One attempt at a reading on a current, counting line: true with the nanoseconds (and, when
+  // asked, CLOCK_REALTIME's offset), false when the slow way must decide. readCounter() reads the
+  // counter, ordered as the caller needs. No lock, no read-modify-write, no write to memory.
+  template <bool WithRealtime, typename ReadCounter>
+  [[gnu::always_inline]] bool TryRead(ReadCounter readCounter, std::int64_t& monotonic,
+                                      std::int64_t& realtimeOffset) const noexcept {
+    const std::uint32_t before = version_.load(std::memory_order_acquire);
+    const std::uint64_t anchorCounter = anchorCounter_.load(std::memory_order_relaxed);
+    const std::int64_t anchorNanoseconds = anchorNanoseconds_.load(std::memory_order_relaxed);
+    const std::int64_t multiplier = multiplier_.load(std::memory_order_relaxed);
+    const std::uint64_t expires = expiresAtCounter_.load(std::memory_order_relaxed);
+    const std::uint32_t* const watched = watched_.load(std::memory_order_relaxed);
+    const std::uint32_t watchedValue = watchedValue_.load(std::memory_order_relaxed);
+    if constexpr (WithRealtime) {
+      realtimeOffset = realtimeOffset_.load(std::memory_order_relaxed);
+    }
+    const std::uint64_t counter = readCounter();
+    std::atomic_thread_fence(std::memory_order_acquire);
+    const std::uint32_t after = VersionAfter(counter).load(std::memory_order_relaxed);
+    if (__atomic_load_n(watched, __ATOMIC_RELAXED) != watchedValue) [[unlikely]] {
+      return false;
+    }
+    // An odd version never equals the even one that follows it.
+    if ((before & ~1u) != after) [[unlikely]] {
+      return false;
+    }
+    if (counter >= expires) [[unlikely]] {
+      return false;
+    }
+    monotonic = LineNanoseconds(anchorCounter, anchorNanoseconds, multiplier, counter);
+    return true;
+  }
+
+  // A whole reading, waiting out a writer at work; for the slow way and for tests.
   template <typename ReadCounter>
-  [[gnu::always_inline]] ClockReading Read(ReadCounter readCounter) const noexcept {
+  ClockReading Read(ReadCounter readCounter) const noexcept {
     for (unsigned attempt = 1;; ++attempt) {
       const std::uint32_t before = version_.load(std::memory_order_acquire);
       if ((before & 1u) != 0) {
@@ -71,10 +117,11 @@ class PublishedClock {
       ClockSegment segment;
       segment.AnchorCounter = anchorCounter_.load(std::memory_order_relaxed);
       segment.AnchorNanoseconds = anchorNanoseconds_.load(std::memory_order_relaxed);
-      segment.NanosecondsPerCycleWhole = whole_.load(std::memory_order_relaxed);
-      segment.NanosecondsPerCycleFraction = fraction_.load(std::memory_order_relaxed);
+      segment.Multiplier = multiplier_.load(std::memory_order_relaxed);
       segment.RealtimeOffset = realtimeOffset_.load(std::memory_order_relaxed);
       segment.ExpiresAtCounter = expiresAtCounter_.load(std::memory_order_relaxed);
+      segment.Watched = watched_.load(std::memory_order_relaxed);
+      segment.WatchedValue = watchedValue_.load(std::memory_order_relaxed);
       segment.Counting = counting_.load(std::memory_order_relaxed);
       const std::uint64_t counter = readCounter();
       std::atomic_thread_fence(std::memory_order_acquire);
@@ -82,8 +129,13 @@ class PublishedClock {
         continue;
       }
       ClockReading reading;
-      reading.Current = counter < segment.ExpiresAtCounter;
       reading.Counting = segment.Counting;
+      // Version 0: no line was ever drawn. A line that is not counting never goes stale: the
+      // clocks read clock_gettime until the next one is drawn.
+      reading.Current = before != 0 &&
+                        (!segment.Counting || (counter < segment.ExpiresAtCounter &&
+                                               __atomic_load_n(segment.Watched, __ATOMIC_RELAXED) ==
+                                                   segment.WatchedValue));
       if (reading.Current && reading.Counting) {
         reading.MonotonicNanoseconds = LineNanoseconds(segment, counter);
         reading.RealtimeOffset = segment.RealtimeOffset;
@@ -103,10 +155,15 @@ class PublishedClock {
     written_ = make(readCounter());
     anchorCounter_.store(written_.AnchorCounter, std::memory_order_relaxed);
     anchorNanoseconds_.store(written_.AnchorNanoseconds, std::memory_order_relaxed);
-    whole_.store(written_.NanosecondsPerCycleWhole, std::memory_order_relaxed);
-    fraction_.store(written_.NanosecondsPerCycleFraction, std::memory_order_relaxed);
+    multiplier_.store(written_.Multiplier, std::memory_order_relaxed);
     realtimeOffset_.store(written_.RealtimeOffset, std::memory_order_relaxed);
-    expiresAtCounter_.store(written_.ExpiresAtCounter, std::memory_order_relaxed);
+    // The fast way takes only counting lines: for the others the expiry is at once.
+    expiresAtCounter_.store(written_.Counting ? written_.ExpiresAtCounter : 0,
+                            std::memory_order_relaxed);
+    watched_.store(written_.Watched != nullptr ? written_.Watched : &kNothingWatched,
+                   std::memory_order_relaxed);
+    watchedValue_.store(written_.Watched != nullptr ? written_.WatchedValue : kNothingWatched,
+                        std::memory_order_relaxed);
     counting_.store(written_.Counting, std::memory_order_relaxed);
     version_.store(version + 2, std::memory_order_release);
   }
@@ -132,15 +189,18 @@ class PublishedClock {
   }
 
  private:
+  static constexpr std::uint32_t kNothingWatched = 0;
+
   // Everything a reader needs shares one cache line, written only when the line changes.
   alignas(64) std::atomic<std::uint32_t> version_{0};
-  std::atomic<bool> counting_{false};
+  std::atomic<std::uint32_t> watchedValue_{kNothingWatched};
   std::atomic<std::uint64_t> anchorCounter_{0};
   std::atomic<std::int64_t> anchorNanoseconds_{0};
-  std::atomic<std::uint64_t> whole_{0};
-  std::atomic<std::uint64_t> fraction_{0};
+  std::atomic<std::int64_t> multiplier_{0};
+  std::atomic<std::uint64_t> expiresAtCounter_{0};  // 0 for a line that is not counting
+  std::atomic<const std::uint32_t*> watched_{&kNothingWatched};
   std::atomic<std::int64_t> realtimeOffset_{0};
-  std::atomic<std::uint64_t> expiresAtCounter_{0};
+  std::atomic<bool> counting_{false};
   alignas(64) ClockSegment written_;
 };
 

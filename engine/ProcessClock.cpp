@@ -16,6 +16,7 @@
 #include "engine/ClockDiscipline.h"
 #include "engine/ClockVerdict.h"
 #include "engine/CounterOffset.h"
+#include "engine/PvclockPage.h"
 #include "engine/SourceReading.h"
 
 namespace engine {
@@ -133,6 +134,19 @@ void Decide(ClockControl& control) {
   control.Verdict.LastDriftNanoseconds = control.Discipline.LastDriftNanoseconds();
 }
 
+// Under kvm-clock, the hypervisor rewrites its page when it changes the counter's scaling (a move
+// to another host, an update): the line follows at once instead of at the next re-anchoring.
+void WatchPvclock(ClockControl& control) {
+  const PvclockTimeInfo* record = VdsoPvclockRecord();
+  if (record == nullptr) {
+    return;
+  }
+  control.Discipline.Watch(&record->Version, [record] {
+    const Readout<PvclockScaling> scaling = ReadPvclockScaling(*record);
+    return scaling.Value ? static_cast<double>(PvclockRateHz(*scaling.Value)) : 0.0;
+  });
+}
+
 void StartClocks(ClockControl& control) {
   SystemHost host;
   control.Evidence = ClockEvidence{};
@@ -147,6 +161,7 @@ void StartClocks(ClockControl& control) {
       if (const Readout<PvclockScaling> page = host.Pvclock(); page.Value) {
         control.Evidence.Pvclock = *page.Value;
       }
+      WatchPvclock(control);
     }
   } else if (control.Evidence.Counter == CounterKind::GenericTimer) {
     control.Evidence.ClockSource = ReadClockSource("/");
@@ -283,18 +298,31 @@ bool Refresh() noexcept {
   return cpufreq::CounterClock::ReadAfterEarlier();
 }
 
-// now()'s slow way: a first line, a stale one, or a line that is not counting.
-[[gnu::noinline]] ClockReading ReadSlowly() noexcept {
+// The counter as it is now, for relaxed_steady_clock.
+[[gnu::always_inline]] inline std::uint64_t ReadRelaxed() noexcept {
+  return cpufreq::CounterClock::Read();
+}
+
+// now()'s slow way: a first line, a stale one, a writer at work, or a line that is not counting.
+// The reading after a new line where one was needed; not Current when none could be drawn.
+ClockReading ReadSlowly() noexcept {
   ClockReading reading = processClock.Read(ReadAfterEarlier);
   if (!reading.Current && Refresh()) {
     reading = processClock.Read(ReadAfterEarlier);
   }
-  if (!reading.Current || !reading.Counting) {
-    reading.Counting = false;
-    reading.MonotonicNanoseconds = MonotonicNanoseconds();
-    reading.RealtimeOffset = RealtimeNanoseconds() - reading.MonotonicNanoseconds;
-  }
   return reading;
+}
+
+[[gnu::noinline]] std::int64_t MonotonicSlowly() noexcept {
+  const ClockReading reading = ReadSlowly();
+  return reading.Current && reading.Counting ? reading.MonotonicNanoseconds
+                                             : MonotonicNanoseconds();
+}
+
+[[gnu::noinline]] std::int64_t RealtimeSlowly() noexcept {
+  const ClockReading reading = ReadSlowly();
+  return reading.Current && reading.Counting ? reading.MonotonicNanoseconds + reading.RealtimeOffset
+                                             : RealtimeNanoseconds();
 }
 
 }  // namespace
@@ -304,22 +332,32 @@ bool Refresh() noexcept {
 namespace cpufreq {
 
 steady_clock::time_point steady_clock::now() noexcept {
-  const engine::ClockReading reading = engine::processClock.Read(engine::ReadAfterEarlier);
-  if (reading.Current && reading.Counting) [[likely]] {
-    return time_point(duration(reading.MonotonicNanoseconds));
+  std::int64_t nanoseconds = 0;
+  std::int64_t unused = 0;
+  if (engine::processClock.TryRead<false>(engine::ReadAfterEarlier, nanoseconds, unused))
+      [[likely]] {
+    return time_point(duration(nanoseconds));
   }
-  return time_point(duration(engine::ReadSlowly().MonotonicNanoseconds));
+  return time_point(duration(engine::MonotonicSlowly()));
+}
+
+steady_clock::time_point relaxed_steady_clock::now() noexcept {
+  std::int64_t nanoseconds = 0;
+  std::int64_t unused = 0;
+  if (engine::processClock.TryRead<false>(engine::ReadRelaxed, nanoseconds, unused)) [[likely]] {
+    return time_point(duration(nanoseconds));
+  }
+  return time_point(duration(engine::MonotonicSlowly()));
 }
 
 system_clock::time_point system_clock::now() noexcept {
-  engine::ClockReading reading = engine::processClock.Read(engine::ReadAfterEarlier);
-  if (!reading.Current || !reading.Counting) [[unlikely]] {
-    if (reading.Current) {
-      return time_point(duration(engine::RealtimeNanoseconds()));
-    }
-    reading = engine::ReadSlowly();
+  std::int64_t nanoseconds = 0;
+  std::int64_t offset = 0;
+  if (engine::processClock.TryRead<true>(engine::ReadAfterEarlier, nanoseconds, offset))
+      [[likely]] {
+    return time_point(duration(nanoseconds + offset));
   }
-  return time_point(duration(reading.MonotonicNanoseconds + reading.RealtimeOffset));
+  return time_point(duration(engine::RealtimeSlowly()));
 }
 
 ClockVerdict ReadClockVerdict() noexcept {

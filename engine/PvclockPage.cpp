@@ -39,6 +39,25 @@ bool PageReadable(const void* address, std::size_t size) {
   return written == static_cast<ssize_t>(size);
 }
 
+// The record the kernel maps for this process, or null with the reason.
+const PvclockTimeInfo* VdsoRecord(const char*& reason) {
+  const std::uintptr_t address = ClockPageAddress();
+  if (address == 0) {
+    reason =
+        "no [vvar_vclock] mapping in /proc/self/maps (older kernels map the clock page "
+        "elsewhere)";
+    return nullptr;
+  }
+  const auto* record = reinterpret_cast<const PvclockTimeInfo*>(address);
+  if (!PageReadable(record, sizeof(PvclockTimeInfo))) {
+    reason =
+        "the kernel publishes no pvclock page (not a KVM guest, or kvm-clock is not in its "
+        "vDSO mode)";
+    return nullptr;
+  }
+  return record;
+}
+
 }  // namespace
 
 Readout<PvclockScaling> ReadPvclockScaling(const volatile PvclockTimeInfo& record) {
@@ -61,19 +80,17 @@ Readout<PvclockScaling> ReadPvclockScaling(const volatile PvclockTimeInfo& recor
 }
 
 Readout<PvclockScaling> ReadVdsoPvclockScaling() {
-  const std::uintptr_t address = ClockPageAddress();
-  if (address == 0) {
-    return Readout<PvclockScaling>::Missing(
-        "no [vvar_vclock] mapping in /proc/self/maps (older kernels map the clock page "
-        "elsewhere)");
-  }
-  const auto* record = reinterpret_cast<const volatile PvclockTimeInfo*>(address);
-  if (!PageReadable(const_cast<const PvclockTimeInfo*>(record), sizeof(PvclockTimeInfo))) {
-    return Readout<PvclockScaling>::Missing(
-        "the kernel publishes no pvclock page (not a KVM guest, or kvm-clock is not in its "
-        "vDSO mode)");
+  const char* reason = "";
+  const PvclockTimeInfo* record = VdsoRecord(reason);
+  if (record == nullptr) {
+    return Readout<PvclockScaling>::Missing(reason);
   }
   return ReadPvclockScaling(*record);
+}
+
+const PvclockTimeInfo* VdsoPvclockRecord() {
+  const char* reason = "";
+  return VdsoRecord(reason);
 }
 
 }  // namespace engine

@@ -38,4 +38,7 @@ Readout<PvclockScaling> ReadPvclockScaling(const volatile PvclockTimeInfo& recor
 // the fault becomes an error code.
 Readout<PvclockScaling> ReadVdsoPvclockScaling();
 
+// That record itself, for watching its version; null where ReadVdsoPvclockScaling finds none.
+const PvclockTimeInfo* VdsoPvclockRecord();
+
 }  // namespace engine

@@ -32,6 +32,22 @@ struct steady_clock {
   CPUFREQ_API static time_point now() noexcept;
 };
 
+// steady_clock's line at the cost of a plain counter read, for hot paths that time work on one
+// thread. The counter is read without waiting for the instructions before it: readings on one
+// thread never go back, but a reading taken just after another thread's, seen through memory, may
+// come out earlier by up to the processor's reordering window (tens of nanoseconds). Its time
+// points are steady_clock's, so the two can be mixed on one thread. See docs/library.md for which
+// to use when.
+struct relaxed_steady_clock {
+  using duration = steady_clock::duration;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = steady_clock::time_point;
+  static constexpr bool is_steady = true;
+
+  CPUFREQ_API static time_point now() noexcept;
+};
+
 // CLOCK_REALTIME's timeline; its time points are std::chrono::system_clock's, in nanoseconds.
 // A setting of the system clock moves it at the next re-anchoring.
 struct system_clock {

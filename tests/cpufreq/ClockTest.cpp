@@ -1,6 +1,6 @@
-// cpufreq::steady_clock and cpufreq::system_clock through the public header: std::chrono clocks,
-// plausible on this machine, in order across CPUs and while re-anchored, and working in a child
-// after fork. No figure here is timed: real clocks get plausibility checks only.
+// cpufreq::steady_clock, relaxed_steady_clock and system_clock through the public header:
+// std::chrono clocks, plausible on this machine, in order across CPUs and while re-anchored, and
+// working in a child after fork. No figure here is timed: real clocks get plausibility checks only.
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -21,7 +21,10 @@ using namespace std::chrono_literals;
 
 static_assert(std::chrono::is_clock_v<cpufreq::steady_clock>);
 static_assert(std::chrono::is_clock_v<cpufreq::system_clock>);
+static_assert(std::chrono::is_clock_v<cpufreq::relaxed_steady_clock>);
 static_assert(cpufreq::steady_clock::is_steady);
+static_assert(
+    std::is_same_v<cpufreq::relaxed_steady_clock::time_point, cpufreq::steady_clock::time_point>);
 static_assert(std::is_same_v<cpufreq::system_clock::time_point::clock, std::chrono::system_clock>);
 
 // Far wider than any error of the clocks: a clock this far off is not following the system's.
@@ -39,6 +42,7 @@ TEST(Clock, ReadsTheSystemsTimelines) {
   // Between the two readings around it, however long the first now() takes to start the clocks.
   EXPECT_GT(steady, steadyBefore - kPlausible);
   EXPECT_LT(steady, steadyAfter + kPlausible);
+  EXPECT_LT(Distance(cpufreq::relaxed_steady_clock::now().time_since_epoch(), steady), kPlausible);
 
   const std::chrono::system_clock::time_point system = cpufreq::system_clock::now();
   EXPECT_LT(Distance<std::chrono::nanoseconds>(system.time_since_epoch(),
@@ -111,28 +115,34 @@ TEST(Clock, TokenPassedBetweenTwoCpusSeesTimeInOrder) {
 }
 
 // Readers on every CPU while the program re-anchors as fast as it can: no reader sees its clock
-// go back, whichever line it read.
+// go back, whichever line it read, with either clock or both mixed on one thread.
 TEST(Clock, ReadersNeverGoBackWhileReanchored) {
   std::atomic<bool> stop{false};
   std::atomic<int> backwards{0};
-  const auto reader = [&] {
-    auto previous = cpufreq::steady_clock::now();
-    while (!stop.load(std::memory_order_relaxed)) {
-      const auto now = cpufreq::steady_clock::now();
+  const auto reader = [&](int which) {
+    const auto read = [which](long i) {
+      const bool relaxed = which == 1 || (which == 2 && i % 2 == 0);
+      return relaxed ? cpufreq::relaxed_steady_clock::now() : cpufreq::steady_clock::now();
+    };
+    auto previous = read(0);
+    for (long i = 1; !stop.load(std::memory_order_relaxed); ++i) {
+      const auto now = read(i);
       if (now < previous) {
         backwards.fetch_add(1, std::memory_order_relaxed);
       }
       previous = now;
     }
   };
-  std::thread a(reader);
-  std::thread b(reader);
+  std::thread steady(reader, 0);
+  std::thread relaxed(reader, 1);
+  std::thread mixed(reader, 2);
   for (int round = 0; round < 2000; ++round) {
     cpufreq::RefineClock();
   }
   stop = true;
-  a.join();
-  b.join();
+  steady.join();
+  relaxed.join();
+  mixed.join();
   EXPECT_EQ(backwards.load(), 0);
 }
 

@@ -1,4 +1,5 @@
-// The clocks' line on scripted time: a counter of exactly 3 GHz, and a CLOCK_MONOTONIC that NTP
+// The clocks' line on scripted time: a counter of 3 GHz (until a test moves it to another host),
+// and a CLOCK_MONOTONIC that NTP
 // slews at a rate the test sets, with CLOCK_REALTIME a fixed distance from it until the test sets
 // it. Readings are checked against the scripted clock at the moment the counter was read.
 
@@ -19,7 +20,6 @@ constexpr std::int64_t kSecond = 1000000000;
 
 class ScriptedTime : public engine::TimeSources {
  public:
-  static constexpr std::uint64_t kCyclesPerNanosecond = 3;
   static constexpr std::uint64_t kCounterOrigin = 123456789;
   static constexpr std::int64_t kReadNanoseconds = 9;  // every read takes this long
 
@@ -30,7 +30,8 @@ class ScriptedTime : public engine::TimeSources {
   std::int64_t Realtime() override { return MonotonicAt(Take()) + realtimeOffset_; }
 
   std::uint64_t CounterAt(std::int64_t t) const {
-    return kCounterOrigin + kCyclesPerNanosecond * static_cast<std::uint64_t>(t);
+    return counterBase_ + static_cast<std::uint64_t>(std::llround(
+                              static_cast<double>(t - counterSince_) * cyclesPerNanosecond_));
   }
   std::int64_t MonotonicAt(std::int64_t t) const {
     return base_ + std::llround(static_cast<double>(t - since_) * (1 + slewPpm_ * 1e-6));
@@ -44,6 +45,12 @@ class ScriptedTime : public engine::TimeSources {
     slewPpm_ = ppm;
   }
   void StepRealtime(std::int64_t nanoseconds) { realtimeOffset_ += nanoseconds; }
+  // From now on the counter runs at this rate (the guest moved to another host).
+  void SetCounterRate(double cyclesPerNanosecond) {
+    counterBase_ = CounterAt(Now);
+    counterSince_ = Now;
+    cyclesPerNanosecond_ = cyclesPerNanosecond;
+  }
 
  private:
   std::int64_t Take() {
@@ -55,6 +62,9 @@ class ScriptedTime : public engine::TimeSources {
   std::int64_t since_ = 0;
   double slewPpm_ = 0;
   std::int64_t realtimeOffset_ = 1700000000 * kSecond;
+  std::uint64_t counterBase_ = kCounterOrigin;
+  std::int64_t counterSince_ = 0;
+  double cyclesPerNanosecond_ = 3;
 };
 
 // A clock reading with the true time its counter was read at.
@@ -220,5 +230,59 @@ TEST(ClockDiscipline, LineGoesStaleAfterItsIntervals) {
   discipline.Reanchor();
   EXPECT_TRUE(Take(time, clock).Reading.Current);
 }
+
+struct RewriteCase {
+  const char* Name;
+  double NewCyclesPerNanosecond;  // the counter's rate after the hypervisor rewrote its page
+};
+
+void PrintTo(const RewriteCase& row, std::ostream* out) {
+  *out << row.Name;
+}
+
+class WatchedScaling : public testing::TestWithParam<RewriteCase> {};
+
+// Under kvm-clock the hypervisor rewrites its page whenever it changes the counter's scaling (a
+// move to another host) and now and then with the same figure. The line watches the page's
+// version: readers find it stale at once, and the re-anchoring they ask for takes the page's new
+// rate, so that the clock is right from the next reading on, not after a drift has been seen.
+TEST_P(WatchedScaling, ReadersAskAtOnceAndTheLineTakesTheNewRate) {
+  ScriptedTime time;
+  engine::PublishedClock clock;
+  engine::DisciplineSettings settings;
+  settings.ExpiryIntervals = 0;
+  engine::ClockDiscipline discipline(time, clock, settings);
+  std::uint32_t version = 2;
+  double pageHz = 3.0e9;
+  discipline.Watch(&version, [&] { return pageHz; });
+  discipline.Start(3.0e9);
+  time.Now += 10 * kMillisecond;
+  discipline.Reanchor();
+  Taken previous = Take(time, clock);
+  ASSERT_TRUE(previous.Reading.Current);
+
+  time.SetCounterRate(GetParam().NewCyclesPerNanosecond);
+  pageHz = GetParam().NewCyclesPerNanosecond * 1e9;
+  version += 2;
+  EXPECT_FALSE(Take(time, clock).Reading.Current) << "stale as soon as the page changed";
+  discipline.Reanchor();
+  EXPECT_NEAR(discipline.LineRateHz(), pageHz, pageHz * 1e-6);
+  // 50 ms with no further re-anchoring: the line holds the clock on its own.
+  for (const std::int64_t end = time.Now + 50 * kMillisecond; time.Now < end;) {
+    time.Now += 100000;
+    const Taken now = Take(time, clock);
+    ASSERT_TRUE(now.Reading.Current);
+    ASSERT_GE(now.Reading.MonotonicNanoseconds, previous.Reading.MonotonicNanoseconds);
+    ASSERT_LE(std::abs(now.Reading.MonotonicNanoseconds - time.MonotonicAt(now.TrueTime)), 50)
+        << "at " << (end - time.Now) << " ns before the end";
+    previous = now;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rewrites, WatchedScaling,
+                         testing::Values(RewriteCase{"SameFigure", 3},
+                                         RewriteCase{"SlowerHost", 2.9},
+                                         RewriteCase{"FasterHost", 3.4}),
+                         [](const auto& row) { return std::string(row.param.Name); });
 
 }  // namespace
