@@ -1,11 +1,13 @@
 // What cpufreq::steady_clock and cpufreq::system_clock cost and how far they stray from the
 // system's clocks, beside the clocks a program would otherwise use. Run by hand:
-//   bench/clock [seconds of the error run, default 60]
+//   bench/clock [seconds of the error run, default 60; 0: the cost alone]
 //
 // Cost: rounds of 1000 calls of each clock, the clocks interleaved round by round so that a
 // change of the machine's load falls on all alike; per call, the median and the 90th percentile
-// of the rounds. "rdtsc + double multiply" is the arithmetic of the header-only TSC clocks (a
-// plain counter read and one floating-point multiply-add), written here from that description.
+// of the rounds, and of each round's ratio to clock_gettime(CLOCK_MONOTONIC) and to the plain
+// counter read with a multiply, taken in the same round. "rdtsc + double multiply" is the
+// arithmetic of the header-only TSC clocks (a plain counter read and one floating-point
+// multiply-add), written here from that description.
 //
 // Error: every 10 ms, CLOCK_MONOTONIC (and CLOCK_REALTIME) read between two readings of ours; of
 // five such brackets the tightest counts, and ours minus the clock is taken at its middle, to
@@ -81,6 +83,7 @@ void MeasureCost(std::vector<Contender>& contenders) {
 
 struct ErrorRun {
   std::vector<double> Steady;
+  std::vector<double> Relaxed;
   std::vector<double> System;
   double WidestHalf = 0;
 };
@@ -110,6 +113,10 @@ ErrorRun MeasureError(int seconds) {
     run.Steady.push_back(std::fabs(
         TightestError([] { return cpufreq::steady_clock::now().time_since_epoch().count(); },
                       CLOCK_MONOTONIC, half)));
+    run.WidestHalf = std::max(run.WidestHalf, half);
+    run.Relaxed.push_back(std::fabs(TightestError(
+        [] { return cpufreq::relaxed_steady_clock::now().time_since_epoch().count(); },
+        CLOCK_MONOTONIC, half)));
     run.WidestHalf = std::max(run.WidestHalf, half);
     run.System.push_back(std::fabs(
         TightestError([] { return cpufreq::system_clock::now().time_since_epoch().count(); },
@@ -147,6 +154,11 @@ int main(int argc, char** argv) {
      [] {
        return static_cast<std::int64_t>(cpufreq::steady_clock::now().time_since_epoch().count());
      }},
+    {"cpufreq::relaxed_steady_clock::now",
+     [] {
+       return static_cast<std::int64_t>(
+           cpufreq::relaxed_steady_clock::now().time_since_epoch().count());
+     }},
     {"cpufreq::system_clock::now",
      [] {
        return static_cast<std::int64_t>(cpufreq::system_clock::now().time_since_epoch().count());
@@ -167,12 +179,30 @@ int main(int argc, char** argv) {
   MeasureCost(contenders);
   std::printf("\ncost per call, ns (load %s before, %s after)\n", loadBefore.c_str(),
               LoadAverage().c_str());
-  std::printf("%-34s %8s %8s\n", "", "median", "p90");
+  const auto ratios = [&](const Contender& contender, const char* reference) {
+    const auto found = std::find_if(contenders.begin(), contenders.end(), [&](const Contender& c) {
+      return std::string(c.Name) == reference;
+    });
+    std::vector<double> perRound;
+    for (std::size_t round = 0; round < contender.PerCall.size(); ++round) {
+      perRound.push_back(contender.PerCall[round] / found->PerCall[round]);
+    }
+    return perRound;
+  };
+  std::printf("%-36s %8s %8s   %-17s %-17s\n", "", "median", "p90", "/ clock_gettime",
+              "/ rdtsc + multiply");
   for (const Contender& contender : contenders) {
-    std::printf("%-34s %8.2f %8.2f\n", contender.Name, Percentile(contender.PerCall, 0.5),
-                Percentile(contender.PerCall, 0.9));
+    const std::vector<double> toClock = ratios(contender, "clock_gettime(CLOCK_MONOTONIC)");
+    const std::vector<double> toPlain = ratios(contender, "rdtsc + double multiply");
+    std::printf("%-36s %8.2f %8.2f   %6.2f (%6.2f)   %6.2f (%6.2f)\n", contender.Name,
+                Percentile(contender.PerCall, 0.5), Percentile(contender.PerCall, 0.9),
+                Percentile(toClock, 0.5), Percentile(toClock, 0.9), Percentile(toPlain, 0.5),
+                Percentile(toPlain, 0.9));
   }
 
+  if (seconds <= 0) {
+    return 0;
+  }
   const std::string errorLoad = LoadAverage();
   const ErrorRun run = MeasureError(seconds);
   std::printf(
@@ -183,6 +213,9 @@ int main(int argc, char** argv) {
   std::printf("%-34s %8.1f %8.1f %8.1f\n", "steady_clock vs CLOCK_MONOTONIC",
               Percentile(run.Steady, 0.5), Percentile(run.Steady, 0.99),
               Percentile(run.Steady, 1.0));
+  std::printf("%-34s %8.1f %8.1f %8.1f\n", "relaxed_steady_clock vs MONOTONIC",
+              Percentile(run.Relaxed, 0.5), Percentile(run.Relaxed, 0.99),
+              Percentile(run.Relaxed, 1.0));
   std::printf("%-34s %8.1f %8.1f %8.1f\n", "system_clock vs CLOCK_REALTIME",
               Percentile(run.System, 0.5), Percentile(run.System, 0.99),
               Percentile(run.System, 1.0));
