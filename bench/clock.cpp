@@ -1,5 +1,5 @@
-// What cpufreq::steady_clock and cpufreq::system_clock cost and how far they stray from the
-// system's clocks, beside the clocks a program would otherwise use. Run by hand:
+// What cpufreq's clocks cost and how far they stray from the system's clocks, beside the clocks
+// a program would otherwise use. Run by hand:
 //   bench/clock [seconds of the error run, default 60; 0: the cost alone]
 //
 // Cost: rounds of 1000 calls of each clock, the clocks interleaved round by round so that a
@@ -7,10 +7,10 @@
 // of the rounds, and of each round's ratio to clock_gettime(CLOCK_MONOTONIC) and to the plain
 // counter read with a multiply, taken in the same round. "rdtsc + double multiply" is the
 // arithmetic of the header-only TSC clocks (a plain counter read and one floating-point
-// multiply-add), written here from that description.
+// multiply-add), written here from their description.
 //
 // Error: every 10 ms, CLOCK_MONOTONIC (and CLOCK_REALTIME) read between two readings of ours; of
-// five such brackets the tightest counts, and ours minus the clock is taken at its middle, to
+// twenty such brackets the tightest counts, and ours minus the clock is taken at its middle, to
 // within half its width. The largest and the 99th percentile of |error| over the run.
 
 #include <time.h>
@@ -54,9 +54,15 @@ struct Contender {
 };
 
 double RdtscScale = 0;  // nanoseconds per cycle, for the stand-in below
+std::int64_t StandInBaseCounter = 0;
+std::int64_t StandInBaseNanoseconds = 0;
 
+// A plain counter read and the conversion of the header-only TSC clocks: the cycles since a base,
+// as a signed integer, times nanoseconds per cycle in a double, plus the base's nanoseconds.
 std::int64_t ReadStandIn() {
-  return static_cast<std::int64_t>(static_cast<double>(__builtin_ia32_rdtsc()) * RdtscScale);
+  const auto counter = static_cast<std::int64_t>(__builtin_ia32_rdtsc());
+  return StandInBaseNanoseconds +
+         static_cast<std::int64_t>(static_cast<double>(counter - StandInBaseCounter) * RdtscScale);
 }
 
 double Percentile(std::vector<double> values, double fraction) {
@@ -88,11 +94,15 @@ struct ErrorRun {
   double WidestHalf = 0;
 };
 
+// An interrupt or a preemption inside a bracket widens it and moves its middle: of this many,
+// the tightest counts.
+constexpr int kBrackets = 20;
+
 template <typename Ours>
 double TightestError(Ours ours, clockid_t clock, double& half) {
   double best = 0;
   std::int64_t narrowest = INT64_MAX;
-  for (int attempt = 0; attempt < 5; ++attempt) {
+  for (int attempt = 0; attempt < kBrackets; ++attempt) {
     const std::int64_t before = ours();
     const std::int64_t theirs = Nanoseconds(clock);
     const std::int64_t after = ours();
@@ -148,6 +158,8 @@ int main(int argc, char** argv) {
                 check.Detail.c_str());
   }
   RdtscScale = 1.0e9 / (verdict.RateHz > 0 ? verdict.RateHz : 1.0e9);
+  StandInBaseCounter = static_cast<std::int64_t>(__builtin_ia32_rdtsc());
+  StandInBaseNanoseconds = Nanoseconds(CLOCK_MONOTONIC);
 
   std::vector<Contender> contenders = {
     {"cpufreq::steady_clock::now",

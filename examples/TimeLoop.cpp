@@ -1,9 +1,11 @@
 // Times a loop with the counter: measures the counter's rate, builds a clock from it, and prints
 // the loop's time with the uncertainty the rate puts on it; then times it again with
-// cpufreq::steady_clock, a std::chrono clock. Built by both examples beside it.
+// cpufreq::steady_clock, a std::chrono clock, and its laps with cpufreq::relaxed_steady_clock.
+// Built by both examples beside it.
 
 #include <cpufreq/CpuFrequency.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -56,5 +58,21 @@ int main() {
   std::printf("again by cpufreq::steady_clock: %lld ns (%s), at %s",
               static_cast<long long>(loop.count()),
               verdict.Trusted ? "from the counter" : "from clock_gettime", std::ctime(&wall));
+
+  // Laps of a hot loop on one thread: relaxed_steady_clock gives steady_clock's time at the cost
+  // of a plain counter read.
+  std::chrono::nanoseconds shortest = std::chrono::nanoseconds::max();
+  cpufreq::steady_clock::time_point lapStart = cpufreq::relaxed_steady_clock::now();
+  for (int lap = 0; lap < 1000; ++lap) {
+    for (std::uint64_t i = 0; i < 1000; ++i) {
+      sum = sum + i;
+    }
+    const cpufreq::steady_clock::time_point lapEnd = cpufreq::relaxed_steady_clock::now();
+    shortest = std::min<std::chrono::nanoseconds>(shortest, lapEnd - lapStart);
+    lapStart = lapEnd;
+  }
+  std::printf(
+      "shortest of 1000 laps of 1000 additions, by cpufreq::relaxed_steady_clock: %lld ns\n",
+      static_cast<long long>(shortest.count()));
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
