@@ -35,8 +35,9 @@ struct steady_clock {
 // steady_clock's line at the cost of a plain counter read, for hot paths that time work on one
 // thread. The counter is read without waiting for the instructions before it: readings on one
 // thread never go back, but a reading taken just after another thread's, seen through memory, may
-// come out earlier by up to the processor's reordering window (tens of nanoseconds). Its time
-// points are steady_clock's, so the two can be mixed on one thread. See docs/library.md for which
+// come out earlier, by as far as the processor ran ahead of the instructions before the read (up
+// to about a memory access, some tens of nanoseconds; not measured). Its time points are
+// steady_clock's, so the two can be mixed on one thread. See docs/library.md for which
 // to use when.
 struct relaxed_steady_clock {
   using duration = steady_clock::duration;
