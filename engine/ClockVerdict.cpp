@@ -33,10 +33,14 @@ cpufreq::ClockCheck CounterCheck(const ClockEvidence& evidence) {
 
 cpufreq::ClockCheck KernelClockCheck(const ClockEvidence& evidence) {
   const std::string& source = evidence.ClockSource;
-  if (source == "tsc" || source == "arch_sys_counter") {
+  // The kernel's name for the counter this processor's clocks read; any other clock source is
+  // another clock, even one that reads another processor's counter (a user-mode emulator runs on
+  // its host's kernel).
+  const bool genericTimer = evidence.Counter == CounterKind::GenericTimer;
+  if (source == (genericTimer ? "arch_sys_counter" : "tsc")) {
     return Check("kernel_clock", true, "the kernel's clock is the counter itself (" + source + ")");
   }
-  if (source == "kvm-clock" && evidence.Pvclock) {
+  if (!genericTimer && source == "kvm-clock" && evidence.Pvclock) {
     if ((evidence.Pvclock->Flags & kPvclockTscStableBit) != 0) {
       return Check("kernel_clock", true,
                    "the kernel's clock is kvm-clock, the counter scaled by the hypervisor's page, "

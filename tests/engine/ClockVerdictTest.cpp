@@ -52,6 +52,22 @@ ClockEvidence MarkedHpet() {
   return evidence;
 }
 
+// aarch64's generic timer under a kernel whose clock source is source; under a user-mode emulator
+// the kernel is the host's, and its clock another processor's counter.
+ClockEvidence GenericTimer(const char* source) {
+  ClockEvidence evidence;
+  evidence.Counter = engine::CounterKind::GenericTimer;
+  evidence.ClockSource = source;
+  evidence.CounterHz = 1.0e9;
+  return evidence;
+}
+
+ClockEvidence TscUnder(const char* source) {
+  ClockEvidence evidence = TscHost();
+  evidence.ClockSource = source;
+  return evidence;
+}
+
 ClockEvidence NoCounter() {
   ClockEvidence evidence;
   evidence.Counter = engine::CounterKind::None;
@@ -101,6 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"HpetAfterUnstableMark", MarkedHpet(), false, true, "kernel_clock",
                     "Marking TSC unstable"},
         VerdictCase{"NoCounterToRead", NoCounter(), false, true, "counter", "no counter"},
+        VerdictCase{"GenericTimerArchCounter", GenericTimer("arch_sys_counter"), true, false, "",
+                    ""},
+        VerdictCase{"GenericTimerUnderHostTsc", GenericTimer("tsc"), false, true, "kernel_clock",
+                    "(tsc) is not computed from the counter"},
+        VerdictCase{"TscUnderArchCounter", TscUnder("arch_sys_counter"), false, true,
+                    "kernel_clock", "not computed from the counter"},
         VerdictCase{"AllChecked", Checked(TscHost(), -300, 300, 3.0e9 * (1 + 400e-6)), true, true,
                     "", ""},
         // 100 ns at 3 GHz is 300 cycles: an offset certainly beyond it refuses.
