@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 
 #include "engine/ClockDiscipline.h"
@@ -229,6 +230,64 @@ TEST(ClockDiscipline, LineGoesStaleAfterItsIntervals) {
   EXPECT_FALSE(Take(time, clock).Reading.Current);
   discipline.Reanchor();
   EXPECT_TRUE(Take(time, clock).Reading.Current);
+}
+
+// What the fast way gives: the nanoseconds and CLOCK_REALTIME's offset, or nothing.
+struct Fast {
+  std::int64_t Monotonic = 0;
+  std::int64_t RealtimeOffset = 0;
+};
+
+std::optional<Fast> ReadFast(ScriptedTime& time, const engine::PublishedClock& clock) {
+  Fast fast;
+  if (!clock.TryRead<true>([&] { return time.Counter(); }, fast.Monotonic, fast.RealtimeOffset)) {
+    return std::nullopt;
+  }
+  return fast;
+}
+
+// The fast way takes a reading only from a current, counting line that no writer is changing,
+// and then gives what the whole reading gives at the same counter value; everything else it
+// leaves to the slow way.
+TEST(PublishedClock, FastWayTakesOnlyCurrentCountingLines) {
+  ScriptedTime time;
+  engine::PublishedClock clock;
+  engine::DisciplineSettings settings;
+  settings.ExpiryIntervals = 4;
+  engine::ClockDiscipline discipline(time, clock, settings);
+  std::uint32_t watched = 2;
+  discipline.Watch(&watched, [] { return 3.0e9; });
+  EXPECT_FALSE(ReadFast(time, clock)) << "no line yet";
+
+  discipline.Start(3.0e9);
+  const std::int64_t at = time.Now;
+  const std::optional<Fast> fast = ReadFast(time, clock);
+  time.Now = at;
+  const engine::ClockReading whole = Take(time, clock).Reading;
+  ASSERT_TRUE(fast);
+  EXPECT_EQ(fast->Monotonic, whole.MonotonicNanoseconds);
+  EXPECT_EQ(fast->RealtimeOffset, whole.RealtimeOffset);
+
+  clock.Publish([&] { return time.Counter(); },
+                [&](std::uint64_t) {
+                  EXPECT_FALSE(ReadFast(time, clock)) << "a writer at work";
+                  return clock.Written();
+                });
+  EXPECT_TRUE(ReadFast(time, clock));
+
+  time.Now += 4 * settings.IntervalNanoseconds;
+  EXPECT_FALSE(ReadFast(time, clock)) << "stale";
+  discipline.Reanchor();
+  EXPECT_TRUE(ReadFast(time, clock));
+
+  watched += 2;
+  EXPECT_FALSE(ReadFast(time, clock)) << "the watched word changed";
+  discipline.Reanchor();
+  EXPECT_TRUE(ReadFast(time, clock));
+
+  discipline.Fallback();
+  EXPECT_FALSE(ReadFast(time, clock)) << "not counting";
+  EXPECT_TRUE(Take(time, clock).Reading.Current) << "which the whole reading takes as it is";
 }
 
 struct RewriteCase {
