@@ -136,11 +136,7 @@ void Decide(ClockControl& control) {
 
 // Under kvm-clock, the hypervisor rewrites its page when it changes the counter's scaling (a move
 // to another host, an update): the line follows at once instead of at the next re-anchoring.
-void WatchPvclock(ClockControl& control) {
-  const PvclockTimeInfo* record = VdsoPvclockRecord();
-  if (record == nullptr) {
-    return;
-  }
+void WatchPvclock(ClockControl& control, const PvclockTimeInfo* record) {
   control.Discipline.Watch(&record->Version, [record] {
     const Readout<PvclockScaling> scaling = ReadPvclockScaling(*record);
     return scaling.Value ? static_cast<double>(PvclockRateHz(*scaling.Value)) : 0.0;
@@ -158,10 +154,12 @@ void StartClocks(ClockControl& control) {
     control.Evidence.InvariantCounter = ReadCpuDeclarations(host).InvariantCounter;
     control.Evidence.ClockSource = ReadClockSource("/");
     if (control.Evidence.ClockSource == "kvm-clock") {
-      if (const Readout<PvclockScaling> page = host.Pvclock(); page.Value) {
-        control.Evidence.Pvclock = *page.Value;
+      if (const PvclockTimeInfo* record = VdsoPvclockRecord(); record != nullptr) {
+        if (const Readout<PvclockScaling> page = ReadPvclockScaling(*record); page.Value) {
+          control.Evidence.Pvclock = *page.Value;
+        }
+        WatchPvclock(control, record);
       }
-      WatchPvclock(control);
     }
   } else if (control.Evidence.Counter == CounterKind::GenericTimer) {
     control.Evidence.ClockSource = ReadClockSource("/");

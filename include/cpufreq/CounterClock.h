@@ -104,15 +104,8 @@ class CPUFREQ_API CounterClock {
 
   // The counter read after every earlier instruction has finished: ReadFenced, whose second isb
   // costs little here.
-  static std::uint64_t ReadAfterEarlier() noexcept { return ReadFenced(); }
-
-  // ReadFenced, and in cpu the number of the CPU the thread ran on just after the read, from
-  // the kernel (sched_getcpu; -1 when it does not say): no instruction gives both at once here,
-  // so a thread moved between the two goes unseen.
-  static std::uint64_t ReadFencedWithCpu(int& cpu) noexcept {
-    const std::uint64_t count = ReadFenced();
-    cpu = sched_getcpu();
-    return count;
+  static std::uint64_t ReadAfterEarlier() noexcept {
+    return ReadFenced();
   }
 #else
   // CLOCK_MONOTONIC_RAW in nanoseconds, as the counter of a processor whose own the library
@@ -130,10 +123,15 @@ class CPUFREQ_API CounterClock {
   static std::uint64_t ReadFenced() noexcept {
     return Read();
   }
-  static std::uint64_t ReadAfterEarlier() noexcept { return Read(); }
+  static std::uint64_t ReadAfterEarlier() noexcept {
+    return Read();
+  }
+#endif
 
-  // ReadFenced, and in cpu the CPU the thread ran on just after it (sched_getcpu; -1 when the
-  // kernel does not say).
+#if !defined(__x86_64__)
+  // ReadFenced, and in cpu the number of the CPU the thread ran on just after the read, from
+  // the kernel (sched_getcpu; -1 when it does not say): no instruction gives both at once here,
+  // so a thread moved between the two goes unseen.
   static std::uint64_t ReadFencedWithCpu(int& cpu) noexcept {
     const std::uint64_t count = ReadFenced();
     cpu = sched_getcpu();
