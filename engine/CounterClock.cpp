@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/CounterWithCpu.h"
 #include "engine/Units.h"
 
 namespace cpufreq {
@@ -69,6 +70,10 @@ std::optional<CounterClock> CounterClock::FromRate(double rateHz, double uncerta
 
 std::optional<CounterClock> CounterClock::FromRate(const Rate& measured) noexcept {
   return FromRate(measured.Hz, measured.UncertaintyHz);
+}
+
+std::uint64_t CounterClock::ReadFencedWithCpu(int& cpu) noexcept {
+  return engine::ReadCounterWithCpu(cpu);
 }
 
 std::uint64_t CounterClock::CyclesToNanoseconds(std::uint64_t cycles) const noexcept {

@@ -9,11 +9,19 @@
 
 namespace engine {
 
-#if defined(__x86_64__)
 namespace {
 
+// ReadFenced and then the kernel's getcpu: a thread moved between the two goes unseen.
+std::uint64_t ReadThenAskKernel(int& cpu) noexcept {
+  const std::uint64_t count = cpufreq::CounterClock::ReadFenced();
+  cpu = sched_getcpu();
+  return count;
+}
+
+#if defined(__x86_64__)
 constexpr unsigned int kExtendedFeatureLeaf = 0x80000001U;
 constexpr unsigned int kRdtscpBit = 1U << 27;
+constexpr int kAuxCheckAttempts = 3;
 
 bool HasRdtscp() {
   unsigned int eax = 0;
@@ -24,23 +32,37 @@ bool HasRdtscp() {
   return __get_cpuid(kExtendedFeatureLeaf, &eax, &ebx, &ecx, &edx) != 0 && (edx & kRdtscpBit) != 0;
 }
 
+// Whether rdtscp names the CPU as the kernel does. Linux writes each CPU's number into its
+// IA32_TSC_AUX, but under some hypervisors the guest's rdtscp reads a value of the host's (seen on
+// a 2-CPU guest: 243 on CPU 0 and 277 on CPU 1), which would make every measurement look moved.
+// Compared with getcpu on a CPU the thread stayed on for the whole comparison.
+bool AuxNamesTheCpu() {
+  for (int attempt = 0; attempt < kAuxCheckAttempts; ++attempt) {
+    const int before = sched_getcpu();
+    unsigned int aux = 0;
+    __builtin_ia32_rdtscp(&aux);
+    if (before >= 0 && sched_getcpu() == before) {
+      return static_cast<int>(aux & cpufreq::CounterClock::kCpuBitsOfTscAux) == before;
+    }
+  }
+  return false;
+}
+#endif
+
 }  // namespace
 
 std::uint64_t ReadCounterWithCpu(int& cpu) noexcept {
-  static const bool rdtscp = HasRdtscp();
-  if (rdtscp) {
-    return cpufreq::CounterClock::ReadFencedWithCpu(cpu);
+#if defined(__x86_64__)
+  static const bool oneInstruction = HasRdtscp() && AuxNamesTheCpu();
+  if (oneInstruction) {
+    unsigned int aux = 0;
+    const std::uint64_t count = __builtin_ia32_rdtscp(&aux);
+    __builtin_ia32_lfence();
+    cpu = static_cast<int>(aux & cpufreq::CounterClock::kCpuBitsOfTscAux);
+    return count;
   }
-  const std::uint64_t count = cpufreq::CounterClock::ReadFenced();
-  cpu = sched_getcpu();
-  return count;
-}
-#else
-// Other processors have no instruction that gives the CPU with the count: the counter's own
-// header asks the kernel beside the read.
-std::uint64_t ReadCounterWithCpu(int& cpu) noexcept {
-  return cpufreq::CounterClock::ReadFencedWithCpu(cpu);
-}
 #endif
+  return ReadThenAskKernel(cpu);
+}
 
 }  // namespace engine

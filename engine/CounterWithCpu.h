@@ -1,13 +1,12 @@
 #pragma once
-// The fenced counter read on the real machine, with the number of the CPU whose counter it read:
-// on x86-64 rdtscp where the processor has it, and otherwise (and on other processors) a fenced
-// read followed by the kernel's getcpu.
+// The fenced counter read on the real machine, with the number of the CPU whose counter it read
+// (cpufreq::CounterClock::ReadFencedWithCpu's contract).
 
 #include <cstdint>
 
 namespace engine {
 
-// cpu is -1 when neither says.
+// cpu is -1 when the system does not say.
 std::uint64_t ReadCounterWithCpu(int& cpu) noexcept;
 
 }  // namespace engine

@@ -20,11 +20,8 @@
 #include "cpufreq/Export.h"
 #include "cpufreq/RateMeasurement.h"
 
-#if !defined(__x86_64__)
-#include <sched.h>
-#if !defined(__aarch64__)
+#if !defined(__x86_64__) && !defined(__aarch64__)
 #include <time.h>
-#endif
 #endif
 
 namespace cpufreq {
@@ -72,18 +69,8 @@ class CPUFREQ_API CounterClock {
     return __builtin_ia32_rdtsc();
   }
 
-  // ReadFenced, and the number of the CPU whose counter was read, in one instruction (rdtscp;
-  // lfence): rdtscp itself waits for every earlier instruction to finish, and the lfence keeps
-  // later ones from starting before it. The CPU is the low 12 bits of IA32_TSC_AUX, where Linux
-  // keeps it (the node sits above). Only on processors with RDTSCP (CPUID 0x80000001, EDX bit
-  // 27; every x86-64 processor since 2008, though a hypervisor may hide it).
-  static std::uint64_t ReadFencedWithCpu(int& cpu) noexcept {
-    unsigned int aux = 0;
-    const std::uint64_t count = __builtin_ia32_rdtscp(&aux);
-    __builtin_ia32_lfence();
-    cpu = static_cast<int>(aux & kCpuBitsOfTscAux);
-    return count;
-  }
+  // Where Linux keeps the CPU's number in IA32_TSC_AUX, which rdtscp reads: its low 12 bits
+  // (the node sits above).
   static constexpr unsigned int kCpuBitsOfTscAux = 0xfff;
 #elif defined(__aarch64__)
   // The counter as it is now (mrs CNTVCT_EL0). The processor may read it a little before or
@@ -128,16 +115,12 @@ class CPUFREQ_API CounterClock {
   }
 #endif
 
-#if !defined(__x86_64__)
-  // ReadFenced, and in cpu the number of the CPU the thread ran on just after the read, from
-  // the kernel (sched_getcpu; -1 when it does not say): no instruction gives both at once here,
-  // so a thread moved between the two goes unseen.
-  static std::uint64_t ReadFencedWithCpu(int& cpu) noexcept {
-    const std::uint64_t count = ReadFenced();
-    cpu = sched_getcpu();
-    return count;
-  }
-#endif
+  // ReadFenced, and in cpu the number of the CPU whose counter was read (-1 when the system does
+  // not say). On x86-64, one instruction gives both (rdtscp; lfence) where the processor has
+  // RDTSCP and IA32_TSC_AUX holds the kernel's number for the CPU (checked once: a hypervisor may
+  // give its guest a number of its own there). Elsewhere, ReadFenced and then the kernel's getcpu,
+  // so that a thread moved between the two goes unseen.
+  static std::uint64_t ReadFencedWithCpu(int& cpu) noexcept;
 
   std::uint64_t CyclesToNanoseconds(std::uint64_t cycles) const noexcept;
   std::uint64_t NanosecondsToCycles(std::uint64_t nanoseconds) const noexcept;
