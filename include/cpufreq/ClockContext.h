@@ -45,7 +45,20 @@ struct CounterUnstableMark {
   std::string Line;            // the last such line, without its time stamp; only when Marked
 };
 
-// Searches the kernel's log. Never throws.
+// The kernel's log as read once (what dmesg shows), for the calls that search it, so that a
+// program asking several of them reads it once.
+struct KernelLog {
+  bool Read = false;
+  std::string Unavailable;  // why it could not be read (see LogUnavailable above); empty when Read
+  std::string Text;         // the whole log buffer; only when Read
+};
+
+// Reads the kernel's log. Never throws: a log not read, with no reason, when memory ran out.
+CPUFREQ_API KernelLog ReadKernelLog() noexcept;
+
+// Searches a log read by ReadKernelLog. Never throws.
+CPUFREQ_API CounterUnstableMark ReadCounterUnstableMark(const KernelLog& log) noexcept;
+// Reads the kernel's log and searches it. Never throws.
 CPUFREQ_API CounterUnstableMark ReadCounterUnstableMark() noexcept;
 
 // The kernel's discipline of the system clock (adjtimex): the system clock advances

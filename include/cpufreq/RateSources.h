@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cpufreq/ClockContext.h"
 #include "cpufreq/Export.h"
 #include "cpufreq/RateMeasurement.h"
 
@@ -38,11 +39,17 @@ struct RateSource {
 // be read is in the list with its reason. Files and pages that are missing or not readable to this
 // user are reasons, not errors. Never throws: the list is empty only when memory ran out.
 CPUFREQ_API std::vector<RateSource> ReadRateSources() noexcept;
+// The same from a context and a log the program has already read (ReadClockContext,
+// ReadKernelLog), so that the kernel's files and log are read once.
+CPUFREQ_API std::vector<RateSource> ReadRateSources(const ClockContext& context,
+                                                    const KernelLog& log) noexcept;
 
 // A sentence when the kernel's clock does not convert the counter with any source above (a clock
 // such as hpet, or one not readable), so none is marked ClockScaling; empty otherwise, and when
 // memory ran out. Never throws.
 CPUFREQ_API std::string ClockScalingNote() noexcept;
+// The same for a context already read.
+CPUFREQ_API std::string ClockScalingNote(const ClockContext& context) noexcept;
 
 struct SourceComparison {
   bool Compared = false;  // false when the source has no figure or measuredHz is not above zero

@@ -8,7 +8,7 @@
 #include "cli/AllCpus.h"
 #include "cli/JsonReport.h"
 #include "cli/TextReport.h"
-#include "engine/Calls.h"
+#include "engine/api/Calls.h"
 #include "platform/NumberText.h"
 #include "tests/cli/FailingHost.h"
 #include "tests/cli/ScriptedLibrary.h"

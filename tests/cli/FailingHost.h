@@ -2,7 +2,7 @@
 // The scripted machine with a clock that can be made to fail after a number of reads, as a
 // kernel whose clock stops answering would.
 
-#include "engine/MeasureFailure.h"
+#include "engine/base/MeasureFailure.h"
 #include "tests/engine/ScriptedHost.h"
 
 namespace testing_support {

@@ -3,7 +3,7 @@
 // scripted machine, and the classic method's counters scripted too.
 
 #include "cli/Library.h"
-#include "engine/Calls.h"
+#include "engine/api/Calls.h"
 #include "tests/engine/ScriptedHost.h"
 
 namespace testing_support {

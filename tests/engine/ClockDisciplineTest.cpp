@@ -10,9 +10,9 @@
 #include <optional>
 #include <ostream>
 
-#include "engine/ClockDiscipline.h"
-#include "engine/ClockSegment.h"
-#include "engine/TimeSources.h"
+#include "engine/clocks/ClockDiscipline.h"
+#include "engine/clocks/ClockSegment.h"
+#include "engine/machine/TimeSources.h"
 
 namespace {
 

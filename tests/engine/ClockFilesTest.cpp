@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/ClockFiles.h"
+#include "engine/kernel/ClockFiles.h"
 #include "tests/engine/ScriptedHost.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "engine/ClockVerdict.h"
+#include "engine/clocks/ClockVerdict.h"
 
 namespace {
 

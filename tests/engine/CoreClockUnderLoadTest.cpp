@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <map>
 
-#include "engine/CoreClockUnderLoad.h"
+#include "engine/measure/CoreClockUnderLoad.h"
 #include "tests/engine/ScriptedHost.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/CounterExchange.h"
-#include "engine/Host.h"
-#include "engine/MeasureFailure.h"
+#include "engine/machine/CounterExchange.h"
+#include "engine/machine/Host.h"
+#include "engine/base/MeasureFailure.h"
 
 namespace {
 

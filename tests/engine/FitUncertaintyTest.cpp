@@ -11,7 +11,7 @@
 #include <ostream>
 #include <vector>
 
-#include "engine/StreamingLineFit.h"
+#include "engine/measure/StreamingLineFit.h"
 
 namespace {
 

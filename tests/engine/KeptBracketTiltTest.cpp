@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/PreciseFrequency.h"
-#include "engine/StreamingLineFit.h"
+#include "engine/measure/RateMeasurement.h"
+#include "engine/measure/StreamingLineFit.h"
 #include "tests/engine/ScriptedHost.h"
 
 namespace {
@@ -57,7 +57,7 @@ TEST(KeptBracketTilt, TiltsTheRateByItsClockReadsOffsetFromTheMiddle) {
   }
   const long double expectedHz = products / squares / 2 * 1.0e9L;
 
-  const engine::PreciseResult result = engine::MeasurePreciseFrequency(counters, 300e-9L);
+  const engine::MeasuredRate result = engine::MeasureRate(counters, 300e-9L);
   ASSERT_EQ(result.SamplesUsed, 11);
   EXPECT_EQ(result.SamplesRejected, 0);
   EXPECT_GT(std::abs(expectedHz - 3.0e9L), 1.0e6L);  // the tilt: several hundred ppm

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/BootLog.h"
-#include "engine/PerfTimePage.h"
-#include "engine/PvclockPage.h"
-#include "engine/TimeAdjustment.h"
-#include "engine/VersionedRead.h"
+#include "engine/kernel/BootLog.h"
+#include "engine/kernel/PerfTimePage.h"
+#include "engine/kernel/PvclockPage.h"
+#include "engine/kernel/TimeAdjustment.h"
+#include "engine/base/VersionedRead.h"
 
 namespace {
 

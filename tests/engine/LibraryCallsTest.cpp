@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "engine/Calls.h"
-#include "engine/MeasureFailure.h"
+#include "engine/api/Calls.h"
+#include "engine/base/MeasureFailure.h"
 #include "tests/engine/ScriptedHost.h"
 
 namespace {

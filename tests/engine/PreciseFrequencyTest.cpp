@@ -8,15 +8,15 @@
 #include <map>
 #include <ostream>
 
-#include "engine/MeasureFailure.h"
-#include "engine/PreciseFrequency.h"
+#include "engine/base/MeasureFailure.h"
+#include "engine/measure/RateMeasurement.h"
 #include "tests/engine/ScriptedHost.h"
 
 namespace {
 
 using engine::kFirstPassBrackets;
-using engine::MeasurePreciseFrequency;
-using engine::PreciseResult;
+using engine::MeasureRate;
+using engine::MeasuredRate;
 using testing_support::ScriptedHost;
 
 constexpr long double kWaitSeconds = 0.01L;
@@ -32,7 +32,7 @@ long double LastPlaces(long double value, int places) {
 
 TEST(PreciseFrequency, StraightLineGivesItsRateToTheLastPlaces) {
   ScriptedHost counters;
-  const PreciseResult result = MeasurePreciseFrequency(counters, kWaitSeconds);
+  const MeasuredRate result = MeasureRate(counters, kWaitSeconds);
 
   EXPECT_LE(std::abs(result.FrequencyHz - kScriptedHz), LastPlaces(kScriptedHz, 4));
   EXPECT_LE(result.UncertaintyHz, LastPlaces(kScriptedHz, 4));
@@ -69,7 +69,7 @@ TEST_P(GateTest, SkipsWideBracketsAndCountsThem) {
   ScriptedHost counters;
   counters.StalledBrackets = GetParam().stalls;
   counters.StalledAfterClock = GetParam().stallsAfter;
-  const PreciseResult result = MeasurePreciseFrequency(counters, kWaitSeconds);
+  const MeasuredRate result = MeasureRate(counters, kWaitSeconds);
 
   EXPECT_EQ(result.SamplesRejected, GetParam().skipped) << GetParam().what;
   EXPECT_LE(std::abs(result.FrequencyHz - kScriptedHz), LastPlaces(kScriptedHz, 4))
@@ -81,7 +81,7 @@ TEST_P(GateTest, SkipsWideBracketsAndCountsThem) {
 TEST(PreciseFrequency, CounterThatWrapsAroundDuringTheWaitKeepsItsRate) {
   ScriptedHost counters;
   counters.CounterOrigin = std::numeric_limits<std::uint64_t>::max() - 1'000'000;
-  const PreciseResult result = MeasurePreciseFrequency(counters, kWaitSeconds);
+  const MeasuredRate result = MeasureRate(counters, kWaitSeconds);
   EXPECT_LE(std::abs(result.FrequencyHz - kScriptedHz), LastPlaces(kScriptedHz, 4));
   EXPECT_EQ(result.SamplesRejected, 0);
 }
@@ -110,7 +110,7 @@ TEST(PreciseFrequency, TheFirstBracketCountsForTheGate) {
     counters.StalledBrackets[b] = 5;
     counters.StalledAfterClock[b] = 5;
   }
-  const PreciseResult result = MeasurePreciseFrequency(counters, kWaitSeconds);
+  const MeasuredRate result = MeasureRate(counters, kWaitSeconds);
   EXPECT_EQ(result.GateCycles, 120.0L);
   EXPECT_EQ(result.SamplesRejected, 0);
   EXPECT_LE(std::abs(result.FrequencyHz - kScriptedHz), LastPlaces(kScriptedHz, 4));
@@ -124,7 +124,7 @@ TEST(PreciseFrequency, GateIsTwiceTheFirstPassNarrowestAndKeptBracketsWidenTheUn
   }
   counters.StalledBrackets[1000] = 30;  // 150 cycles: kept, its clock read 15 ns late
   counters.StalledBrackets[2000] = 50;  // 210 cycles: skipped
-  const PreciseResult result = MeasurePreciseFrequency(counters, kWaitSeconds);
+  const MeasuredRate result = MeasureRate(counters, kWaitSeconds);
 
   EXPECT_EQ(result.GateCycles, 180.0L);
   EXPECT_EQ(result.NarrowestBracketCycles, 60.0L);
@@ -156,7 +156,7 @@ TEST_P(FailureTest, EndsWithAnErrorAndRestoresTheAffinity) {
   counters.StallFromNanoseconds = 1000;
   counters.ClockStopsAtNanoseconds = GetParam().clockStopsAt;
   try {
-    MeasurePreciseFrequency(counters, GetParam().waitSeconds);
+    MeasureRate(counters, GetParam().waitSeconds);
     ADD_FAILURE() << GetParam().what << ": no failure";
   } catch (const engine::MeasureFailure& failure) {
     EXPECT_EQ(failure.Reason(), GetParam().reason) << GetParam().what;
@@ -181,7 +181,7 @@ TEST(PreciseFrequency, RunsUnpinnedOnlyWhenAllowed) {
   ScriptedHost refused;
   refused.CpuToPin = -1;
   try {
-    MeasurePreciseFrequency(refused, kWaitSeconds);
+    MeasureRate(refused, kWaitSeconds);
     ADD_FAILURE() << "measured a thread that could not be held on one CPU";
   } catch (const engine::MeasureFailure& failure) {
     EXPECT_EQ(failure.Reason(), cpufreq::MeasureError::CannotPin);
@@ -189,7 +189,7 @@ TEST(PreciseFrequency, RunsUnpinnedOnlyWhenAllowed) {
 
   ScriptedHost counters;
   counters.CpuToPin = -1;
-  const PreciseResult result = MeasurePreciseFrequency(counters, kWaitSeconds, true);
+  const MeasuredRate result = MeasureRate(counters, kWaitSeconds, true);
   EXPECT_EQ(result.PinnedCpu, -1);
   EXPECT_LE(std::abs(result.FrequencyHz - kScriptedHz), LastPlaces(kScriptedHz, 4));
   EXPECT_EQ(counters.RestoreCalls, 0);  // nothing to give back
@@ -198,7 +198,7 @@ TEST(PreciseFrequency, RunsUnpinnedOnlyWhenAllowed) {
 TEST(PreciseFrequency, RefusesWaitsOutsideItsRange) {
   for (const long double wait : {0.0L, -1.0L, engine::kLongestPreciseWaitSeconds * 2}) {
     ScriptedHost counters;
-    EXPECT_THROW(MeasurePreciseFrequency(counters, wait), engine::MeasureFailure) << wait;
+    EXPECT_THROW(MeasureRate(counters, wait), engine::MeasureFailure) << wait;
     EXPECT_EQ(counters.PinCalls, 0);
   }
 }
@@ -219,7 +219,7 @@ TEST(PreciseFrequencyOnThisMachine, IsPlausibleAndRestoresTheAffinity) {
   ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
 
   engine::SystemHost counters;
-  const PreciseResult result = MeasurePreciseFrequency(counters, kWaitSeconds);
+  const MeasuredRate result = MeasureRate(counters, kWaitSeconds);
 
   EXPECT_GT(result.FrequencyHz, kSlowestPlausibleHz);
   EXPECT_LT(result.FrequencyHz, 1.0e10L);

@@ -8,7 +8,7 @@
 #include <limits>
 #include <new>
 
-#include "engine/PreciseFrequency.h"
+#include "engine/measure/RateMeasurement.h"
 #include "tests/engine/ScriptedHost.h"
 
 namespace {
@@ -51,7 +51,7 @@ TEST(PreciseMemory, TheLongestWaitAllocatesNoMoreThanTheShortestAndKeepsItsRate)
   // Holding the thread on its CPU allocates the list of its CPUs; the wait itself nothing.
   testing_support::ScriptedHost shortest;
   counting = true;
-  engine::MeasurePreciseFrequency(shortest, 1.0e-6L);
+  engine::MeasureRate(shortest, 1.0e-6L);
   counting = false;
   const int pinningAllocations = allocations;
   allocations = 0;
@@ -60,8 +60,8 @@ TEST(PreciseMemory, TheLongestWaitAllocatesNoMoreThanTheShortestAndKeepsItsRate)
   // A read of one simulated second: the longest wait in a third of a million brackets.
   counters.ReadNanoseconds = 1'000'000'000;
   counting = true;
-  const engine::PreciseResult result =
-      engine::MeasurePreciseFrequency(counters, engine::kLongestPreciseWaitSeconds);
+  const engine::MeasuredRate result =
+      engine::MeasureRate(counters, engine::kLongestPreciseWaitSeconds);
   counting = false;
 
   EXPECT_EQ(allocations, pinningAllocations);

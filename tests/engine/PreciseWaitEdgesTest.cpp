@@ -10,15 +10,15 @@
 #include <ostream>
 #include <string>
 
-#include "engine/MeasureFailure.h"
-#include "engine/PreciseFrequency.h"
-#include "engine/StreamingLineFit.h"
+#include "engine/base/MeasureFailure.h"
+#include "engine/measure/RateMeasurement.h"
+#include "engine/measure/StreamingLineFit.h"
 #include "tests/engine/ScriptedHost.h"
 
 namespace {
 
-using engine::MeasurePreciseFrequency;
-using engine::PreciseResult;
+using engine::MeasureRate;
+using engine::MeasuredRate;
 using testing_support::ScriptedHost;
 
 constexpr long double kScriptedHz = 3.0e9L;
@@ -43,7 +43,7 @@ class WaitEndTest : public ::testing::TestWithParam<WaitCase> {};
 // The wait ends with the first bracket whose clock read is at or past its end.
 TEST_P(WaitEndTest, EndsAtTheFirstClockReadAtOrPastTheEnd) {
   ScriptedHost counters;
-  const PreciseResult result = MeasurePreciseFrequency(counters, GetParam().waitSeconds);
+  const MeasuredRate result = MeasureRate(counters, GetParam().waitSeconds);
   EXPECT_EQ(result.SamplesUsed, GetParam().samples) << GetParam().what;
   EXPECT_EQ(result.SamplesRejected, 0) << GetParam().what;
   EXPECT_LE(std::abs(result.FrequencyHz - kScriptedHz), LastPlaces(kScriptedHz, 4))
@@ -79,13 +79,13 @@ TEST_P(TooBusyTest, NeedsSamplesInTheMinimumNumberOfBlocks) {
   counters.StallFromBracket = GetParam().undisturbed;
   counters.StallFromNanoseconds = 1000;
   if (GetParam().measured) {
-    const PreciseResult result = MeasurePreciseFrequency(counters, 480e-9L);
+    const MeasuredRate result = MeasureRate(counters, 480e-9L);
     EXPECT_EQ(result.SamplesUsed, GetParam().undisturbed) << GetParam().what;
     EXPECT_LE(std::abs(result.FrequencyHz - kScriptedHz), LastPlaces(kScriptedHz, 4))
         << GetParam().what;
   } else {
     try {
-      MeasurePreciseFrequency(counters, 480e-9L);
+      MeasureRate(counters, 480e-9L);
       ADD_FAILURE() << GetParam().what << ": measured";
     } catch (const engine::MeasureFailure& error) {
       EXPECT_NE(std::string(error.what()).find("too busy"), std::string::npos) << error.what();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/MeasureFailure.h"
+#include "engine/base/MeasureFailure.h"
 
 namespace testing_support {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Host.h"
+#include "engine/machine/Host.h"
 
 namespace testing_support {
 

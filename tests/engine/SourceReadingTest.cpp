@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/SourceReading.h"
+#include "engine/measure/SourceReading.h"
 #include "tests/engine/ScriptedHost.h"
 #include "tests/support/NearInExtendedPrecision.h"
 

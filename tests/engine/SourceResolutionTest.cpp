@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
-#include "engine/ClockFiles.h"
-#include "engine/SourceReading.h"
+#include "engine/kernel/ClockFiles.h"
+#include "engine/measure/SourceReading.h"
 #include "tests/engine/ScriptedHost.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/StreamingLineFit.h"
+#include "engine/measure/StreamingLineFit.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <ostream>
 #include <random>
 
-#include "engine/MeasureFailure.h"
+#include "engine/base/MeasureFailure.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/Calls.h"
-#include "engine/CounterOffset.h"
-#include "engine/CpuList.h"
-#include "engine/MeasureFailure.h"
+#include "engine/api/Calls.h"
+#include "engine/cpus/CounterOffset.h"
+#include "engine/kernel/CpuList.h"
+#include "engine/base/MeasureFailure.h"
 #include "tests/engine/ScriptedHost.h"
 
 namespace {

@@ -1,0 +1,223 @@
+// cpufreq::steady_clock, relaxed_steady_clock and system_clock, and their control: the process's
+// one published line, the lock around the clocks' keeper, the fork handlers, and the library's
+// thread that re-anchors the line. What the clocks decide and do is the keeper's (ClockKeeper.h).
+
+#include <pthread.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "cpufreq/Clock.h"
+#include "cpufreq/CounterClock.h"
+#include "engine/clocks/ClockKeeper.h"
+
+namespace engine {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Read by every now(); written only by the holder of ClockControl's lock.
+constinit PublishedClock processClock;
+
+constexpr auto kFirstIntervals = 10ms;  // the first re-anchorings, while the rate settles
+constexpr int kFirstRounds = 3;
+constexpr auto kInterval = 50ms;
+
+struct ClockControl {
+  std::mutex Mutex;
+  std::condition_variable Wake;
+  ClockKeeper Keeper{TheMachine(), processClock};
+  bool ThreadRunning = false;
+  std::uint64_t ThreadGeneration = 0;  // a thread of an older generation ends
+};
+
+ClockControl& Control();
+
+void LockForFork() {
+  Control().Mutex.lock();
+}
+void UnlockAfterFork() {
+  Control().Mutex.unlock();
+}
+// The child has none of the parent's threads: its line goes stale and the next now() starts one.
+void UnlockInChild() {
+  ClockControl& control = Control();
+  control.ThreadRunning = false;
+  ++control.ThreadGeneration;
+  control.Mutex.unlock();
+}
+
+ClockControl& Control() {
+  // Never destroyed: a now() from another static's destructor, or the detached thread, may still
+  // use it while the program exits.
+  static ClockControl* const control = [] {
+    auto* made = new ClockControl;
+    pthread_atfork(LockForFork, UnlockAfterFork, UnlockInChild);
+    return made;
+  }();
+  return *control;
+}
+
+void RunThread(std::uint64_t generation) {
+  ClockControl& control = Control();
+  std::unique_lock lock(control.Mutex);
+  const auto ended = [&] {
+    return control.ThreadGeneration != generation || !control.Keeper.Verdict().Trusted;
+  };
+  for (int round = 0; !ended(); ++round) {
+    control.Wake.wait_for(lock, round < kFirstRounds ? kFirstIntervals : kInterval, ended);
+    if (ended()) {
+      break;
+    }
+    try {
+      control.Keeper.Reanchor(lock);
+    } catch (...) {
+      // Memory ran out: the line runs on until the next round.
+    }
+  }
+  if (control.ThreadGeneration == generation) {
+    control.ThreadRunning = false;
+  }
+}
+
+void StartThread(ClockControl& control) {
+  if (control.ThreadRunning || !control.Keeper.Verdict().Trusted ||
+      control.Keeper.Refinement() != cpufreq::ClockRefinement::Background) {
+    return;
+  }
+  std::thread(RunThread, control.ThreadGeneration).detach();
+  control.ThreadRunning = true;
+}
+
+// The counter read after every earlier instruction has finished, so that a reading taken after
+// another thread's (seen through memory) is later; what follows it is ordered by the published
+// clock's reader.
+[[gnu::always_inline]] inline std::uint64_t ReadAfterEarlier() noexcept {
+  return cpufreq::CounterClock::ReadAfterEarlier();
+}
+
+// The counter as it is now, for relaxed_steady_clock.
+[[gnu::always_inline]] inline std::uint64_t ReadRelaxed() noexcept {
+  return cpufreq::CounterClock::Read();
+}
+
+// The slow way of now(): a first line, or a new one for a stale line. False when nothing could be
+// done (memory ran out, no thread), and now() reads the system's clock.
+bool Refresh() noexcept {
+  try {
+    ClockControl& control = Control();
+    std::unique_lock lock(control.Mutex);
+    if (!control.Keeper.Started()) {
+      control.Keeper.Start();
+    } else if (!processClock.Read(ReadAfterEarlier).Current) {
+      control.Keeper.Reanchor(lock);
+    }
+    StartThread(control);
+    return processClock.Read(ReadAfterEarlier).Current;
+  } catch (...) {
+    return false;
+  }
+}
+
+// now()'s slow way: a first line, a stale one, a writer at work, or a line that is not counting.
+// The reading after a new line where one was needed; not Current when none could be drawn.
+ClockReading ReadSlowly() noexcept {
+  ClockReading reading = processClock.Read(ReadAfterEarlier);
+  if (!reading.Current && Refresh()) {
+    reading = processClock.Read(ReadAfterEarlier);
+  }
+  return reading;
+}
+
+[[gnu::noinline]] std::int64_t MonotonicSlowly() noexcept {
+  const ClockReading reading = ReadSlowly();
+  return reading.Current && reading.Counting ? reading.MonotonicNanoseconds
+                                             : TheMachine().MonotonicNanoseconds();
+}
+
+[[gnu::noinline]] std::int64_t RealtimeSlowly() noexcept {
+  const ClockReading reading = ReadSlowly();
+  return reading.Current && reading.Counting ? reading.MonotonicNanoseconds + reading.RealtimeOffset
+                                             : TheMachine().RealtimeNanoseconds();
+}
+
+}  // namespace
+
+}  // namespace engine
+
+namespace cpufreq {
+
+steady_clock::time_point steady_clock::now() noexcept {
+  std::int64_t nanoseconds = 0;
+  std::int64_t unused = 0;
+  if (engine::processClock.TryRead<false>(engine::ReadAfterEarlier, nanoseconds, unused))
+      [[likely]] {
+    return time_point(duration(nanoseconds));
+  }
+  return time_point(duration(engine::MonotonicSlowly()));
+}
+
+steady_clock::time_point relaxed_steady_clock::now() noexcept {
+  std::int64_t nanoseconds = 0;
+  std::int64_t unused = 0;
+  if (engine::processClock.TryRead<false>(engine::ReadRelaxed, nanoseconds, unused)) [[likely]] {
+    return time_point(duration(nanoseconds));
+  }
+  return time_point(duration(engine::MonotonicSlowly()));
+}
+
+system_clock::time_point system_clock::now() noexcept {
+  std::int64_t nanoseconds = 0;
+  std::int64_t offset = 0;
+  if (engine::processClock.TryRead<true>(engine::ReadAfterEarlier, nanoseconds, offset))
+      [[likely]] {
+    return time_point(duration(nanoseconds + offset));
+  }
+  return time_point(duration(engine::RealtimeSlowly()));
+}
+
+ClockVerdict ReadClockVerdict() noexcept {
+  try {
+    engine::Refresh();
+    engine::ClockControl& control = engine::Control();
+    std::lock_guard lock(control.Mutex);
+    control.Keeper.ExplainRefusal();
+    return control.Keeper.Verdict();
+  } catch (...) {
+    return ClockVerdict{};
+  }
+}
+
+void SetClockRefinement(ClockRefinement refinement) noexcept {
+  try {
+    engine::ClockControl& control = engine::Control();
+    std::lock_guard lock(control.Mutex);
+    if (refinement != ClockRefinement::Background) {
+      ++control.ThreadGeneration;
+      control.ThreadRunning = false;
+      control.Wake.notify_all();
+    }
+    control.Keeper.SetRefinement(refinement);
+  } catch (...) {
+    // Only memory running out ends here; the refinement stays as it was.
+  }
+}
+
+void RefineClock() noexcept {
+  try {
+    engine::ClockControl& control = engine::Control();
+    std::unique_lock lock(control.Mutex);
+    if (!control.Keeper.Started()) {
+      control.Keeper.Start();
+      return;
+    }
+    control.Keeper.Reanchor(lock);
+  } catch (...) {
+    // Memory ran out: the line runs on.
+  }
+}
+
+}  // namespace cpufreq

@@ -1,0 +1,26 @@
+#pragma once
+// The engine's one way of saying that a measurement gave no result: thrown with the reason a
+// caller of the library receives and a sentence for a user, and turned into the library's error
+// values in one place (FailureBoundary.h).
+
+#include <stdexcept>
+#include <string>
+
+#include "cpufreq/RateMeasurement.h"
+
+namespace engine {
+
+class MeasureFailure : public std::runtime_error {
+ public:
+  // An empty detail stands for Describe(reason).
+  explicit MeasureFailure(cpufreq::MeasureError reason, const std::string& detail = {})
+      : std::runtime_error(detail.empty() ? std::string(cpufreq::Describe(reason)) : detail),
+        reason_(reason) {}
+
+  cpufreq::MeasureError Reason() const noexcept { return reason_; }
+
+ private:
+  cpufreq::MeasureError reason_;
+};
+
+}  // namespace engine

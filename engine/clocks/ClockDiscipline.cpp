@@ -1,0 +1,229 @@
+#include "engine/clocks/ClockDiscipline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/base/Units.h"
+
+namespace engine {
+
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+__extension__ typedef __int128 SignedWide;
+
+constexpr int kFractionBits = 64;
+
+// A change of the watched scaling smaller than this is the hypervisor rewriting the same figure.
+constexpr double kScalingChange = 1e-7;
+
+// The published multiplier of a 64.64 rate, rounded to nearest.
+std::int64_t MultiplierOf(Wide nanosecondsPerCycle) {
+  constexpr int kDrop = kFractionBits - kLineShift;
+  return static_cast<std::int64_t>((nanosecondsPerCycle + (Wide{1} << (kDrop - 1))) >> kDrop);
+}
+
+Wide RateOfMultiplier(std::int64_t multiplier) {
+  return static_cast<Wide>(multiplier) << (kFractionBits - kLineShift);
+}
+
+std::uint32_t WordNow(const std::uint32_t* word) {
+  return word == nullptr ? 0 : __atomic_load_n(word, __ATOMIC_RELAXED);
+}
+
+}  // namespace
+
+Wide NanosecondsPerCycle(double rateHz) {
+  const long double perCycle = static_cast<long double>(kNanosecondsPerSecond) / rateHz;
+  return static_cast<Wide>(std::ldexp(perCycle, kFractionBits));
+}
+
+double RateHzOf(Wide nanosecondsPerCycle) {
+  return nanosecondsPerCycle == 0
+             ? 0.0
+             : static_cast<double>(
+                   static_cast<long double>(kNanosecondsPerSecond) /
+                   std::ldexp(static_cast<long double>(nanosecondsPerCycle), -kFractionBits));
+}
+
+ClockDiscipline::ClockDiscipline(Host& host, PublishedClock& clock,
+                                 DisciplineSettings settings)
+    : host_(host), clock_(clock), settings_(settings) {}
+
+ClockDiscipline::Reference ClockDiscipline::Bracket() {
+  Reference best;
+  std::uint64_t narrowest = std::numeric_limits<std::uint64_t>::max();
+  for (int attempt = 0; attempt < std::max(1, settings_.Brackets); ++attempt) {
+    const std::uint64_t before = host_.ReadFencedCounter();
+    const std::int64_t clock = host_.MonotonicNanoseconds();
+    const std::uint64_t after = host_.ReadFencedCounter();
+    if (after - before < narrowest) {
+      narrowest = after - before;
+      best = Reference{before + (after - before) / 2, clock};
+    }
+  }
+  return best;
+}
+
+void ClockDiscipline::TrackRealtimeOffset() {
+  // Each bracket says: CLOCK_REALTIME - CLOCK_MONOTONIC lies within [real - after, real - before].
+  // The kernel keeps that difference fixed until the clock is set, so the brackets of every
+  // re-anchoring narrow it down together; one that no longer meets the rest means it was set.
+  std::int64_t low = std::numeric_limits<std::int64_t>::min();
+  std::int64_t high = std::numeric_limits<std::int64_t>::max();
+  for (int attempt = 0; attempt < std::max(1, settings_.Brackets); ++attempt) {
+    const std::int64_t before = host_.MonotonicNanoseconds();
+    const std::int64_t real = host_.RealtimeNanoseconds();
+    const std::int64_t after = host_.MonotonicNanoseconds();
+    low = std::max(low, real - after);
+    high = std::min(high, real - before);
+  }
+  if (low > high) {
+    return;  // the clock was set between two brackets: the next re-anchoring sees where to
+  }
+  if (offsetKnown_ && low <= offsetHigh_ && high >= offsetLow_) {
+    offsetLow_ = std::max(offsetLow_, low);
+    offsetHigh_ = std::min(offsetHigh_, high);
+  } else {
+    offsetKnown_ = true;
+    offsetLow_ = low;
+    offsetHigh_ = high;
+  }
+}
+
+void ClockDiscipline::Watch(const std::uint32_t* word, std::function<double()> scalingHz) {
+  watched_ = word;
+  scalingHz_ = std::move(scalingHz);
+  watchedSeen_ = WordNow(watched_);
+  scalingHzSeen_ = scalingHz_ ? scalingHz_() : 0;
+}
+
+void ClockDiscipline::Start(double rateHz) {
+  recent_.clear();
+  TrackRealtimeOffset();
+  const Reference reference = Bracket();
+  first_ = reference;
+  recent_.push_back(reference);
+  lastDrift_ = 0;
+  Draw(NanosecondsPerCycle(rateHz), reference, true);
+}
+
+void ClockDiscipline::Reanchor() {
+  const ClockSegment& line = clock_.Written();
+  if (!line.Counting || recent_.empty()) {
+    Start(LineRateHz() > 0 ? LineRateHz() : kNanosecondsPerSecondReal);
+    return;
+  }
+  if (const std::uint32_t word = WordNow(watched_); word != line.WatchedValue) {
+    // The hypervisor rewrote its scaling: if the counter's rate changed (another host), the line
+    // takes the same change at once and starts afresh; otherwise it goes on.
+    const double before = scalingHzSeen_;
+    const double after = scalingHz_ ? scalingHz_() : 0;
+    watchedSeen_ = word;
+    if (after > 0) {
+      scalingHzSeen_ = after;
+    }
+    if (after > 0 && before > 0 && std::fabs(after / before - 1) > kScalingChange) {
+      Start(LineRateHz() * (after / before));
+      return;
+    }
+  }
+  TrackRealtimeOffset();
+  const Reference reference = Bracket();
+  const Reference& oldest = recent_.front();
+  const std::uint64_t cycles = reference.Counter - oldest.Counter;
+  const std::int64_t span = reference.Monotonic - oldest.Monotonic;
+  Wide clockRate = RateOfMultiplier(line.Multiplier);
+  if (cycles > 0 && span > 0) {
+    clockRate = (static_cast<Wide>(span) << kFractionBits) / cycles;
+  }
+  recent_.push_back(reference);
+  while (static_cast<int>(recent_.size()) > std::max(1, settings_.RateRounds) + 1) {
+    recent_.pop_front();
+  }
+
+  lastDrift_ = LineNanoseconds(line, reference.Counter) - reference.Monotonic;
+  if (lastDrift_ < -settings_.StepNanoseconds) {
+    Draw(clockRate, reference, true);
+    return;
+  }
+  // The drift spread over the next interval, within the largest correction.
+  const Wide intervalCycles =
+      (static_cast<Wide>(settings_.IntervalNanoseconds) << kFractionBits) / clockRate;
+  SignedWide correction = (static_cast<SignedWide>(lastDrift_) << kFractionBits) /
+                          static_cast<SignedWide>(std::max<Wide>(intervalCycles, 1));
+  const auto largest = static_cast<SignedWide>(static_cast<long double>(clockRate) *
+                                               static_cast<long double>(settings_.MaxCorrection));
+  correction = std::clamp(correction, -largest, largest);
+  Draw(static_cast<Wide>(static_cast<SignedWide>(clockRate) - correction), reference, false);
+}
+
+void ClockDiscipline::Draw(Wide nanosecondsPerCycle, const Reference& reference,
+                           bool throughReference) {
+  const ClockSegment old = clock_.Written();
+  const std::int64_t realtimeOffset = offsetLow_ + (offsetHigh_ - offsetLow_) / 2;
+  const Wide expiryCycles =
+      settings_.ExpiryIntervals > 0
+          ? (static_cast<Wide>(settings_.IntervalNanoseconds) * settings_.ExpiryIntervals
+             << kFractionBits) /
+                std::max<Wide>(nanosecondsPerCycle, 1)
+          : 0;
+  clock_.Publish([this] { return host_.ReadFencedCounter(); },
+                 [&](std::uint64_t counter) {
+                   ClockSegment line;
+                   line.AnchorCounter = counter;
+                   line.Multiplier = MultiplierOf(nanosecondsPerCycle);
+                   line.Watched = watched_;
+                   line.WatchedValue = watchedSeen_;
+                   if (throughReference) {
+                     ClockSegment through = line;
+                     through.AnchorCounter = reference.Counter;
+                     through.AnchorNanoseconds = reference.Monotonic;
+                     line.AnchorNanoseconds = LineNanoseconds(through, counter);
+                     if (old.Counting) {
+                       // A step forward only: the old line's reading here is never undone.
+                       line.AnchorNanoseconds =
+                           std::max(line.AnchorNanoseconds, LineNanoseconds(old, counter));
+                     }
+                   } else {
+                     line.AnchorNanoseconds = LineNanoseconds(old, counter);
+                   }
+                   line.RealtimeOffset = realtimeOffset;
+                   line.ExpiresAtCounter =
+                       expiryCycles == 0 || expiryCycles > ~std::uint64_t{0} - counter
+                           ? ~std::uint64_t{0}
+                           : counter + static_cast<std::uint64_t>(expiryCycles);
+                   line.Counting = true;
+                   return line;
+                 });
+}
+
+void ClockDiscipline::Fallback() {
+  recent_.clear();
+  clock_.Publish([] { return std::uint64_t{0}; },
+                 [this](std::uint64_t) {
+                   ClockSegment line = clock_.Written();  // keeps the rate for the next Start
+                   line.Counting = false;
+                   return line;
+                 });
+}
+
+double ClockDiscipline::LineRateHz() const {
+  const ClockSegment& line = clock_.Written();
+  return RateHzOf(RateOfMultiplier(line.Multiplier));
+}
+
+double ClockDiscipline::MeasuredRateHz() const {
+  if (recent_.empty() || recent_.back().Monotonic <= first_.Monotonic) {
+    return 0;
+  }
+  return static_cast<double>(recent_.back().Counter - first_.Counter) /
+         static_cast<double>(recent_.back().Monotonic - first_.Monotonic) * kNanosecondsPerSecondReal;
+}
+
+std::int64_t ClockDiscipline::MeasuredSpanNanoseconds() const {
+  return recent_.empty() ? 0 : recent_.back().Monotonic - first_.Monotonic;
+}
+
+}  // namespace engine

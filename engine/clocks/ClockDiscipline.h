@@ -1,0 +1,95 @@
+#pragma once
+// Keeps the clocks' line on CLOCK_MONOTONIC: each re-anchoring reads the counter and the clock
+// together, measures how far the line has drifted from the clock, and draws the next line from
+// the same point, with the clock's own recent rate corrected so that the drift is gone by the
+// next re-anchoring. The line changes its rate, never its position: readings never go back, and
+// they jump forward only when the line is more than StepNanoseconds behind the clock (a start, a
+// resume), where nothing but a step can catch up. CLOCK_REALTIME's distance from CLOCK_MONOTONIC
+// is tracked beside it: it stays put while the system clock is slewed and moves when it is set.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+
+#include "engine/clocks/ClockSegment.h"
+#include "engine/machine/Host.h"
+
+namespace engine {
+
+// 64.64 fixed point: nanoseconds per cycle.
+__extension__ typedef unsigned __int128 FixedRate;
+
+struct DisciplineSettings {
+  // The planned time between re-anchorings: the line aims to meet the clock after it.
+  std::int64_t IntervalNanoseconds = 50000000;
+  // A line is stale this many intervals after its anchor, and readers ask for a new one; 0: it
+  // never goes stale.
+  int ExpiryIntervals = 4;
+  // The largest change of rate, relative, that corrects a drift; larger drifts take longer.
+  double MaxCorrection = 500e-6;
+  // A line behind the clock by more than this is moved up to it.
+  std::int64_t StepNanoseconds = 1000000;
+  // Reads of counter, clock, counter per re-anchoring; the tightest one counts.
+  int Brackets = 5;
+  // The clock's rate is measured over this many re-anchorings back.
+  int RateRounds = 4;
+};
+
+class ClockDiscipline {
+ public:
+  ClockDiscipline(Host& host, PublishedClock& clock, DisciplineSettings settings = {});
+
+  // Watches a word that changes whenever the hypervisor rewrites its scaling of the counter (the
+  // version of kvm-clock's page), and scalingHz() gives that scaling's rate (0 when unreadable).
+  // Once the word changes the line is stale: its readers ask at once for a re-anchoring, which
+  // follows a change of the counter's rate (a move to another host) in the same proportion.
+  void Watch(const std::uint32_t* word, std::function<double()> scalingHz);
+  // Draws the first line through the clock's reading now, at rateHz.
+  void Start(double rateHz);
+  // One re-anchoring (Start's when no line is drawn).
+  void Reanchor();
+  // The clocks read clock_gettime from now on, until the next Start.
+  void Fallback();
+
+  void SetExpiryIntervals(int intervals) { settings_.ExpiryIntervals = intervals; }
+
+  bool Counting() const { return clock_.Written().Counting; }
+  // The line's rate, in counter cycles per second of CLOCK_MONOTONIC.
+  double LineRateHz() const;
+  // The clock's rate against the counter from the first anchoring to the last; 0 before there
+  // are two.
+  double MeasuredRateHz() const;
+  std::int64_t MeasuredSpanNanoseconds() const;
+  // Line minus clock at the last re-anchoring.
+  std::int64_t LastDriftNanoseconds() const { return lastDrift_; }
+
+ private:
+  struct Reference {
+    std::uint64_t Counter = 0;
+    std::int64_t Monotonic = 0;
+  };
+  Reference Bracket();
+  void TrackRealtimeOffset();
+  void Draw(FixedRate nanosecondsPerCycle, const Reference& reference, bool throughReference);
+
+  Host& host_;
+  PublishedClock& clock_;
+  DisciplineSettings settings_;
+  std::deque<Reference> recent_;
+  Reference first_;
+  std::int64_t lastDrift_ = 0;
+  const std::uint32_t* watched_ = nullptr;
+  std::function<double()> scalingHz_;
+  std::uint32_t watchedSeen_ = 0;  // the word's value the next line is drawn for
+  double scalingHzSeen_ = 0;
+  // What CLOCK_REALTIME - CLOCK_MONOTONIC is known to lie within.
+  bool offsetKnown_ = false;
+  std::int64_t offsetLow_ = 0;
+  std::int64_t offsetHigh_ = 0;
+};
+
+// 64.64 nanoseconds per cycle for a rate in Hz, and back.
+FixedRate NanosecondsPerCycle(double rateHz);
+double RateHzOf(FixedRate nanosecondsPerCycle);
+
+}  // namespace engine

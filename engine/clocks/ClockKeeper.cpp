@@ -1,0 +1,188 @@
+#include "engine/clocks/ClockKeeper.h"
+
+#include <chrono>
+#include <optional>
+
+#include "engine/base/MeasureFailure.h"
+#include "engine/base/Units.h"
+#include "engine/cpus/CounterOffset.h"
+#include "engine/kernel/BootLog.h"
+#include "engine/kernel/ClockFiles.h"
+
+namespace engine {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The starting measurement's length, where no figure of the machine's can start the line.
+constexpr auto kShortMeasurement = 200us;
+
+}  // namespace
+
+ClockKeeper::ClockKeeper(Host& host, PublishedClock& line)
+    : host_(host), discipline_(host, line) {}
+
+// The best figure the machine gives at once: the hypervisor's conversion of the counter (a page
+// already mapped), the processor's declaration, or else a short measurement. The perf page, the
+// kernel's conversion under tsc, is read by the first re-anchoring instead: opening a perf event
+// took up to 13 ms here, and the first now() must not wait for it.
+double ClockKeeper::StartingRate() {
+  if (evidence_.Pvclock && evidence_.ClockSource == "kvm-clock") {
+    startingSource_ = "pvclock";
+    return static_cast<double>(PvclockRateHz(*evidence_.Pvclock));
+  }
+  if (const double declared = host_.DeclaredCounterHz(); declared > 0) {
+    startingSource_ = "cntfrq";
+    return declared;
+  }
+  // A short measurement against CLOCK_MONOTONIC.
+  const std::uint64_t startCounter = host_.ReadFencedCounter();
+  const std::int64_t start = host_.MonotonicNanoseconds();
+  std::int64_t now = start;
+  while (now - start < std::chrono::nanoseconds(kShortMeasurement).count()) {
+    now = host_.MonotonicNanoseconds();
+  }
+  const std::uint64_t endCounter = host_.ReadFencedCounter();
+  startingSource_ = "measured";
+  return static_cast<double>(endCounter - startCounter) / static_cast<double>(now - start) *
+         kNanosecondsPerSecondReal;
+}
+
+void ClockKeeper::Decide() {
+  const double rate = discipline_.LineRateHz();
+  verdict_ = DecideVerdict(evidence_);
+  verdict_.RateHz = verdict_.Trusted ? rate : 0;
+  verdict_.StartingRateSource = startingSource_;
+  verdict_.LastDriftNanoseconds = discipline_.LastDriftNanoseconds();
+}
+
+// Under kvm-clock, the hypervisor rewrites its page when it changes the counter's scaling (a move
+// to another host, an update): the line follows at once instead of at the next re-anchoring.
+void ClockKeeper::WatchPvclock(const PvclockTimeInfo* record) {
+  discipline_.Watch(&record->Version, [record] {
+    const Readout<PvclockScaling> scaling = ReadPvclockScaling(*record);
+    return scaling.Value ? static_cast<double>(PvclockRateHz(*scaling.Value)) : 0.0;
+  });
+}
+
+void ClockKeeper::Start() {
+  evidence_ = ClockEvidence{};
+  kernelFigureRead_ = false;
+  evidence_.Counter = host_.Counter();
+  if (evidence_.Counter == CounterKind::TimeStampCounter) {
+    evidence_.InvariantCounter = ReadCpuDeclarations(host_).InvariantCounter;
+    evidence_.ClockSource = ReadClockSource(host_);
+    if (evidence_.ClockSource == "kvm-clock") {
+      if (const PvclockTimeInfo* record = host_.PvclockRecord(); record != nullptr) {
+        if (const Readout<PvclockScaling> page = ReadPvclockScaling(*record); page.Value) {
+          evidence_.Pvclock = *page.Value;
+        }
+        WatchPvclock(record);
+      }
+    }
+  } else if (evidence_.Counter == CounterKind::GenericTimer) {
+    evidence_.ClockSource = ReadClockSource(host_);
+  }
+  started_ = true;
+  Decide();
+  if (!verdict_.Trusted) {
+    discipline_.Fallback();
+    return;
+  }
+  const double rate = StartingRate();
+  if (startingSource_ == "pvclock" || startingSource_ == "cntfrq") {
+    evidence_.KernelHz = rate;  // the kernel's own conversion is what to agree with
+  }
+  evidence_.CounterHz = rate;
+  discipline_.SetExpiryIntervals(
+      refinement_ == cpufreq::ClockRefinement::Background ? kBackgroundExpiryIntervals : 0);
+  discipline_.Start(rate);
+  Decide();
+}
+
+void ClockKeeper::RunPendingChecks(std::unique_lock<std::mutex>& lock) {
+  if (!evidence_.Offsets) {
+    lock.unlock();
+    std::vector<CpuPairOffset> pairs;
+    std::vector<std::string> uncompared;
+    const std::vector<int> cpus = host_.Affinity();
+    for (std::size_t i = 1; i < cpus.size(); ++i) {
+      try {
+        pairs.push_back(CpuPairOffset{
+            cpus[0], cpus[i],
+            MeasureOffsetBetween(host_, cpus[0], cpus[i], kVerdictOffsetRoundTrips)});
+      } catch (const MeasureFailure& failure) {
+        uncompared.push_back(failure.what());
+      }
+    }
+    lock.lock();
+    evidence_.Offsets = std::move(pairs);
+    evidence_.UncomparedCpus = std::move(uncompared);
+  }
+  if (evidence_.KernelHz == 0 && !kernelFigureRead_) {
+    // The kernel's own conversion where it publishes one (the perf page under tsc), else its
+    // frequency figure.
+    lock.unlock();
+    std::optional<long double> figure;
+    if (evidence_.ClockSource == "tsc") {
+      if (const Readout<PerfTimeScaling> perf = host_.PerfPage(); perf.Value) {
+        figure = PerfRateHz(*perf.Value);
+      }
+    }
+    if (!figure) {
+      if (const cpufreq::ClockContext files = ReadClockFiles(host_, CpuDeclarations{});
+          files.KernelFrequencyAvailable) {
+        figure = files.KernelFrequencyHz;
+      }
+    }
+    lock.lock();
+    kernelFigureRead_ = true;
+    if (figure) {
+      evidence_.KernelHz = static_cast<double>(*figure);
+    }
+  }
+  if (evidence_.MeasuredHz == 0 &&
+      discipline_.MeasuredSpanNanoseconds() >= kRateCheckSpanNanoseconds) {
+    evidence_.MeasuredHz = discipline_.MeasuredRateHz();
+  }
+  Decide();
+  if (!verdict_.Trusted) {
+    discipline_.Fallback();
+  }
+}
+
+void ClockKeeper::Reanchor(std::unique_lock<std::mutex>& lock) {
+  if (!verdict_.Trusted) {
+    return;
+  }
+  discipline_.Reanchor();
+  if (!verdict_.Complete) {
+    RunPendingChecks(lock);
+  } else {
+    verdict_.RateHz = discipline_.LineRateHz();
+    verdict_.LastDriftNanoseconds = discipline_.LastDriftNanoseconds();
+  }
+}
+
+void ClockKeeper::ExplainRefusal() {
+  if (verdict_.Trusted || logSearched_) {
+    return;
+  }
+  logSearched_ = true;
+  if (const Readout<std::string> log = host_.KernelLog(); log.Value) {
+    evidence_.UnstableMark = UnstableMarkIn(*log.Value);
+    Decide();
+  }
+}
+
+void ClockKeeper::SetRefinement(cpufreq::ClockRefinement refinement) {
+  refinement_ = refinement;
+  discipline_.SetExpiryIntervals(
+      refinement == cpufreq::ClockRefinement::Background ? kBackgroundExpiryIntervals : 0);
+  if (started_ && verdict_.Trusted) {
+    discipline_.Reanchor();  // publishes the line's new expiry
+  }
+}
+
+}  // namespace engine

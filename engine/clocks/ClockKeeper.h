@@ -1,0 +1,68 @@
+#pragma once
+// Everything the clocks do apart from being the process's: what their verdict rests on, gathered
+// from a machine; the starting figure; each re-anchoring of the line, and the checks that wait for
+// the line to settle. The process's clocks keep one on TheMachine() behind their lock; a test
+// keeps one on a script and steps it.
+
+#include <mutex>
+#include <string>
+
+#include "cpufreq/Clock.h"
+#include "engine/clocks/ClockDiscipline.h"
+#include "engine/clocks/ClockSegment.h"
+#include "engine/clocks/ClockVerdict.h"
+#include "engine/machine/Host.h"
+
+namespace engine {
+
+// Round trips per pair of CPUs for the verdict's offsets: a tenth of what MeasureOffset takes by
+// default, so that the check costs milliseconds; its bound is 100 ns, far wider than the trips'.
+inline constexpr int kVerdictOffsetRoundTrips = 2000;
+// The rate is compared with the kernel's once the line has been measured this long.
+inline constexpr std::int64_t kRateCheckSpanNanoseconds = 1000000000;
+// A line is stale this many intervals after its anchor while the background re-anchors it.
+inline constexpr int kBackgroundExpiryIntervals = 4;
+
+class ClockKeeper {
+ public:
+  ClockKeeper(Host& host, PublishedClock& line);
+
+  // The first line: what the verdict needs at once (the processor's declaration, the kernel's
+  // clock, kvm-clock's page), then the line from the best figure at hand, or the fallback to
+  // clock_gettime when the counter is refused. The kernel's other figures wait for the first
+  // re-anchoring, so that the first now() does not wait for the files they come from.
+  void Start();
+  bool Started() const { return started_; }
+
+  // One re-anchoring of a trusted line and, until the verdict is complete, the checks not yet run.
+  // lock is held on entry and exit; it is let go while the CPUs are compared and the kernel's
+  // figure is read, which take milliseconds.
+  void Reanchor(std::unique_lock<std::mutex>& lock);
+
+  // The verdict as it stands. A refusal also searches the kernel log, once, for the kernel's own
+  // mark of the counter as unstable, to say it beside the refusal.
+  const cpufreq::ClockVerdict& Verdict() const { return verdict_; }
+  void ExplainRefusal();
+
+  // Who re-anchors: with anyone but the background the line never goes stale.
+  void SetRefinement(cpufreq::ClockRefinement refinement);
+  cpufreq::ClockRefinement Refinement() const { return refinement_; }
+
+ private:
+  double StartingRate();
+  void Decide();
+  void WatchPvclock(const PvclockTimeInfo* record);
+  void RunPendingChecks(std::unique_lock<std::mutex>& lock);
+
+  Host& host_;
+  ClockDiscipline discipline_;
+  ClockEvidence evidence_;
+  cpufreq::ClockVerdict verdict_;
+  std::string startingSource_;
+  bool started_ = false;
+  bool logSearched_ = false;
+  bool kernelFigureRead_ = false;  // the kernel's figure, read once the clocks are running
+  cpufreq::ClockRefinement refinement_ = cpufreq::ClockRefinement::Background;
+};
+
+}  // namespace engine

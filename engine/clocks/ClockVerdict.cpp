@@ -1,0 +1,139 @@
+#include "engine/clocks/ClockVerdict.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/base/Units.h"
+
+namespace engine {
+
+namespace {
+
+cpufreq::ClockCheck Check(std::string key, bool passed, std::string detail) {
+  cpufreq::ClockCheck check;
+  check.Key = std::move(key);
+  check.Passed = passed;
+  check.Detail = std::move(detail);
+  return check;
+}
+
+cpufreq::ClockCheck CounterCheck(const ClockEvidence& evidence) {
+  switch (evidence.Counter) {
+    case CounterKind::GenericTimer:
+      return Check("counter", true, "the generic timer's virtual counter runs at one rate");
+    case CounterKind::None:
+      return Check("counter", false, "this processor has no counter the library reads");
+    case CounterKind::TimeStampCounter:
+      break;
+  }
+  return evidence.InvariantCounter
+             ? Check("counter", true, "the processor declares an invariant time-stamp counter")
+             : Check("counter", false,
+                     "the processor does not declare an invariant time-stamp counter (CPUID "
+                     "0x80000007 EDX bit 8)");
+}
+
+cpufreq::ClockCheck KernelClockCheck(const ClockEvidence& evidence) {
+  const std::string& source = evidence.ClockSource;
+  // The kernel's name for the counter this processor's clocks read; any other clock source is
+  // another clock, even one that reads another processor's counter (a user-mode emulator runs on
+  // its host's kernel).
+  const bool genericTimer = evidence.Counter == CounterKind::GenericTimer;
+  if (source == (genericTimer ? "arch_sys_counter" : "tsc")) {
+    return Check("kernel_clock", true, "the kernel's clock is the counter itself (" + source + ")");
+  }
+  if (!genericTimer && source == "kvm-clock" && evidence.Pvclock) {
+    if ((evidence.Pvclock->Flags & kPvclockTscStableBit) != 0) {
+      return Check("kernel_clock", true,
+                   "the kernel's clock is kvm-clock, the counter scaled by the hypervisor's page, "
+                   "which declares the counter stable across CPUs");
+    }
+    return Check("kernel_clock", false,
+                 "the kernel's clock is kvm-clock, but the hypervisor's page does not declare the "
+                 "counter stable across CPUs");
+  }
+  std::string detail = source.empty()
+                           ? std::string("the kernel's clock source cannot be read")
+                           : "the kernel's clock (" + source + ") is not computed from the counter";
+  if (source == "kvm-clock") {
+    detail =
+        "the kernel's clock is kvm-clock, but its page cannot be read for the hypervisor's "
+        "stable flag";
+  }
+  if (evidence.UnstableMark) {
+    detail += "; the kernel marked the counter unstable: " + *evidence.UnstableMark;
+  }
+  return Check("kernel_clock", false, detail);
+}
+
+cpufreq::ClockCheck OffsetCheck(const std::vector<CpuPairOffset>& pairs,
+                                const std::vector<std::string>& uncompared, double counterHz) {
+  const double boundCycles = kOffsetBoundNanoseconds * counterHz / kNanosecondsPerSecondReal;
+  for (const CpuPairOffset& pair : pairs) {
+    const cpufreq::OffsetBounds& b = pair.Bounds;
+    char text[200];
+    if (b.LowerCycles > b.UpperCycles) {
+      std::snprintf(text, sizeof text,
+                    "the counters of CPUs %d and %d moved against each other while compared",
+                    pair.First, pair.Second);
+      return Check("offsets", false, text);
+    }
+    if (static_cast<double>(b.LowerCycles) > boundCycles ||
+        static_cast<double>(b.UpperCycles) < -boundCycles) {
+      std::snprintf(text, sizeof text,
+                    "CPU %d's counter is %lld to %lld cycles from CPU %d's, beyond %.0f ns",
+                    pair.Second, static_cast<long long>(b.LowerCycles),
+                    static_cast<long long>(b.UpperCycles), pair.First, kOffsetBoundNanoseconds);
+      return Check("offsets", false, text);
+    }
+  }
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "%zu pair(s) of CPUs compared: no counter is certainly more than %.0f ns from "
+                "another's",
+                pairs.size(), kOffsetBoundNanoseconds);
+  std::string detail = text;
+  for (const std::string& reason : uncompared) {
+    detail += "; not compared: " + reason;
+  }
+  return Check("offsets", true, detail);
+}
+
+cpufreq::ClockCheck RateCheck(double measuredHz, double kernelHz) {
+  const double ppm = (measuredHz - kernelHz) / kernelHz * 1.0e6;
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "the rate measured against CLOCK_MONOTONIC, %.0f Hz, is %+.1f ppm from the "
+                "kernel's %.0f Hz (bound %.0f ppm)",
+                measuredHz, ppm, kernelHz, kRateAgreementPpm);
+  return Check("rate", std::fabs(ppm) <= kRateAgreementPpm, text);
+}
+
+}  // namespace
+
+cpufreq::ClockVerdict DecideVerdict(const ClockEvidence& evidence) {
+  cpufreq::ClockVerdict verdict;
+  verdict.Checks.push_back(CounterCheck(evidence));
+  if (evidence.Counter != CounterKind::None) {
+    verdict.Checks.push_back(KernelClockCheck(evidence));
+  }
+  bool offsetsDone = false;
+  if (evidence.Offsets) {
+    verdict.Checks.push_back(OffsetCheck(*evidence.Offsets, evidence.UncomparedCpus, evidence.CounterHz));
+    offsetsDone = true;
+  }
+  bool rateDone = false;
+  if (evidence.MeasuredHz > 0 && evidence.KernelHz > 0) {
+    verdict.Checks.push_back(RateCheck(evidence.MeasuredHz, evidence.KernelHz));
+    rateDone = true;
+  }
+  verdict.Trusted = true;
+  for (const cpufreq::ClockCheck& check : verdict.Checks) {
+    verdict.Trusted = verdict.Trusted && check.Passed;
+  }
+  // A refusal is final at once; a trust only once everything was checked.
+  verdict.Complete = !verdict.Trusted || (offsetsDone && rateDone);
+  return verdict;
+}
+
+}  // namespace engine

@@ -1,0 +1,26 @@
+#pragma once
+// What the kernel's files say about the clocks a measurement depends on: its clock source and the
+// ones it could use, and its own frequency figure for the counter.
+
+#include <string>
+
+#include "cpufreq/ClockContext.h"
+#include "engine/kernel/Cpuid.h"
+#include "engine/kernel/FileReader.h"
+
+namespace engine {
+
+// The context from the kernel's files and the processor's declarations. Files that are missing or
+// unreadable leave their fields empty.
+cpufreq::ClockContext ReadClockFiles(FileReader& files, const CpuDeclarations& cpu);
+
+// current_clocksource alone; empty when unreadable. Quick where the whole context is not: the
+// kernel's figure may come from /proc/cpuinfo, whose frequency lines the kernel samples on each
+// read (milliseconds on some machines).
+std::string ReadClockSource(FileReader& files);
+
+// Whether the kernel's clock source is itself computed from the time-stamp counter, so that a
+// measurement against it mostly returns the kernel's own calibration of the counter.
+bool ClockSourceFollowsCounter(const std::string& clockSource);
+
+}  // namespace engine

@@ -1,0 +1,22 @@
+#pragma once
+// Two CPUs' counters compared by messages: a thread on each CPU, one cache line between them.
+// The first sends, the second answers the moment it sees the message, and each reads its own
+// counter as it does so. Since the answer is read after the message was sent and before the
+// reply arrived, the second CPU's reading lies, in the first CPU's counter, between the send
+// and the arrival of the answer.
+
+#include <vector>
+
+#include "engine/machine/RoundTrip.h"
+
+namespace engine {
+
+class Host;
+
+// The real exchange through one cache line of shared memory, on the real machine (host is the
+// real one, which holds the threads on their CPUs). Throws MeasureFailure (CannotPin), naming
+// the CPU, when a thread cannot be held on its CPU; the calling thread's affinity is what it was
+// before on every way out.
+std::vector<RoundTrip> ExchangeThroughCacheLine(Host& host, int first, int second, int rounds);
+
+}  // namespace engine

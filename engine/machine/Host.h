@@ -1,0 +1,91 @@
+#pragma once
+// The one seam between the engine and the machine it measures: the processor's counter and CPUID,
+// the system's clocks, where the calling thread may run, messages between two CPUs' counters, the
+// kernel's pages, files and log, and a load of known length in core cycles. The engine reaches
+// the machine through TheMachine() alone; tests give it a script.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/base/Readout.h"
+#include "engine/kernel/Cpuid.h"
+#include "engine/kernel/FileReader.h"
+#include "engine/kernel/PerfTimePage.h"
+#include "engine/kernel/PvclockPage.h"
+#include "engine/kernel/TimeAdjustment.h"
+#include "engine/machine/RoundTrip.h"
+
+namespace engine {
+
+// The counter the library reads on this kind of processor.
+enum class CounterKind {
+  TimeStampCounter,  // x86-64's, with its invariance declared or not
+  GenericTimer,      // aarch64's CNTVCT_EL0: one rate by the architecture
+  None,              // no counter this library reads: the clock stands in for one
+};
+
+class Host : public FileReader {
+ public:
+  // The time-stamp counter, fenced on both sides: the read waits for every earlier instruction
+  // and nothing later starts before it, so a clock read placed between two of these reads really
+  // lies between them.
+  virtual std::uint64_t ReadFencedCounter() = 0;
+  // ReadFencedCounter, and in cpu the number of the CPU whose counter was read (-1 when the system
+  // does not say): how a measurement sees that its thread moved.
+  virtual std::uint64_t ReadFencedCounterWithCpu(int& cpu) = 0;
+  // Which counter this processor has, and whether it has it at all.
+  virtual CounterKind Counter() = 0;
+  virtual bool HasCounter() = 0;
+  // The rate the processor declares for its counter (aarch64's CNTFRQ_EL0), or 0.
+  virtual double DeclaredCounterHz() = 0;
+  // CPUID with the leaf in EAX and 0 in ECX, unchecked: the caller asks leaf 0 (or 0x40000000)
+  // for the highest leaf of the range first. Zeros off x86-64.
+  virtual CpuidRegisters Cpuid(std::uint32_t leaf) = 0;
+
+  // CLOCK_MONOTONIC_RAW in nanoseconds. Throws MeasureFailure (Failed) when it cannot be read.
+  virtual std::int64_t ReadClockNanoseconds() = 0;
+  // CLOCK_MONOTONIC and CLOCK_REALTIME in nanoseconds, which the clocks follow.
+  virtual std::int64_t MonotonicNanoseconds() = 0;
+  virtual std::int64_t RealtimeNanoseconds() = 0;
+
+  // The CPU the calling thread runs on now; -1 when the system does not say.
+  virtual int CurrentCpu() = 0;
+  // The CPUs the calling thread may run on, in ascending order; empty when they cannot be read.
+  virtual std::vector<int> Affinity() = 0;
+  // The CPUs the machine has (present) and those of them the kernel runs (online), in ascending
+  // order; empty when they cannot be read.
+  virtual std::vector<int> PresentCpus() = 0;
+  virtual std::vector<int> OnlineCpus() = 0;
+  // Lets the calling thread run on these CPUs alone. False when the system refuses.
+  virtual bool SetAffinity(const std::vector<int>& cpus) = 0;
+
+  // rounds round trips of a message between a thread on each of the two CPUs (see
+  // CounterExchange.h). The calling thread's affinity is what it was before on every way out.
+  // Throws MeasureFailure (CannotPin), naming the CPU, when a thread cannot be held on its CPU.
+  virtual std::vector<RoundTrip> Exchange(int first, int second, int rounds) = 0;
+
+  // The hypervisor's record of its scaling of the counter as this process sees it, for watching
+  // its version; null when there is none. Pvclock reads it, or says why there is none.
+  virtual const PvclockTimeInfo* PvclockRecord() = 0;
+  virtual Readout<PvclockScaling> Pvclock() = 0;
+  // The kernel's scaling of the counter for its scheduler clock (the perf page).
+  virtual Readout<PerfTimeScaling> PerfPage() = 0;
+  // The whole kernel log buffer (what dmesg shows), or why it cannot be read.
+  virtual Readout<std::string> KernelLog() = 0;
+  virtual Readout<KernelTimeAdjustment> TimeAdjustment() = 0;
+
+  // Runs blocks blocks of AdditionsPerBlock() dependent additions: a load whose length in core
+  // cycles is known (see AddChain.h).
+  virtual void RunAddBlocks(std::uint64_t blocks) = 0;
+  virtual std::uint64_t AdditionsPerBlock() = 0;
+};
+
+// The machine this process runs on: made once, never destroyed. Every public call asks it here;
+// a test program links another definition that answers a script.
+Host& TheMachine();
+
+// What the processor declares about its counter, asked through host's CPUID.
+CpuDeclarations ReadCpuDeclarations(Host& host);
+
+}  // namespace engine

@@ -1,0 +1,203 @@
+#include "engine/machine/linux/SystemHost.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
+#include "cpufreq/CounterClock.h"
+#include "engine/base/MeasureFailure.h"
+#include "engine/base/Timespec.h"
+#include "engine/kernel/CpuList.h"
+#include "engine/machine/AddChain.h"
+#include "engine/machine/CounterExchange.h"
+#include "engine/machine/linux/CounterWithCpu.h"
+
+namespace engine {
+
+namespace {
+
+constexpr const char* kPresentCpusPath = "/sys/devices/system/cpu/present";
+constexpr const char* kOnlineCpusPath = "/sys/devices/system/cpu/online";
+
+std::vector<int> CpuListFile(const char* path) {
+  return ParseCpuList(ReadWholeFile(path).value_or(""));
+}
+
+// CLOCK_MONOTONIC and CLOCK_REALTIME cannot fail with a valid buffer.
+std::int64_t Nanoseconds(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return NanosecondsOf(now);
+}
+
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) {
+    return std::nullopt;
+  }
+  return text.str();
+}
+
+std::uint64_t SystemHost::ReadFencedCounter() {
+  return cpufreq::CounterClock::ReadFenced();
+}
+
+std::uint64_t SystemHost::ReadFencedCounterWithCpu(int& cpu) {
+  return ReadCounterWithCpu(cpu);
+}
+
+CounterKind SystemHost::Counter() {
+#if defined(__x86_64__)
+  return CounterKind::TimeStampCounter;
+#elif defined(__aarch64__)
+  return CounterKind::GenericTimer;
+#else
+  return CounterKind::None;
+#endif
+}
+
+// x86-64: CPUID leaf 1 sets EDX bit 4 when the processor has a time-stamp counter. aarch64's
+// generic timer is architectural, and elsewhere the library reads the clock as its counter.
+bool SystemHost::HasCounter() {
+#if defined(__x86_64__)
+  return (Cpuid(kFeatureLeaf).Edx & kTimeStampCounterBit) != 0;
+#else
+  return true;
+#endif
+}
+
+double SystemHost::DeclaredCounterHz() {
+#if defined(__aarch64__)
+  std::uint64_t hz = 0;
+  asm volatile("mrs %0, cntfrq_el0" : "=r"(hz));
+  return static_cast<double>(hz);
+#else
+  return 0;
+#endif
+}
+
+// CPUID on x86-64; other processors have none and answer zeros, which every reader takes as a
+// leaf not reported.
+CpuidRegisters SystemHost::Cpuid(std::uint32_t leaf) {
+  CpuidRegisters r;
+#if defined(__x86_64__)
+  __cpuid_count(leaf, 0, r.Eax, r.Ebx, r.Ecx, r.Edx);
+#else
+  static_cast<void>(leaf);
+#endif
+  return r;
+}
+
+std::int64_t SystemHost::ReadClockNanoseconds() {
+  timespec now{};
+  if (clock_gettime(CLOCK_MONOTONIC_RAW, &now) != 0) {
+    throw MeasureFailure(cpufreq::MeasureError::Failed,
+                         "The clock CLOCK_MONOTONIC_RAW cannot be read");
+  }
+  return NanosecondsOf(now);
+}
+
+std::int64_t SystemHost::MonotonicNanoseconds() {
+  return Nanoseconds(CLOCK_MONOTONIC);
+}
+
+std::int64_t SystemHost::RealtimeNanoseconds() {
+  return Nanoseconds(CLOCK_REALTIME);
+}
+
+int SystemHost::CurrentCpu() {
+  return sched_getcpu();
+}
+
+std::vector<int> SystemHost::Affinity() {
+  cpu_set_t allowed{};
+  std::vector<int> cpus;
+  if (pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) != 0) {
+    return cpus;
+  }
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(static_cast<std::size_t>(cpu), &allowed)) {
+      cpus.push_back(cpu);
+    }
+  }
+  return cpus;
+}
+
+std::vector<int> SystemHost::PresentCpus() {
+  return CpuListFile(kPresentCpusPath);
+}
+
+std::vector<int> SystemHost::OnlineCpus() {
+  return CpuListFile(kOnlineCpusPath);
+}
+
+bool SystemHost::SetAffinity(const std::vector<int>& cpus) {
+  cpu_set_t only{};
+  CPU_ZERO(&only);
+  for (const int cpu : cpus) {
+    if (cpu < 0 || cpu >= CPU_SETSIZE) {
+      return false;
+    }
+    CPU_SET(static_cast<std::size_t>(cpu), &only);
+  }
+  return !cpus.empty() && pthread_setaffinity_np(pthread_self(), sizeof only, &only) == 0;
+}
+
+std::vector<RoundTrip> SystemHost::Exchange(int first, int second, int rounds) {
+  return ExchangeThroughCacheLine(*this, first, second, rounds);
+}
+
+std::optional<std::string> SystemHost::ReadFile(const std::string& path) {
+  return ReadWholeFile(path);
+}
+
+const PvclockTimeInfo* SystemHost::PvclockRecord() {
+  std::string reason;
+  return VdsoPvclockRecord(reason);
+}
+
+Readout<PvclockScaling> SystemHost::Pvclock() {
+  std::string reason;
+  const PvclockTimeInfo* record = VdsoPvclockRecord(reason);
+  if (record == nullptr) {
+    return Readout<PvclockScaling>::Missing(reason);
+  }
+  return ReadPvclockScaling(*record);
+}
+
+Readout<PerfTimeScaling> SystemHost::PerfPage() {
+  return ReadPerfTimeScaling();
+}
+
+Readout<std::string> SystemHost::KernelLog() {
+  return ReadKernelLog();
+}
+
+Readout<KernelTimeAdjustment> SystemHost::TimeAdjustment() {
+  return ReadKernelTimeAdjustment();
+}
+
+void SystemHost::RunAddBlocks(std::uint64_t blocks) {
+  RunDependentAdds(blocks);
+}
+
+std::uint64_t SystemHost::AdditionsPerBlock() {
+  return kAdditionsPerBlock;
+}
+
+}  // namespace engine
