@@ -19,20 +19,29 @@ bool Listed(const std::vector<int>& cpus, int cpu) {
   return std::binary_search(cpus.begin(), cpus.end(), cpu);
 }
 
-// Whether the kernel runs cpu now; an unreadable list says nothing against it.
-bool Online(Library& library, int cpu) {
-  const std::vector<int> online = library.OnlineCpus();
-  return online.empty() || Listed(online, cpu);
-}
+// The kernel's online list, read once for the run and again only when a measurement on a CPU
+// fails: whether that CPU went offline meanwhile is then the question.
+class OnlineList {
+ public:
+  OnlineList() : cpus_(cpufreq::OnlineCpus()) {}
+  // Whether the kernel runs cpu, by the list as last read; an unreadable list says nothing
+  // against it.
+  bool Has(int cpu) const { return cpus_.empty() || Listed(cpus_, cpu); }
+  void Reread() { cpus_ = cpufreq::OnlineCpus(); }
+
+ private:
+  std::vector<int> cpus_;
+};
 
 // Whether cpu went offline after a measurement on it ended with error. The kernel moves the
 // thread off a CPU it takes down before it takes the CPU off its online list, so a thread moved
 // off its CPU waits up to grace for the list to say so.
-bool WentOffline(Library& library, int cpu, cpufreq::MeasureError error,
+bool WentOffline(OnlineList& online, int cpu, cpufreq::MeasureError error,
                  std::chrono::milliseconds grace) {
   constexpr std::chrono::milliseconds kStep{10};
   for (auto waited = std::chrono::milliseconds::zero();; waited += kStep) {
-    if (!Online(library, cpu)) {
+    online.Reread();
+    if (!online.Has(cpu)) {
       return true;
     }
     if (error != cpufreq::MeasureError::ThreadMoved || waited >= grace) {
@@ -42,16 +51,17 @@ bool WentOffline(Library& library, int cpu, cpufreq::MeasureError error,
   }
 }
 
-CpuRate MeasureOn(Library& library, int cpu, long double seconds, std::chrono::milliseconds grace) {
+CpuRate MeasureOn(OnlineList& online, int cpu, long double seconds,
+                  std::chrono::milliseconds grace) {
   CpuRate rate;
   rate.Cpu = cpu;
-  if (!Online(library, cpu)) {
+  if (!online.Has(cpu)) {
     rate.Unavailable = kOfflineReason;
     return rate;
   }
-  const cpufreq::RateResult result = library.MeasureRateOn(cpu, WaitOf(seconds));
+  const cpufreq::RateResult result = cpufreq::MeasureRateOn(cpu, WaitOf(seconds));
   if (!result) {
-    rate.WentOffline = WentOffline(library, cpu, result.Error, grace);
+    rate.WentOffline = WentOffline(online, cpu, result.Error, grace);
     rate.Unavailable = rate.WentOffline ? kOfflineReason : FailureText(result);
     return rate;
   }
@@ -59,18 +69,18 @@ CpuRate MeasureOn(Library& library, int cpu, long double seconds, std::chrono::m
   return rate;
 }
 
-CpuOffset CompareWith(Library& library, int first, int cpu, int roundTrips) {
+CpuOffset CompareWith(OnlineList& online, int first, int cpu, int roundTrips) {
   CpuOffset offset;
   offset.Cpu = cpu;
-  if (!Online(library, cpu)) {
+  if (!online.Has(cpu)) {
     offset.Unavailable = kOfflineReason;
     return offset;
   }
-  const cpufreq::OffsetResult result = library.MeasureOffset(first, cpu, roundTrips);
+  const cpufreq::OffsetResult result = cpufreq::MeasureOffset(first, cpu, roundTrips);
   if (result) {
     offset.Bounds = result.Value;
   } else {
-    offset.Unavailable = WentOffline(library, cpu, result.Error, std::chrono::milliseconds::zero())
+    offset.Unavailable = WentOffline(online, cpu, result.Error, std::chrono::milliseconds::zero())
                              ? kOfflineReason
                              : FailureText(result);
   }
@@ -79,28 +89,29 @@ CpuOffset CompareWith(Library& library, int first, int cpu, int roundTrips) {
 
 }  // namespace
 
-AllCpusFindings MeasureAllCpus(Library& library, long double seconds, int roundTrips,
+AllCpusFindings MeasureAllCpus(long double seconds, int roundTrips,
                                long double meanHz, std::chrono::milliseconds offlineGrace) {
   AllCpusFindings findings;
-  const std::vector<int> cpus = library.AllowedCpus();
+  const std::vector<int> cpus = cpufreq::AllowedCpus();
   if (cpus.empty()) {
     throw platform::Error("The CPUs this process may use cannot be read");
   }
   // Every CPU present, and any the process may use that the list left out.
-  std::vector<int> listed = library.PresentCpus();
+  std::vector<int> listed = cpufreq::PresentCpus();
   listed.insert(listed.end(), cpus.begin(), cpus.end());
   std::sort(listed.begin(), listed.end());
   listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
 
   findings.NanosecondsPerCycle = platform::Divide(kNanosecondsPerSecond, meanHz);
+  OnlineList online;
   std::vector<long double> rates;
   for (const int cpu : listed) {
     if (Listed(cpus, cpu)) {
-      findings.Rates.push_back(MeasureOn(library, cpu, seconds, offlineGrace));
+      findings.Rates.push_back(MeasureOn(online, cpu, seconds, offlineGrace));
     } else {
       CpuRate rate;
       rate.Cpu = cpu;
-      rate.Unavailable = Online(library, cpu) ? kNotAllowedReason : kOfflineReason;
+      rate.Unavailable = online.Has(cpu) ? kNotAllowedReason : kOfflineReason;
       findings.Rates.push_back(rate);
     }
     if (findings.Rates.back().Result) {
@@ -110,13 +121,15 @@ AllCpusFindings MeasureAllCpus(Library& library, long double seconds, int roundT
   if (!rates.empty()) {
     findings.Spread = timebase::Summarise(rates);
   }
-  // The offsets are taken from the first CPU the process may use that is still online.
+  // The offsets are taken from the first CPU the process may use that is still online, after
+  // seconds of measurements on each CPU.
+  online.Reread();
   const auto first =
-      std::find_if(cpus.begin(), cpus.end(), [&](int cpu) { return Online(library, cpu); });
+      std::find_if(cpus.begin(), cpus.end(), [&](int cpu) { return online.Has(cpu); });
   findings.FirstCpu = first == cpus.end() ? cpus.front() : *first;
   for (const int cpu : cpus) {
     if (cpu != findings.FirstCpu) {
-      findings.Offsets.push_back(CompareWith(library, findings.FirstCpu, cpu, roundTrips));
+      findings.Offsets.push_back(CompareWith(online, findings.FirstCpu, cpu, roundTrips));
     }
   }
   return findings;

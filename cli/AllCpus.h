@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/Library.h"
+#include "cli/CallResults.h"
+#include "cpufreq/ClockContext.h"
+#include "cpufreq/Cpus.h"
 #include "timebase/SeriesStatistics.h"
 
 namespace cli {
@@ -52,7 +54,7 @@ struct AllCpusFindings {
 // reason (kOfflineReason, kNotAllowedReason); one whose measurement fails, with the failure, or as
 // offline when it is offline afterwards (for a thread moved off it, within offlineGrace); the
 // others are measured all the same.
-AllCpusFindings MeasureAllCpus(Library& library, long double seconds, int roundTrips,
+AllCpusFindings MeasureAllCpus(long double seconds, int roundTrips,
                                long double meanHz,
                                std::chrono::milliseconds offlineGrace = kOfflineGrace);
 

@@ -2,12 +2,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <variant>
 
 #include "cli/AtomicFile.h"
+#include "cli/CallResults.h"
+#include "cpufreq/CpuFrequency.h"
 #include "cli/JsonReport.h"
 #include "cli/OpenMetricsReport.h"
 #include "cli/TextReport.h"
@@ -38,20 +41,29 @@ bool TextOutput(const Options& options) {
   return options.Format == OutputFormat::Text;
 }
 
-// What one run works with: the machine, and whether errors go to a terminal.
+// What one run works with: the classic method's counters, whether errors go to a terminal, and
+// what the machine said, read once for the run.
 struct Session {
-  Library& Machine;
+  platform::Machine& Classic;
   bool ErrorsToTerminal = false;
+  std::optional<cpufreq::KernelLog> Log;
+
+  const cpufreq::KernelLog& KernelLog() {
+    if (!Log) {
+      Log = cpufreq::ReadKernelLog();
+    }
+    return *Log;
+  }
 };
 
 std::vector<TestOutcome> RunSeries(const Options& options, Session& session,
                                    const SeriesEvents& events) {
   if (options.Method == MeasurementMethod::Classic) {
     // Built only here: construction makes its own estimate, a wait of about 0.1 s.
-    TimeDate time(session.Machine.ClassicMachine());
+    TimeDate time(session.Classic);
     return RunClassicSeries(time, options.Seconds, options.Tests, events);
   }
-  return RunPreciseSeries(session.Machine, options.Seconds, options.Tests, events);
+  return RunPreciseSeries(options.Seconds, options.Tests, events);
 }
 
 SeriesEvents Events(const Options& options, const Session& session, std::ostream& out,
@@ -82,8 +94,9 @@ AllCpusFindings MeasureEveryCpu(const Options& options, Session& session, long d
     errors << kClearLine << "Measuring every CPU..." << std::flush;
   }
   AllCpusFindings findings =
-      MeasureAllCpus(session.Machine, options.Seconds, cpufreq::kOffsetRoundTrips, meanHz);
-  AddKernelView(findings, context.AvailableClockSources, session.Machine.ReadCounterUnstableMark());
+      MeasureAllCpus(options.Seconds, cpufreq::kOffsetRoundTrips, meanHz);
+  AddKernelView(findings, context.AvailableClockSources,
+                cpufreq::ReadCounterUnstableMark(session.KernelLog()));
   if (session.ErrorsToTerminal) {
     errors << kClearLine << std::flush;
   }
@@ -110,7 +123,7 @@ void MeasureBeyondTheSeries(const Options& options, Session& session, RunReport&
       errors << "Estimating the core clock..." << std::flush;
     }
     const cpufreq::CoreClockResult estimate =
-        session.Machine.EstimateCoreClock(static_cast<double>(summary.MeanHz));
+        cpufreq::EstimateCoreClock(static_cast<double>(summary.MeanHz));
     if (!estimate) {
       throw platform::Error(FailureText(estimate));
     }
@@ -123,7 +136,7 @@ void MeasureBeyondTheSeries(const Options& options, Session& session, RunReport&
     }
   }
   if (options.Sources || !TextOutput(options)) {
-    report.Sources = FindSources(session.Machine, report.Tests, summary);
+    report.Sources = FindSources(report.Context, session.KernelLog(), report.Tests, summary);
     if (TextOutput(options)) {
       out << TextSources(*report.Sources);
     }
@@ -142,7 +155,7 @@ void MeasureBeyondTheSeries(const Options& options, Session& session, RunReport&
 int Measure(const Options& options, Session& session, std::ostream& out, std::ostream& errors) {
   RunReport report;
   report.Settings = options;
-  report.Context = session.Machine.ReadClockContext();
+  report.Context = cpufreq::ReadClockContext();
   if (TextOutput(options)) {
     out << TextContext(report.Context) << '\n' << TextSeriesHeading(options);
     CheckWritten(out);
@@ -195,7 +208,7 @@ int MeasureToFile(const Options& options, Session& session, std::ostream& errors
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& arguments, Library& library, std::ostream& out,
+int RunCli(const std::vector<std::string>& arguments, platform::Machine& classic, std::ostream& out,
            std::ostream& errors, bool errorsToTerminal) {
   const std::variant<Options, ArgumentError> parsed = ParseArguments(arguments);
   if (const auto* error = std::get_if<ArgumentError>(&parsed)) {
@@ -203,7 +216,7 @@ int RunCli(const std::vector<std::string>& arguments, Library& library, std::ost
     return kExitBadArguments;
   }
   const Options& options = std::get<Options>(parsed);
-  Session session{library, errorsToTerminal};
+  Session session{classic, errorsToTerminal, std::nullopt};
   try {
     if (options.Help) {
       out << UsageText();

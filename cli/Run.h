@@ -1,12 +1,13 @@
 #pragma once
-// One run of cpu-frequency-cli from its arguments to its exit status, on whatever machine it is
-// given: main passes the real one, tests pass scripts.
+// One run of cpu-frequency-cli from its arguments to its exit status. It measures through
+// libcpufreq's public calls, and the classic method on the counters it is given: main passes the
+// real ones, tests scripts (and link a scripted machine under the library).
 
 #include <iosfwd>
 #include <string>
 #include <vector>
 
-#include "cli/Library.h"
+#include "platform/Machine.h"
 
 namespace cli {
 
@@ -16,7 +17,7 @@ inline constexpr int kExitBadArguments = 2;
 
 // arguments without the program's name. Results go to out, progress and errors to errors; a
 // progress line is written only when errorsToTerminal says that errors go to a terminal.
-int RunCli(const std::vector<std::string>& arguments, Library& library, std::ostream& out,
+int RunCli(const std::vector<std::string>& arguments, platform::Machine& classic, std::ostream& out,
            std::ostream& errors, bool errorsToTerminal = false);
 
 }  // namespace cli

@@ -39,7 +39,7 @@ std::vector<TestOutcome> RunClassicSeries(TimeDate& time, long double seconds, i
   return outcomes;
 }
 
-std::vector<TestOutcome> RunPreciseSeries(Library& library, long double seconds, int tests,
+std::vector<TestOutcome> RunPreciseSeries(long double seconds, int tests,
                                           const SeriesEvents& events) {
   cpufreq::MeasureSettings settings;
   settings.AllowUnpinned = true;
@@ -47,7 +47,7 @@ std::vector<TestOutcome> RunPreciseSeries(Library& library, long double seconds,
   std::vector<TestOutcome> outcomes;
   for (int i = 0; i < tests; ++i) {
     Starting(events, i);
-    const cpufreq::RateResult result = library.MeasureRate(wait, settings);
+    const cpufreq::RateResult result = cpufreq::MeasureRate(wait, settings);
     if (result) {
       outcomes.push_back(TestOutcome{result.Value.Hz, result.Value, std::nullopt});
     } else {

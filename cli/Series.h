@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Library.h"
+#include "cli/CallResults.h"
 #include "cpufreq/RateMeasurement.h"
 #include "timebase/Timedateu.h"
 
@@ -34,7 +34,7 @@ std::vector<TestOutcome> RunClassicSeries(TimeDate& time, long double seconds, i
 // `tests` precise measurements of `seconds` each, through the library. A thread that cannot be
 // held on one processor is measured all the same, and its results say so. A test that fails is
 // kept with the library's detail as its Error, and the tests after it still run.
-std::vector<TestOutcome> RunPreciseSeries(Library& library, long double seconds, int tests,
+std::vector<TestOutcome> RunPreciseSeries(long double seconds, int tests,
                                           const SeriesEvents& events);
 
 }  // namespace cli

@@ -2,14 +2,15 @@
 
 namespace cli {
 
-SourcesFindings FindSources(Library& library, const std::vector<TestOutcome>& tests,
+SourcesFindings FindSources(const cpufreq::ClockContext& context, const cpufreq::KernelLog& log,
+                            const std::vector<TestOutcome>& tests,
                             const timebase::SeriesSummary& summary) {
   SourcesFindings findings;
-  findings.Sources = library.ReadRateSources();
+  findings.Sources = cpufreq::ReadRateSources(context, log);
   findings.MeasuredHz = summary.MeanHz;
   findings.MeasurementUncertaintyHz = MeasurementUncertaintyHz(tests, summary);
-  findings.ClockScalingNote = library.ClockScalingNote();
-  findings.TrueSeconds = TrueSecondsRate(library.ReadTimeAdjustment(), summary.MeanHz);
+  findings.ClockScalingNote = cpufreq::ClockScalingNote(context);
+  findings.TrueSeconds = TrueSecondsRate(cpufreq::ReadTimeAdjustment(), summary.MeanHz);
   return findings;
 }
 

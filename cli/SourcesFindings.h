@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/Library.h"
+#include "cpufreq/ClockContext.h"
+#include "cpufreq/RateSources.h"
 #include "cli/MeasurementUncertainty.h"
 #include "cli/TrueSeconds.h"
 
@@ -19,9 +20,10 @@ struct SourcesFindings {
   TrueSecondsFinding TrueSeconds;
 };
 
-// The library's sources beside the series' mean, and the rate in true seconds from the kernel's
-// time adjustment.
-SourcesFindings FindSources(Library& library, const std::vector<TestOutcome>& tests,
+// The library's sources, from the context and the kernel log the run has read, beside the series'
+// mean, and the rate in true seconds from the kernel's time adjustment.
+SourcesFindings FindSources(const cpufreq::ClockContext& context, const cpufreq::KernelLog& log,
+                            const std::vector<TestOutcome>& tests,
                             const timebase::SeriesSummary& summary);
 
 // A source beside the findings' measurement; not Compared when the source has no figure.

@@ -14,9 +14,9 @@ int main(int argc, char** argv) {
     cli::ClearLineOnInterrupt(STDERR_FILENO);
   }
   try {
-    cli::InstalledLibrary library;
-    return cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), library, std::cout,
-                       std::cerr, errorsToTerminal);
+    return cli::RunCli(std::vector<std::string>(argv + 1, argv + argc),
+                       platform::SystemMachine::Instance(), std::cout, std::cerr,
+                       errorsToTerminal);
   } catch (const std::exception& error) {
     std::cerr << "cpu-frequency-cli: " << error.what() << '\n';
     return cli::kExitMeasurementFailed;

@@ -8,10 +8,9 @@
 #include "cli/AllCpus.h"
 #include "cli/JsonReport.h"
 #include "cli/TextReport.h"
-#include "engine/api/Calls.h"
 #include "platform/NumberText.h"
 #include "tests/cli/FailingHost.h"
-#include "tests/cli/ScriptedLibrary.h"
+#include "tests/engine/MachineUnderTest.h"
 #include "tests/engine/ScriptedHost.h"
 #include "tests/support/ScriptedMachine.h"
 
@@ -43,7 +42,8 @@ TEST(CounterOffsetTest, VerdictNamesTheCounterAheadOrTheAgreement) {
     host.Delays = c.Delays;
     cli::CpuOffset offset;
     offset.Cpu = 1;
-    offset.Bounds = engine::MeasureOffset(host, 0, 1, 10).Value;
+    offset.Bounds =
+        testing_support::On(host, [] { return cpufreq::MeasureOffset(0, 1, 10); }).Value;
     EXPECT_LE(offset.Bounds->LowerCycles, c.Offset);
     EXPECT_GE(offset.Bounds->UpperCycles, c.Offset);
     EXPECT_EQ(cli::OffsetVerdict(offset, 0, 0.5L), c.Verdict) << c.Offset;
@@ -62,10 +62,9 @@ TEST(CounterOffsetTest, CrossedBoundsAreReported) {
 struct AllCpusTest : ::testing::Test {
   AllCpusTest() { platform::SetDecimalSeparator('.'); }
   testing_support::FailingHost host;
-  testing_support::ScriptedMachine classic;
-  testing_support::ScriptedLibrary library{host, classic};
+  testing_support::MachineUnderTest underCalls{host};
   cli::AllCpusFindings Measure() {
-    return cli::MeasureAllCpus(library, 0.01L, 50, 2.0e9L, std::chrono::milliseconds::zero());
+    return cli::MeasureAllCpus(0.01L, 50, 2.0e9L, std::chrono::milliseconds::zero());
   }
 };
 
@@ -109,7 +108,7 @@ TEST_F(AllCpusTest, OneCpuHasNoOffsetsAndAFailedMeasurementStillRestoresTheThrea
   EXPECT_TRUE(findings.Offsets.empty());
   EXPECT_TRUE(host.Pairs.empty());
   host.LogAnswer = engine::Readout<std::string>::Of("[ 1.0] clocksource: Switched to tsc\n");
-  cli::AddKernelView(findings, "tsc hpet acpi_pm", library.ReadCounterUnstableMark());
+  cli::AddKernelView(findings, "tsc hpet acpi_pm", cpufreq::ReadCounterUnstableMark());
   const std::string text = cli::TextAllCpus(findings, 0.01L);
   EXPECT_NE(text.find("only CPU 2 may be used"), std::string::npos) << text;
   EXPECT_NE(text.find("tsc is among the clock sources offered (tsc hpet acpi_pm)"),
@@ -209,7 +208,8 @@ TEST(AllCpusKernelViewTest, OfferedSourcesAndTheUnstableMark) {
     ScriptedHost host;
     host.LogAnswer = row.Log;
     cli::AllCpusFindings findings;
-    cli::AddKernelView(findings, row.Available, engine::ReadCounterUnstableMark(host));
+    cli::AddKernelView(findings, row.Available,
+                       testing_support::On(host, [] { return cpufreq::ReadCounterUnstableMark(); }));
     EXPECT_EQ(findings.TscOffered, row.Offered) << row.Available;
     EXPECT_EQ(findings.UnstableMark.value_or(""), row.Mark) << row.Available;
     EXPECT_EQ(findings.LogUnavailable, row.Missing) << row.Available;

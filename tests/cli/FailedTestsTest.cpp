@@ -12,31 +12,30 @@
 #include "cli/Run.h"
 #include "platform/NumberText.h"
 #include "tests/cli/FailingHost.h"
-#include "tests/cli/ScriptedLibrary.h"
+#include "tests/engine/MachineUnderTest.h"
 #include "tests/support/ScriptedMachine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The library on a scripted machine whose clock fails throughout the chosen tests of the series
-// (counted from 0) and answers in every other call.
-class FailingTestsLibrary : public testing_support::ScriptedLibrary {
+// A scripted machine whose clock fails throughout the chosen tests of the series (counted from 0,
+// each starting where the measurement holds its thread on one CPU) and answers in every other
+// call.
+class FailingTestsHost : public testing_support::FailingHost {
  public:
-  FailingTestsLibrary(testing_support::FailingHost& host, platform::Machine& classic,
-                      std::set<int> failing)
-      : ScriptedLibrary(host, classic), host_(host), failing_(std::move(failing)) {}
+  // The tests to fail from the next run on, counted from its first.
+  void Fail(std::set<int> failing) {
+    failing_ = std::move(failing);
+    test_ = 0;
+  }
 
-  cpufreq::RateResult MeasureRate(std::chrono::nanoseconds wait,
-                                  const cpufreq::MeasureSettings& settings) override {
-    host_.ClockReadsLeft = failing_.count(test_++) > 0 ? 0 : -1;
-    const cpufreq::RateResult result = ScriptedLibrary::MeasureRate(wait, settings);
-    host_.ClockReadsLeft = -1;
-    return result;
+  bool SetAffinity(const std::vector<int>& cpus) override {
+    ClockReadsLeft = cpus.size() == 1 && failing_.count(test_++) > 0 ? 0 : -1;
+    return FailingHost::SetAffinity(cpus);
   }
 
  private:
-  testing_support::FailingHost& host_;
   std::set<int> failing_;
   int test_ = 0;
 };
@@ -49,13 +48,14 @@ struct FailedTestsTest : ::testing::Test {
   int Run(std::vector<std::string> arguments, const std::set<int>& failing) {
     out.str("");
     errors.str("");
-    FailingTestsLibrary library(host, machine, failing);
+    host.Fail(failing);
+    const testing_support::MachineUnderTest underCalls(host);
     arguments.insert(arguments.end(), {"--seconds", "0.01"});
-    return cli::RunCli(arguments, library, out, errors);
+    return cli::RunCli(arguments, machine, out, errors);
   }
 
   testing_support::ScriptedMachine machine;
-  testing_support::FailingHost host;
+  FailingTestsHost host;
   std::ostringstream out;
   std::ostringstream errors;
 };

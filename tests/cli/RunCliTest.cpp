@@ -8,7 +8,7 @@
 
 #include "cli/Run.h"
 #include "platform/NumberText.h"
-#include "tests/cli/ScriptedLibrary.h"
+#include "tests/engine/MachineUnderTest.h"
 #include "tests/engine/ScriptedHost.h"
 #include "tests/support/ScriptedMachine.h"
 
@@ -31,16 +31,16 @@ int CountOf(const std::string& text, const std::string& piece) {
 struct RunCliTest : ::testing::Test {
   RunCliTest() {
     platform::SetDecimalSeparator('.');
-    counters.ContextAnswer.ClockSource = "hpet";
-    counters.ContextAnswer.Cpu = engine::CpuDeclarations{true, false};
+    counters.SetClockSource("hpet");
+    counters.DeclareInvariantCounter();
   }
 
   int Run(const std::vector<std::string>& arguments) { return Run(arguments, out); }
   int Run(const std::vector<std::string>& arguments, std::ostream& output) {
     out.str("");
     errors.str("");
-    testing_support::ScriptedLibrary library(counters, machine);
-    return cli::RunCli(arguments, library, output, errors, toTerminal);
+    const testing_support::MachineUnderTest underCalls(counters);
+    return cli::RunCli(arguments, machine, output, errors, toTerminal);
   }
 
   ScriptedMachine machine;

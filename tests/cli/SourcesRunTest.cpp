@@ -10,7 +10,7 @@
 
 #include "cli/Run.h"
 #include "platform/NumberText.h"
-#include "tests/cli/ScriptedLibrary.h"
+#include "tests/engine/MachineUnderTest.h"
 #include "tests/engine/ScriptedHost.h"
 #include "tests/support/ScriptedMachine.h"
 
@@ -21,11 +21,10 @@ namespace {
 struct SourcesRunTest : ::testing::Test {
   SourcesRunTest() {
     platform::SetDecimalSeparator('.');
-    engine::ClockContext& context = host.ContextAnswer;
-    context.ClockSource = "kvm-clock";
-    context.Cpu = engine::CpuDeclarations{true, true};
-    context.KernelFrequencyHz = 3000000000.0L;
-    context.KernelFrequencySource = "cpu MHz of cpu0 (/proc/cpuinfo)";
+    host.SetClockSource("kvm-clock");
+    host.DeclareInvariantCounter();
+    host.DeclareHypervisor();
+    host.Files["/proc/cpuinfo"] = "processor\t: 0\ncpu MHz\t\t: 3000.000\n";
     // mul 2^32 / 3 rounded, shift 0: 3 cycles a nanosecond to within one step.
     host.PvclockAnswer = engine::Readout<engine::PvclockScaling>::Of({1431655765u, 0, 1});
     host.LogAnswer =
@@ -35,8 +34,8 @@ struct SourcesRunTest : ::testing::Test {
   int Run(const std::vector<std::string>& arguments) {
     out.str("");
     errors.str("");
-    testing_support::ScriptedLibrary library(host, machine);
-    return cli::RunCli(arguments, library, out, errors);
+    const testing_support::MachineUnderTest underCalls(host);
+    return cli::RunCli(arguments, machine, out, errors);
   }
 
   testing_support::ScriptedMachine machine;
@@ -98,7 +97,7 @@ TEST_F(SourcesRunTest, SynchronizedClockGivesTheTrueSecondsRate) {
 TEST_F(SourcesRunTest, AMachineThatGivesNoSourceIsStillMeasured) {
   host.PvclockAnswer = engine::Readout<engine::PvclockScaling>::Missing("not a KVM guest");
   host.LogAnswer = engine::Readout<std::string>::Missing("needs CAP_SYSLOG");
-  host.ContextAnswer.KernelFrequencyHz.reset();
+  host.Files.erase("/proc/cpuinfo");
   ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--json", "--sources"}), cli::kExitDone);
   EXPECT_NE(out.str().find("\"mean_hz\": 3000000000"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("needs CAP_SYSLOG"), std::string::npos) << out.str();
@@ -157,7 +156,7 @@ TEST_F(SourcesRunTest, FormatAndJsonChooseTheDocumentTheLaterWins) {
 TEST_F(SourcesRunTest, AllCpusInTextJsonAndMetrics) {
   host.Cpus = {0, 1};
   host.OffsetCycles[1] = -9000;  // CPU 0's counter 3000 ns ahead at 3 GHz
-  host.ClockSources = "kvm-clock";
+  host.SetAvailableClockSources("kvm-clock");
   ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--all-cpus"}), cli::kExitDone)
       << errors.str();
   const std::string text = out.str();

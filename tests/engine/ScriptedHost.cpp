@@ -7,8 +7,8 @@
 namespace testing_support {
 
 namespace {
-constexpr std::uint32_t kFeatureLeaf = 1;
-constexpr std::uint32_t kTimeStampCounterBit = 1U << 4;
+using engine::kFeatureLeaf;
+using engine::kTimeStampCounterBit;
 constexpr std::uint64_t kCoreAdditionsPerNanosecond = 4;
 
 bool Listed(const std::vector<int>& cpus, int cpu) {
@@ -81,6 +81,38 @@ std::int64_t ScriptedHost::ReadClockNanoseconds() {
     }
   }
   return reading;
+}
+
+std::int64_t ScriptedHost::MonotonicNanoseconds() {
+  const std::int64_t reading = NowNanoseconds + MonotonicMinusSimulated;
+  NowNanoseconds += ReadNanoseconds;
+  return reading;
+}
+
+std::int64_t ScriptedHost::RealtimeNanoseconds() {
+  const std::int64_t reading = NowNanoseconds + MonotonicMinusSimulated + RealtimeMinusMonotonic;
+  NowNanoseconds += ReadNanoseconds;
+  return reading;
+}
+
+std::optional<std::string> ScriptedHost::ReadFile(const std::string& path) {
+  const auto found = Files.find(path);
+  if (found == Files.end()) {
+    return std::nullopt;
+  }
+  return found->second;
+}
+
+void ScriptedHost::DeclareInvariantCounter() {
+  Leaves[engine::kExtendedRange].Eax =
+      std::max(Leaves[engine::kExtendedRange].Eax, engine::kPowerManagementLeaf);
+  Leaves[engine::kPowerManagementLeaf].Edx |= engine::kInvariantCounterBit;
+}
+
+void ScriptedHost::DeclareHypervisor() {
+  Leaves[engine::kBasicRange].Eax = std::max(Leaves[engine::kBasicRange].Eax, kFeatureLeaf);
+  Leaves[kFeatureLeaf].Edx |= kTimeStampCounterBit;
+  Leaves[kFeatureLeaf].Ecx |= engine::kHypervisorBit;
 }
 
 engine::CpuidRegisters ScriptedHost::Cpuid(std::uint32_t leaf) {

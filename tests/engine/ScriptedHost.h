@@ -37,6 +37,14 @@ class ScriptedHost : public engine::Host {
   std::int64_t StallFromNanoseconds = 0;
   // The clock's readings go no further than this, as if it had stopped; the counter runs on.
   std::int64_t ClockStopsAtNanoseconds = INT64_MAX;
+  // CLOCK_MONOTONIC and CLOCK_REALTIME: the simulated time plus these (a test steps them to set
+  // the clocks); each read takes ReadNanoseconds too.
+  std::int64_t MonotonicMinusSimulated = 0;
+  std::int64_t RealtimeMinusMonotonic = 1700000000LL * 1000000000LL;
+  // The processor's counter: the time-stamp counter by default, with the rate it declares (0:
+  // none, as on x86-64).
+  engine::CounterKind CounterKindAnswer = engine::CounterKind::TimeStampCounter;
+  double DeclaredHz = 0;
 
   // Where the thread runs and may run. Holding it on one CPU moves it there and makes the counter
   // run at that CPU's rate.
@@ -78,7 +86,11 @@ class ScriptedHost : public engine::Host {
   // The processor and the kernel. CPUID answers by leaf; a leaf not listed answers zeros, like a
   // leaf above the highest, except leaf 1, which declares a time-stamp counter.
   std::map<std::uint32_t, engine::CpuidRegisters> Leaves;
-  engine::ClockContext ContextAnswer;
+  // The kernel's files by path, as the machine reads them; a path not listed is missing.
+  std::map<std::string, std::string> Files = {
+      {std::string(kAvailableClockSourcesPath), "tsc hpet acpi_pm \n"}};
+  // The hypervisor's pvclock record as this process sees it (null: none), and its scaling.
+  const engine::PvclockTimeInfo* PvclockRecordAnswer = nullptr;
   engine::Readout<engine::PvclockScaling> PvclockAnswer =
       engine::Readout<engine::PvclockScaling>::Missing("not a KVM guest");
   engine::Readout<engine::PerfTimeScaling> PerfAnswer =
@@ -87,13 +99,25 @@ class ScriptedHost : public engine::Host {
       engine::Readout<std::string>::Missing("the kernel log is not readable by this user");
   engine::Readout<engine::KernelTimeAdjustment> AdjustmentAnswer =
       engine::Readout<engine::KernelTimeAdjustment>::Of(Unsynchronized());
-  std::string ClockSources = "tsc hpet acpi_pm";
 
   // The core's load: by default 4 additions per simulated nanosecond.
   std::uint64_t AdditionsPerBlockCount = 100;
   std::function<void(std::uint64_t blocks)> Core;
 
   static engine::KernelTimeAdjustment Unsynchronized();
+
+  static constexpr const char* kClockSourcePath =
+      "/sys/devices/system/clocksource/clocksource0/current_clocksource";
+  static constexpr const char* kAvailableClockSourcesPath =
+      "/sys/devices/system/clocksource/clocksource0/available_clocksource";
+  // The kernel's clock source and the list it offers, as its files say them.
+  void SetClockSource(const std::string& source) { Files[kClockSourcePath] = source + "\n"; }
+  void SetAvailableClockSources(const std::string& list) {
+    Files[kAvailableClockSourcesPath] = list + " \n";
+  }
+  // CPUID leaves that declare an invariant counter, and a hypervisor (leaf 1 keeps its counter).
+  void DeclareInvariantCounter();
+  void DeclareHypervisor();
 
   // The counter's reading at a simulated time.
   std::uint64_t CounterAt(std::int64_t nanoseconds) const;
@@ -103,6 +127,10 @@ class ScriptedHost : public engine::Host {
   // The CPU the thread runs on for the bracket under way, as Migrations script it.
   int RunningCpu();
   std::int64_t ReadClockNanoseconds() override;
+  std::int64_t MonotonicNanoseconds() override;
+  std::int64_t RealtimeNanoseconds() override;
+  engine::CounterKind Counter() override { return CounterKindAnswer; }
+  double DeclaredCounterHz() override { return DeclaredHz; }
   engine::CpuidRegisters Cpuid(std::uint32_t leaf) override;
   // The scripted machine is an x86 one: it has a counter when leaf 1 says so.
   bool HasCounter() override;
@@ -112,14 +140,14 @@ class ScriptedHost : public engine::Host {
   std::vector<int> OnlineCpus() override { return Online.value_or(Cpus); }
   bool SetAffinity(const std::vector<int>& cpus) override;
   std::vector<engine::RoundTrip> Exchange(int first, int second, int rounds) override;
-  engine::ClockContext Context() override { return ContextAnswer; }
+  std::optional<std::string> ReadFile(const std::string& path) override;
+  const engine::PvclockTimeInfo* PvclockRecord() override { return PvclockRecordAnswer; }
   engine::Readout<engine::PvclockScaling> Pvclock() override { return PvclockAnswer; }
   engine::Readout<engine::PerfTimeScaling> PerfPage() override { return PerfAnswer; }
   engine::Readout<std::string> KernelLog() override { return LogAnswer; }
   engine::Readout<engine::KernelTimeAdjustment> TimeAdjustment() override {
     return AdjustmentAnswer;
   }
-  std::string AvailableClockSources() override { return ClockSources; }
   void RunAddBlocks(std::uint64_t blocks) override;
   std::uint64_t AdditionsPerBlock() override { return AdditionsPerBlockCount; }
 

@@ -20,7 +20,7 @@ using testing_support::ScriptedHost;
 // clock read stalls 16 ns: the bracket is 108 cycles wide, under the gate of 120, and its clock
 // read lies 8 ns after its middle. The sample is that clock read against the counter at the
 // middle, so the line sees that one point 8 ns late; nothing else of it changes.
-TEST(KeptBracketTilt, TiltsTheRateByItsClockReadsOffsetFromTheMiddle) {
+TEST(RateMeasurementGate, TiltsTheRateByItsClockReadsOffsetFromTheMiddle) {
   constexpr int kLate = 4;
   constexpr std::int64_t kStall = 16;
   constexpr std::int64_t kWait = 300;

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/Calls.h"
+#include "cpufreq/CpuFrequency.h"
+#include "tests/engine/MachineUnderTest.h"
 #include "engine/cpus/CounterOffset.h"
 #include "engine/kernel/CpuList.h"
 #include "engine/base/MeasureFailure.h"
@@ -57,7 +58,7 @@ TEST_P(HeldThreadMoved, FailsNamingTheCpusAndGivesTheThreadBack) {
   cpufreq::MeasureSettings settings;
   settings.AllowUnpinned = c.AllowUnpinned;
   const cpufreq::RateResult result =
-      c.On >= 0 ? engine::MeasureRateOn(host, c.On, 1ms) : engine::MeasureRate(host, 1ms, settings);
+      c.On >= 0 ? testing_support::On(host, [&] { return cpufreq::MeasureRateOn(c.On, 1ms); }) : testing_support::On(host, [&] { return cpufreq::MeasureRate(1ms, settings); });
   EXPECT_EQ(result.Error, MeasureError::ThreadMoved) << cpufreq::Describe(result.Error);
   EXPECT_EQ(result.Detail, c.Detail);
   EXPECT_FALSE(host.Pinned);
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HeldThreadMoved, ReadsOnAnUnknownCpuAreNoMove) {
   ScriptedHost host;
   host.Migrations = {{1, 100, -1}};
-  const cpufreq::RateResult result = engine::MeasureRate(host, 1ms, {});
+  const cpufreq::RateResult result = testing_support::On(host, [&] { return cpufreq::MeasureRate(1ms, {}); });
   ASSERT_TRUE(result) << result.Detail;
   EXPECT_EQ(result.Value.Cpu, 1);
   EXPECT_EQ(result.Value.CpusSeen, std::vector<int>{1});
@@ -104,68 +105,11 @@ TEST(UnpinnedThread, SaysWhichCpusItRanOn) {
     host.Migrations = row.Migrations;
     cpufreq::MeasureSettings settings;
     settings.AllowUnpinned = true;
-    const cpufreq::RateResult result = engine::MeasureRate(host, 1ms, settings);
+    const cpufreq::RateResult result = testing_support::On(host, [&] { return cpufreq::MeasureRate(1ms, settings); });
     ASSERT_TRUE(result) << result.Detail;
     EXPECT_EQ(result.Value.Cpu, -1);
     EXPECT_EQ(result.Value.CpusSeen, row.Seen);
   }
-}
-
-TEST(OffsetExchange, ASideThatLeftItsCpuFailsTheExchange) {
-  ScriptedHost host;
-  host.SecondRunsOn[3] = 0;
-  EXPECT_TRUE(engine::MeasureOffset(host, 0, 1, 10));
-  const cpufreq::OffsetResult moved = engine::MeasureOffset(host, 0, 3, 10);
-  EXPECT_EQ(moved.Error, MeasureError::ThreadMoved);
-  EXPECT_EQ(moved.Detail, "the thread held on CPU 3 ran on CPU 0 during the exchange");
-
-  struct Row {
-    engine::RoundTrip Trip;
-    const char* Detail;  // nullptr: the trip stayed
-  };
-  const Row rows[] = {
-      {{1, 2, 3, 0, 1}, nullptr},
-      {{1, 2, 3, -1, -1}, nullptr},  // the system did not say
-      {{1, 2, 3, 1, 1}, "the thread held on CPU 0 ran on CPU 1 during the exchange"},
-      {{1, 2, 3, 0, 0}, "the thread held on CPU 1 ran on CPU 0 during the exchange"},
-  };
-  for (const Row& row : rows) {
-    const std::vector<engine::RoundTrip> trips = {{1, 2, 3, 0, 1}, row.Trip};
-    try {
-      engine::CheckEachSideStayed(trips, 0, 1);
-      EXPECT_EQ(row.Detail, nullptr);
-    } catch (const engine::MeasureFailure& failure) {
-      ASSERT_NE(row.Detail, nullptr) << failure.what();
-      EXPECT_EQ(failure.Reason(), MeasureError::ThreadMoved);
-      EXPECT_STREQ(failure.what(), row.Detail);
-    }
-  }
-}
-
-TEST(CpuList, ReadsTheKernelsListsAndNamesCpus) {
-  struct Row {
-    const char* Text;
-    std::vector<int> Cpus;
-  };
-  const Row rows[] = {
-      {"0-3,5\n", {0, 1, 2, 3, 5}},
-      {"0\n", {0}},
-      {"7,2-3", {2, 3, 7}},
-      {"1,1-2", {1, 2}},
-      {"", {}},  // no CPUs, or nothing read
-      {"3-1", {}},
-      {"0-", {}},
-      {"0,", {}},
-      {"a", {}},
-      {"-1", {}},
-      {"0 1", {}},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(engine::ParseCpuList(row.Text), row.Cpus) << row.Text;
-  }
-  EXPECT_EQ(engine::NameCpus({4}), "CPU 4");
-  EXPECT_EQ(engine::NameCpus({0, 1}), "CPUs 0 and 1");
-  EXPECT_EQ(engine::NameCpus({0, 1, 3}), "CPUs 0, 1 and 3");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "engine/base/MeasureFailure.h"
+#include "engine/machine/linux/SystemHost.h"
 #include "engine/measure/RateMeasurement.h"
 #include "tests/engine/ScriptedHost.h"
 
@@ -30,7 +31,7 @@ long double LastPlaces(long double value, int places) {
   return std::abs(value) * std::numeric_limits<long double>::epsilon() * places;
 }
 
-TEST(PreciseFrequency, StraightLineGivesItsRateToTheLastPlaces) {
+TEST(RateMeasurement, StraightLineGivesItsRateToTheLastPlaces) {
   ScriptedHost counters;
   const MeasuredRate result = MeasureRate(counters, kWaitSeconds);
 
@@ -78,7 +79,7 @@ TEST_P(GateTest, SkipsWideBracketsAndCountsThem) {
   EXPECT_EQ(result.GateCycles, 120.0L) << GetParam().what;
 }
 
-TEST(PreciseFrequency, CounterThatWrapsAroundDuringTheWaitKeepsItsRate) {
+TEST(RateMeasurement, CounterThatWrapsAroundDuringTheWaitKeepsItsRate) {
   ScriptedHost counters;
   counters.CounterOrigin = std::numeric_limits<std::uint64_t>::max() - 1'000'000;
   const MeasuredRate result = MeasureRate(counters, kWaitSeconds);
@@ -103,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   0}));
 
 // The gate is twice the narrowest bracket of the first pass, the wait's first bracket included.
-TEST(PreciseFrequency, TheFirstBracketCountsForTheGate) {
+TEST(RateMeasurement, TheFirstBracketCountsForTheGate) {
   ScriptedHost counters;
   // Every first-pass bracket but the first 90 cycles wide, its clock read at its middle.
   for (int b = 1; b < kFirstPassBrackets; ++b) {
@@ -116,7 +117,7 @@ TEST(PreciseFrequency, TheFirstBracketCountsForTheGate) {
   EXPECT_LE(std::abs(result.FrequencyHz - kScriptedHz), LastPlaces(kScriptedHz, 4));
 }
 
-TEST(PreciseFrequency, GateIsTwiceTheFirstPassNarrowestAndKeptBracketsWidenTheUncertainty) {
+TEST(RateMeasurement, GateIsTwiceTheFirstPassNarrowestAndKeptBracketsWidenTheUncertainty) {
   ScriptedHost counters;
   // Every first-pass bracket 90 cycles wide: the gate is 180 cycles.
   for (int b = 0; b < kFirstPassBrackets; ++b) {
@@ -177,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"the clock stops", kWaitSeconds, -1, 5'000'000,
                 cpufreq::MeasureError::ClockStopped}));
 
-TEST(PreciseFrequency, RunsUnpinnedOnlyWhenAllowed) {
+TEST(RateMeasurement, RunsUnpinnedOnlyWhenAllowed) {
   ScriptedHost refused;
   refused.CpuToPin = -1;
   try {
@@ -195,7 +196,7 @@ TEST(PreciseFrequency, RunsUnpinnedOnlyWhenAllowed) {
   EXPECT_EQ(counters.RestoreCalls, 0);  // nothing to give back
 }
 
-TEST(PreciseFrequency, RefusesWaitsOutsideItsRange) {
+TEST(RateMeasurement, RefusesWaitsOutsideItsRange) {
   for (const long double wait : {0.0L, -1.0L, engine::kLongestPreciseWaitSeconds * 2}) {
     ScriptedHost counters;
     EXPECT_THROW(MeasureRate(counters, wait), engine::MeasureFailure) << wait;
@@ -214,7 +215,7 @@ constexpr long double kSlowestPlausibleHz = 1.0e6L;
 
 // Plausibility only: the real counters give a positive rate in a sane range, the fit leaves a
 // small uncertainty, and the thread gets its affinity back.
-TEST(PreciseFrequencyOnThisMachine, IsPlausibleAndRestoresTheAffinity) {
+TEST(RateMeasurementOnThisMachine, IsPlausibleAndRestoresTheAffinity) {
   cpu_set_t before{};
   ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
 

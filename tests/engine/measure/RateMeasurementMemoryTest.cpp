@@ -47,7 +47,7 @@ void operator delete[](void* p, std::size_t) noexcept {
 
 namespace {
 
-TEST(PreciseMemory, TheLongestWaitAllocatesNoMoreThanTheShortestAndKeepsItsRate) {
+TEST(RateMeasurementMemory, TheLongestWaitAllocatesNoMoreThanTheShortestAndKeepsItsRate) {
   // Holding the thread on its CPU allocates the list of its CPUs; the wait itself nothing.
   testing_support::ScriptedHost shortest;
   counting = true;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/machine/CounterExchange.h"
-#include "engine/machine/Host.h"
+#include "engine/machine/linux/SystemHost.h"
 #include "engine/base/MeasureFailure.h"
 
 namespace {

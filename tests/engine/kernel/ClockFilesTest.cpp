@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "engine/kernel/ClockFiles.h"
+#include "engine/machine/linux/SystemHost.h"
 #include "tests/engine/ScriptedHost.h"
 
 namespace {
@@ -16,39 +14,27 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kClockSource =
-    "sys/devices/system/clocksource/clocksource0/current_clocksource";
-constexpr const char* kBaseFrequency = "sys/devices/system/cpu/cpu0/cpufreq/base_frequency";
-constexpr const char* kMaxFrequency = "sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq";
-constexpr const char* kScalingDriver = "sys/devices/system/cpu/cpu0/cpufreq/scaling_driver";
-constexpr const char* kCpuinfo = "proc/cpuinfo";
+    "/sys/devices/system/clocksource/clocksource0/current_clocksource";
+constexpr const char* kBaseFrequency = "/sys/devices/system/cpu/cpu0/cpufreq/base_frequency";
+constexpr const char* kMaxFrequency = "/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq";
+constexpr const char* kScalingDriver = "/sys/devices/system/cpu/cpu0/cpufreq/scaling_driver";
+constexpr const char* kCpuinfo = "/proc/cpuinfo";
 
 const char* const kTwoCpuinfo =
     "processor\t: 0\nmodel name\t: Test CPU\ncpu MHz\t\t: 2599.998\ncache size\t: 1 KB\n\n"
     "processor\t: 1\nmodel name\t: Test CPU\ncpu MHz\t\t: 3100.000\n";
 
-// A root folder of kernel files made for one test and removed after it. ctest runs every test
-// as its own process, several at once, so the folder's name comes from mkdtemp.
-class FixtureRoot {
+// The kernel's files of one test, by path.
+class FixtureFiles : public engine::FileReader {
  public:
-  explicit FixtureRoot(const std::map<std::string, std::string>& files) {
-    std::string pattern = (fs::temp_directory_path() / "clock-context-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("mkdtemp failed for " + pattern);
-    }
-    path_ = pattern;
-    for (const auto& [relative, content] : files) {
-      const fs::path file = path_ / relative;
-      fs::create_directories(file.parent_path());
-      std::ofstream(file) << content;
-    }
+  explicit FixtureFiles(std::map<std::string, std::string> files) : files_(std::move(files)) {}
+  std::optional<std::string> ReadFile(const std::string& path) override {
+    const auto found = files_.find(path);
+    return found == files_.end() ? std::nullopt : std::optional<std::string>(found->second);
   }
-  FixtureRoot(const FixtureRoot&) = delete;
-  FixtureRoot& operator=(const FixtureRoot&) = delete;
-  ~FixtureRoot() { fs::remove_all(path_); }
-  std::string Path() const { return path_.string(); }
 
  private:
-  fs::path path_;
+  std::map<std::string, std::string> files_;
 };
 
 struct Row {
@@ -129,17 +115,18 @@ TEST(ReadClockContext, ReadsFixtureFilesAndNamesWhereTheFigureCameFrom) {
       {"nothing readable", {}, "", std::nullopt, "", false},
   };
   for (const Row& row : rows) {
-    const FixtureRoot root(row.files);
-    const engine::ClockContext context =
-        engine::ReadClockContext(root.Path(), engine::CpuDeclarations{true, false});
+    FixtureFiles files(row.files);
+    const cpufreq::ClockContext context =
+        engine::ReadClockFiles(files, engine::CpuDeclarations{true, false});
     EXPECT_EQ(context.ClockSource, row.clockSource) << row.name;
-    EXPECT_EQ(context.KernelFrequencyHz, row.kernelHz) << row.name;
+    EXPECT_EQ(context.KernelFrequencyAvailable, row.kernelHz.has_value()) << row.name;
+    EXPECT_EQ(context.KernelFrequencyHz, static_cast<double>(row.kernelHz.value_or(0))) << row.name;
     EXPECT_NE(context.KernelFrequencySource.find(row.sourceMentions), std::string::npos)
         << row.name << ": " << context.KernelFrequencySource;
     EXPECT_EQ(context.KernelFrequencySource.find("may include boost") != std::string::npos,
               row.mayIncludeBoost)
         << row.name << ": " << context.KernelFrequencySource;
-    EXPECT_TRUE(context.Cpu.InvariantCounter) << row.name;
+    EXPECT_TRUE(context.InvariantCounter) << row.name;
   }
 }
 
@@ -181,14 +168,14 @@ TEST(ClockSourceFollowsCounter, KnowsTheSourcesBuiltOnTheCounter) {
 }
 
 // Plausibility only: what the real machine's files say is read, whatever it is.
-TEST(ReadClockContextOnThisMachine, ReadsTheRealFiles) {
+TEST(ReadClockFilesOnThisMachine, ReadsTheRealFiles) {
   engine::SystemHost host;
-  const engine::ClockContext context = host.Context();
-  if (fs::exists(fs::path("/") / kClockSource)) {
+  const cpufreq::ClockContext context = engine::ReadClockFiles(host, engine::CpuDeclarations{});
+  if (fs::exists(kClockSource)) {
     EXPECT_FALSE(context.ClockSource.empty());
   }
-  if (context.KernelFrequencyHz) {
-    EXPECT_GT(*context.KernelFrequencyHz, 1.0e7L);
+  if (context.KernelFrequencyAvailable) {
+    EXPECT_GT(context.KernelFrequencyHz, 1.0e7);
   }
 }
 

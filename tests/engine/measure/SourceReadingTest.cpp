@@ -20,7 +20,7 @@ struct ScalingCase {
   long double Hz;
 };
 
-TEST(RateSourcesTest, PvclockScalingGivesCyclesPerSecond) {
+TEST(SourceReading, PvclockScalingGivesCyclesPerSecond) {
   // ns = ((cycles shifted by shift) * mul) >> 32.
   const ScalingCase cases[] = {
       {2147483648u, 0, 2.0e9L},  // mul 2^31: 2 cycles a nanosecond
@@ -35,7 +35,7 @@ TEST(RateSourcesTest, PvclockScalingGivesCyclesPerSecond) {
   EXPECT_TRUE(Near(engine::PvclockRateHz({4098225818u, -1, 1}), 2096013000.1309L, 0.0001L));
 }
 
-TEST(RateSourcesTest, PerfScalingGivesCyclesPerSecond) {
+TEST(SourceReading, PerfScalingGivesCyclesPerSecond) {
   // ns = (cycles * mult) >> shift.
   const ScalingCase cases[] = {
       {2147483648u, 31, 1.0e9L},
@@ -67,7 +67,7 @@ struct CpuidCase {
   const char* ReasonPiece;  // with Hz 0
 };
 
-TEST(RateSourcesTest, CpuidLeavesAreReadWithinTheirRangeOnly) {
+TEST(SourceReading, CpuidLeavesAreReadWithinTheirRangeOnly) {
   // "KVMKVMKVM\0\0\0" in EBX, ECX, EDX.
   const engine::CpuidRegisters kvmUpTo10{0x40000010, 0x4b4d564b, 0x564b4d56, 0x4d};
   const engine::CpuidRegisters kvmUpTo01{0x40000001, 0x4b4d564b, 0x564b4d56, 0x4d};
@@ -143,8 +143,8 @@ TEST(RateSourcesTest, CpuidLeavesAreReadWithinTheirRangeOnly) {
   for (const CpuidCase& c : cases) {
     ScriptedHost machine;
     machine.Leaves = c.Leaves;
-    engine::ClockContext context;
-    context.Cpu.Hypervisor = c.Hypervisor;
+    cpufreq::ClockContext context;
+    context.Hypervisor = c.Hypervisor;
     const auto sources = engine::ReadSources(machine, context, machine.LogAnswer);
     const cpufreq::RateSource& source = Find(sources, c.Key);
     if (c.Hz == 0) {
@@ -158,13 +158,13 @@ TEST(RateSourcesTest, CpuidLeavesAreReadWithinTheirRangeOnly) {
   }
 }
 
-TEST(RateSourcesTest, TheClockSourcesOwnConversionIsMarked) {
+TEST(SourceReading, TheClockSourcesOwnConversionIsMarked) {
   ScriptedHost machine;
   machine.PvclockAnswer = engine::Readout<engine::PvclockScaling>::Of({4098225818u, -1, 1});
   machine.PerfAnswer = engine::Readout<engine::PerfTimeScaling>::Of({1073741824u, 31});
   machine.LogAnswer =
       engine::Readout<std::string>::Of("[ 0.1] tsc: Detected 2096.013 MHz processor\n");
-  engine::ClockContext context;
+  cpufreq::ClockContext context;
   for (const char* clock : {"kvm-clock", "tsc", "hpet"}) {
     context.ClockSource = clock;
     const auto sources = engine::ReadSources(machine, context, machine.LogAnswer);
@@ -181,7 +181,7 @@ TEST(RateSourcesTest, TheClockSourcesOwnConversionIsMarked) {
   EXPECT_FALSE(Find(sources, "kernel_figure").Available);
 }
 
-TEST(RateSourcesTest, AgreementIsWithinResolutionPlusUncertainty) {
+TEST(SourceReading, AgreementIsWithinResolutionPlusUncertainty) {
   cpufreq::RateSource source;
   source.Available = true;
   source.Hz = 2000001000.0;

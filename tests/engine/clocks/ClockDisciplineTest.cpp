@@ -12,23 +12,23 @@
 
 #include "engine/clocks/ClockDiscipline.h"
 #include "engine/clocks/ClockSegment.h"
-#include "engine/machine/TimeSources.h"
+#include "tests/engine/ScriptedHost.h"
 
 namespace {
 
 constexpr std::int64_t kMillisecond = 1000000;
 constexpr std::int64_t kSecond = 1000000000;
 
-class ScriptedTime : public engine::TimeSources {
+class ScriptedTime : public testing_support::ScriptedHost {
  public:
   static constexpr std::uint64_t kCounterOrigin = 123456789;
   static constexpr std::int64_t kReadNanoseconds = 9;  // every read takes this long
 
   std::int64_t Now = 5 * kSecond;  // true time, in nanoseconds
 
-  std::uint64_t Counter() override { return CounterAt(Take()); }
-  std::int64_t Monotonic() override { return MonotonicAt(Take()); }
-  std::int64_t Realtime() override { return MonotonicAt(Take()) + realtimeOffset_; }
+  std::uint64_t ReadFencedCounter() override { return CounterAt(Take()); }
+  std::int64_t MonotonicNanoseconds() override { return MonotonicAt(Take()); }
+  std::int64_t RealtimeNanoseconds() override { return MonotonicAt(Take()) + realtimeOffset_; }
 
   std::uint64_t CounterAt(std::int64_t t) const {
     return counterBase_ + static_cast<std::uint64_t>(std::llround(
@@ -77,7 +77,7 @@ struct Taken {
 Taken Take(ScriptedTime& time, const engine::PublishedClock& clock) {
   Taken taken;
   taken.TrueTime = time.Now;
-  taken.Reading = clock.Read([&] { return time.Counter(); });
+  taken.Reading = clock.Read([&] { return time.ReadFencedCounter(); });
   return taken;
 }
 
@@ -240,7 +240,7 @@ struct Fast {
 
 std::optional<Fast> ReadFast(ScriptedTime& time, const engine::PublishedClock& clock) {
   Fast fast;
-  if (!clock.TryRead<true>([&] { return time.Counter(); }, fast.Monotonic, fast.RealtimeOffset)) {
+  if (!clock.TryRead<true>([&] { return time.ReadFencedCounter(); }, fast.Monotonic, fast.RealtimeOffset)) {
     return std::nullopt;
   }
   return fast;
@@ -268,7 +268,7 @@ TEST(PublishedClock, FastWayTakesOnlyCurrentCountingLines) {
   EXPECT_EQ(fast->Monotonic, whole.MonotonicNanoseconds);
   EXPECT_EQ(fast->RealtimeOffset, whole.RealtimeOffset);
 
-  clock.Publish([&] { return time.Counter(); },
+  clock.Publish([&] { return time.ReadFencedCounter(); },
                 [&](std::uint64_t) {
                   EXPECT_FALSE(ReadFast(time, clock)) << "a writer at work";
                   return clock.Written();

@@ -34,4 +34,28 @@ TEST(CounterOffsetTest, CrossedBoundsAreKeptAndNoTripsAreAFailure) {
   EXPECT_THROW(engine::BoundOffset({}), engine::MeasureFailure);
 }
 
+TEST(CounterOffsetTest, EachSideMustStayOnItsCpu) {
+  struct Row {
+    engine::RoundTrip Trip;
+    const char* Detail;  // nullptr: the trip stayed
+  };
+  const Row rows[] = {
+      {{1, 2, 3, 0, 1}, nullptr},
+      {{1, 2, 3, -1, -1}, nullptr},  // the system did not say
+      {{1, 2, 3, 1, 1}, "the thread held on CPU 0 ran on CPU 1 during the exchange"},
+      {{1, 2, 3, 0, 0}, "the thread held on CPU 1 ran on CPU 0 during the exchange"},
+  };
+  for (const Row& row : rows) {
+    const std::vector<engine::RoundTrip> trips = {{1, 2, 3, 0, 1}, row.Trip};
+    try {
+      engine::CheckEachSideStayed(trips, 0, 1);
+      EXPECT_EQ(row.Detail, nullptr);
+    } catch (const engine::MeasureFailure& failure) {
+      ASSERT_NE(row.Detail, nullptr) << failure.what();
+      EXPECT_EQ(failure.Reason(), cpufreq::MeasureError::ThreadMoved);
+      EXPECT_STREQ(failure.what(), row.Detail);
+    }
+  }
+}
+
 }  // namespace

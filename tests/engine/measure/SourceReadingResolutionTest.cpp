@@ -44,9 +44,10 @@ TEST_P(SourceResolutionTest, MatchesTheFiguresFormat) {
   machine.PerfAnswer = engine::Readout<engine::PerfTimeScaling>::Of({1073741827u, 31});
   machine.LogAnswer =
       engine::Readout<std::string>::Of("[ 0.1] tsc: Detected 2096.013 MHz processor\n");
-  engine::ClockContext context;
-  context.Cpu.Hypervisor = true;
-  context.KernelFrequencyHz = 2100000000.0L;
+  cpufreq::ClockContext context;
+  context.Hypervisor = true;
+  context.KernelFrequencyAvailable = true;
+  context.KernelFrequencyHz = 2100000000.0;
   context.KernelFrequencySource = "base frequency of cpu0";
 
   for (const cpufreq::RateSource& source :

@@ -4,7 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "engine/api/Calls.h"
+#include "cpufreq/CpuFrequency.h"
+#include "tests/engine/MachineUnderTest.h"
 #include "engine/base/MeasureFailure.h"
 #include "tests/engine/ScriptedHost.h"
 
@@ -16,7 +17,7 @@ using testing_support::ScriptedHost;
 
 cpufreq::RateResult MeasureOn(engine::Host& host, std::chrono::nanoseconds wait,
                               const cpufreq::MeasureSettings& settings = {}) {
-  return engine::MeasureRate(host, wait, settings);
+  return testing_support::On(host, [&] { return cpufreq::MeasureRate(wait, settings); });
 }
 
 // Scripted counters that misbehave from a given read of one kind on.
@@ -155,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MeasureRateOn, MovesTheThreadThereAndGivesTheAffinityBack) {
   ScriptedHost host;
   host.CyclesPerNanosecondOn = {{3, 2}};
-  const cpufreq::RateResult result = engine::MeasureRateOn(host, 3, 1ms);
+  const cpufreq::RateResult result = testing_support::On(host, [&] { return cpufreq::MeasureRateOn(3, 1ms); });
   ASSERT_TRUE(result) << result.Detail;
   EXPECT_EQ(result.Value.Cpu, 3);
   EXPECT_NEAR(result.Value.Hz, 2.0e9, 1.0e-3);
@@ -168,30 +169,11 @@ TEST(MeasureRateOn, ACpuTheThreadCannotReachIsNamed) {
   ScriptedHost host;
   host.Refused = {3};
   for (const int cpu : {3, 7}) {  // refused, and not one the process may use
-    const cpufreq::RateResult result = engine::MeasureRateOn(host, cpu, 1ms);
+    const cpufreq::RateResult result = testing_support::On(host, [&] { return cpufreq::MeasureRateOn(cpu, 1ms); });
     EXPECT_EQ(result.Error, MeasureError::CannotPin) << cpu;
     EXPECT_EQ(result.Detail, "the thread could not be moved to CPU " + std::to_string(cpu));
     EXPECT_FALSE(host.Pinned);
   }
-}
-
-TEST(MeasureOffset, BoundsTheOffsetFromTheTripsOrNamesTheCpuThatCannotBeHeld) {
-  ScriptedHost host;
-  host.OffsetCycles = {{1, 250}};
-  host.Delays = {{600, 600}, {100, 900}, {800, 150}};
-  host.Failing = {3};
-  const cpufreq::OffsetResult bounded = engine::MeasureOffset(host, 0, 1, 30);
-  ASSERT_TRUE(bounded) << bounded.Detail;
-  // Trip i: SeenSecond - AnsweredFirst = offset - back, SeenSecond - SentFirst = offset + there.
-  EXPECT_EQ(bounded.Value.LowerCycles, 250 - 150);
-  EXPECT_EQ(bounded.Value.UpperCycles, 250 + 100);
-  EXPECT_EQ(bounded.Value.FastestRoundTripCycles, 950);
-  EXPECT_EQ(bounded.Value.RoundTrips, 30);
-
-  const cpufreq::OffsetResult failed = engine::MeasureOffset(host, 0, 3, 30);
-  EXPECT_EQ(failed.Error, MeasureError::CannotPin);
-  EXPECT_EQ(failed.Detail, "the thread could not be held on CPU 3");
-  EXPECT_EQ(engine::MeasureOffset(host, 0, 1, 0).Error, MeasureError::InvalidArgument);
 }
 
 }  // namespace

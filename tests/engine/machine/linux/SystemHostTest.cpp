@@ -1,0 +1,26 @@
+#include <gtest/gtest.h>
+
+#include "engine/kernel/ClockFiles.h"
+#include "engine/machine/linux/SystemHost.h"
+
+namespace {
+
+// The real machine: each of the kernel's interfaces either reads or says why not, and a figure
+// read is plausible.
+TEST(SystemHostOnThisMachine, EachKernelInterfaceReadsOrSaysWhy) {
+  engine::SystemHost host;
+  const auto pvclock = host.Pvclock();
+  EXPECT_TRUE(pvclock.Value || !pvclock.Reason.empty());
+  if (engine::ReadClockSource(host) == "kvm-clock") {
+    EXPECT_TRUE(pvclock.Value) << pvclock.Reason;
+  }
+  const auto perf = host.PerfPage();
+  EXPECT_TRUE(perf.Value || !perf.Reason.empty());
+  const auto log = host.KernelLog();
+  EXPECT_TRUE(log.Value || !log.Reason.empty());
+  const auto adjustment = host.TimeAdjustment();
+  ASSERT_TRUE(adjustment.Value) << adjustment.Reason;
+  EXPECT_GT(adjustment.Value->NominalTickMicroseconds, 0);
+}
+
+}  // namespace
