@@ -89,8 +89,8 @@ CpuOffset CompareWith(OnlineList& online, int first, int cpu, int roundTrips) {
 
 }  // namespace
 
-AllCpusFindings MeasureAllCpus(long double seconds, int roundTrips,
-                               long double meanHz, std::chrono::milliseconds offlineGrace) {
+AllCpusFindings MeasureAllCpus(long double seconds, int roundTrips, long double meanHz,
+                               std::chrono::milliseconds offlineGrace) {
   AllCpusFindings findings;
   const std::vector<int> cpus = cpufreq::AllowedCpus();
   if (cpus.empty()) {

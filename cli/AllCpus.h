@@ -54,8 +54,7 @@ struct AllCpusFindings {
 // reason (kOfflineReason, kNotAllowedReason); one whose measurement fails, with the failure, or as
 // offline when it is offline afterwards (for a thread moved off it, within offlineGrace); the
 // others are measured all the same.
-AllCpusFindings MeasureAllCpus(long double seconds, int roundTrips,
-                               long double meanHz,
+AllCpusFindings MeasureAllCpus(long double seconds, int roundTrips, long double meanHz,
                                std::chrono::milliseconds offlineGrace = kOfflineGrace);
 
 // The kernel's view from its clock-source list and its log.

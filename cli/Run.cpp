@@ -10,10 +10,10 @@
 
 #include "cli/AtomicFile.h"
 #include "cli/CallResults.h"
-#include "cpufreq/CpuFrequency.h"
 #include "cli/JsonReport.h"
 #include "cli/OpenMetricsReport.h"
 #include "cli/TextReport.h"
+#include "cpufreq/CpuFrequency.h"
 #include "platform/Errors.h"
 #include "platform/NumberText.h"
 
@@ -93,8 +93,7 @@ AllCpusFindings MeasureEveryCpu(const Options& options, Session& session, long d
   if (session.ErrorsToTerminal) {
     errors << kClearLine << "Measuring every CPU..." << std::flush;
   }
-  AllCpusFindings findings =
-      MeasureAllCpus(options.Seconds, cpufreq::kOffsetRoundTrips, meanHz);
+  AllCpusFindings findings = MeasureAllCpus(options.Seconds, cpufreq::kOffsetRoundTrips, meanHz);
   AddKernelView(findings, context.AvailableClockSources,
                 cpufreq::ReadCounterUnstableMark(session.KernelLog()));
   if (session.ErrorsToTerminal) {

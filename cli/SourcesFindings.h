@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "cpufreq/ClockContext.h"
-#include "cpufreq/RateSources.h"
 #include "cli/MeasurementUncertainty.h"
 #include "cli/TrueSeconds.h"
+#include "cpufreq/ClockContext.h"
+#include "cpufreq/RateSources.h"
 
 namespace cli {
 

@@ -15,8 +15,7 @@ int main(int argc, char** argv) {
   }
   try {
     return cli::RunCli(std::vector<std::string>(argv + 1, argv + argc),
-                       platform::SystemMachine::Instance(), std::cout, std::cerr,
-                       errorsToTerminal);
+                       platform::SystemMachine::Instance(), std::cout, std::cerr, errorsToTerminal);
   } catch (const std::exception& error) {
     std::cerr << "cpu-frequency-cli: " << error.what() << '\n';
     return cli::kExitMeasurementFailed;

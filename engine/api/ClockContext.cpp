@@ -51,7 +51,8 @@ CounterUnstableMark ReadCounterUnstableMark() noexcept {
 TimeAdjustment ReadTimeAdjustment() noexcept {
   return engine::NothingWhenThrown([] {
     TimeAdjustment out;
-    const engine::Readout<engine::KernelTimeAdjustment> read = engine::TheMachine().TimeAdjustment();
+    const engine::Readout<engine::KernelTimeAdjustment> read =
+        engine::TheMachine().TimeAdjustment();
     if (!read.Value) {
       out.Unavailable = read.Reason;
       return out;

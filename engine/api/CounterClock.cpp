@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/machine/Host.h"
 #include "engine/base/Units.h"
+#include "engine/machine/Host.h"
 
 namespace cpufreq {
 
@@ -86,7 +86,8 @@ std::uint64_t CounterClock::NanosecondsToCycles(std::uint64_t nanoseconds) const
 
 double CounterClock::UncertaintyNanoseconds(std::uint64_t cycles) const noexcept {
   // The span is cycles / rate seconds; its relative error is the rate's.
-  const double nanoseconds = static_cast<double>(cycles) / rateHz_ * engine::kNanosecondsPerSecondReal;
+  const double nanoseconds =
+      static_cast<double>(cycles) / rateHz_ * engine::kNanosecondsPerSecondReal;
   return nanoseconds * (uncertaintyHz_ / rateHz_);
 }
 

@@ -8,7 +8,8 @@
 
 namespace cpufreq {
 
-std::vector<RateSource> ReadRateSources(const ClockContext& context, const KernelLog& log) noexcept {
+std::vector<RateSource> ReadRateSources(const ClockContext& context,
+                                        const KernelLog& log) noexcept {
   return engine::NothingWhenThrown([&] {
     const engine::Readout<std::string> kernelLog =
         log.Read ? engine::Readout<std::string>::Of(log.Text)

@@ -47,8 +47,7 @@ double RateHzOf(Wide nanosecondsPerCycle) {
                    std::ldexp(static_cast<long double>(nanosecondsPerCycle), -kFractionBits));
 }
 
-ClockDiscipline::ClockDiscipline(Host& host, PublishedClock& clock,
-                                 DisciplineSettings settings)
+ClockDiscipline::ClockDiscipline(Host& host, PublishedClock& clock, DisciplineSettings settings)
     : host_(host), clock_(clock), settings_(settings) {}
 
 ClockDiscipline::Reference ClockDiscipline::Bracket() {
@@ -219,7 +218,8 @@ double ClockDiscipline::MeasuredRateHz() const {
     return 0;
   }
   return static_cast<double>(recent_.back().Counter - first_.Counter) /
-         static_cast<double>(recent_.back().Monotonic - first_.Monotonic) * kNanosecondsPerSecondReal;
+         static_cast<double>(recent_.back().Monotonic - first_.Monotonic) *
+         kNanosecondsPerSecondReal;
 }
 
 std::int64_t ClockDiscipline::MeasuredSpanNanoseconds() const {

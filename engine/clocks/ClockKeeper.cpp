@@ -20,8 +20,7 @@ constexpr auto kShortMeasurement = 200us;
 
 }  // namespace
 
-ClockKeeper::ClockKeeper(Host& host, PublishedClock& line)
-    : host_(host), discipline_(host, line) {}
+ClockKeeper::ClockKeeper(Host& host, PublishedClock& line) : host_(host), discipline_(host, line) {}
 
 // The best figure the machine gives at once: the hypervisor's conversion of the counter (a page
 // already mapped), the processor's declaration, or else a short measurement. The perf page, the
@@ -109,9 +108,9 @@ void ClockKeeper::RunPendingChecks(std::unique_lock<std::mutex>& lock) {
     const std::vector<int> cpus = host_.Affinity();
     for (std::size_t i = 1; i < cpus.size(); ++i) {
       try {
-        pairs.push_back(CpuPairOffset{
-            cpus[0], cpus[i],
-            MeasureOffsetBetween(host_, cpus[0], cpus[i], kVerdictOffsetRoundTrips)});
+        pairs.push_back(
+            CpuPairOffset{cpus[0], cpus[i],
+                          MeasureOffsetBetween(host_, cpus[0], cpus[i], kVerdictOffsetRoundTrips)});
       } catch (const MeasureFailure& failure) {
         uncompared.push_back(failure.what());
       }

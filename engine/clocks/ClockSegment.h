@@ -177,9 +177,7 @@ class PublishedClock {
   }
 
   // The segment last published; for the writer.
-  const ClockSegment& Written() const noexcept {
-    return written_;
-  }
+  const ClockSegment& Written() const noexcept { return written_; }
 
  private:
   static constexpr std::uint32_t kNothingWatched = 0;

@@ -119,7 +119,8 @@ cpufreq::ClockVerdict DecideVerdict(const ClockEvidence& evidence) {
   }
   bool offsetsDone = false;
   if (evidence.Offsets) {
-    verdict.Checks.push_back(OffsetCheck(*evidence.Offsets, evidence.UncomparedCpus, evidence.CounterHz));
+    verdict.Checks.push_back(
+        OffsetCheck(*evidence.Offsets, evidence.UncomparedCpus, evidence.CounterHz));
     offsetsDone = true;
   }
   bool rateDone = false;

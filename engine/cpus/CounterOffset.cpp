@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/kernel/CpuList.h"
 #include "engine/base/MeasureFailure.h"
+#include "engine/kernel/CpuList.h"
 
 namespace engine {
 

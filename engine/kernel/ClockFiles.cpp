@@ -9,7 +9,6 @@ namespace engine {
 
 namespace {
 
-
 constexpr long double kHzPerKilohertz = 1000.0L;
 constexpr long double kKilohertzPerMegahertz = 1000.0L;
 
@@ -23,7 +22,6 @@ constexpr const char* kBaseFrequencyPath = "/sys/devices/system/cpu/cpu0/cpufreq
 constexpr const char* kMaxFrequencyPath = "/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq";
 constexpr const char* kScalingDriverPath = "/sys/devices/system/cpu/cpu0/cpufreq/scaling_driver";
 
-
 std::optional<long double> PositiveNumber(const std::string& text) {
   long double value = 0;
   const char* end = text.data() + text.size();
@@ -33,7 +31,6 @@ std::optional<long double> PositiveNumber(const std::string& text) {
   }
   return value;
 }
-
 
 // The first "cpu MHz" line of /proc/cpuinfo, that is cpu0's. Without a frequency driver (most
 // virtual machines) the kernel writes its own calibration of the counter there; with one it is
@@ -103,8 +100,8 @@ cpufreq::ClockContext ReadClockFiles(FileReader& files, const CpuDeclarations& c
   if (const auto kilohertz = KilohertzIn(files, kMaxFrequencyPath)) {
     context.KernelFrequencyAvailable = true;
     context.KernelFrequencyHz = static_cast<double>(*kilohertz * kHzPerKilohertz);
-    context.KernelFrequencySource = MaxFrequencyLabel(
-        ReadFirstLine(files, kScalingDriverPath).value_or(""), kMaxFrequencyPath);
+    context.KernelFrequencySource =
+        MaxFrequencyLabel(ReadFirstLine(files, kScalingDriverPath).value_or(""), kMaxFrequencyPath);
     return context;
   }
   if (const auto megahertz = CpuinfoMegahertz(files)) {

@@ -28,5 +28,4 @@ long double PerfRateHz(const PerfTimeScaling& scaling);
 // The scaling from fields read consistently, or why there is none.
 Readout<PerfTimeScaling> PerfScalingFrom(const PerfPageFields& fields);
 
-
 }  // namespace engine

@@ -38,5 +38,4 @@ inline constexpr std::uint8_t kPvclockTscStableBit = 0x01;
 // empty with a reason when the hypervisor kept rewriting it or published a zero multiplier.
 Readout<PvclockScaling> ReadPvclockScaling(const volatile PvclockTimeInfo& record);
 
-
 }  // namespace engine

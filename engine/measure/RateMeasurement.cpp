@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "engine/base/CheckedMath.h"
-#include "engine/kernel/CpuList.h"
 #include "engine/base/MeasureFailure.h"
+#include "engine/base/Units.h"
+#include "engine/kernel/CpuList.h"
 #include "engine/machine/PinnedThread.h"
 #include "engine/measure/StreamingLineFit.h"
-#include "engine/base/Units.h"
 
 namespace engine {
 

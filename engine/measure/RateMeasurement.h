@@ -47,7 +47,6 @@ inline constexpr long double kLongestPreciseWaitSeconds = 1.0e6L;
 // of the wait survive the gate, Failed when the clock cannot be read; and the checked arithmetic's
 // FloatError when the kept samples have no spread in time. The thread's affinity is restored in
 // every case.
-MeasuredRate MeasureRate(Host& host, long double waitSeconds,
-                                      bool allowUnpinned = false);
+MeasuredRate MeasureRate(Host& host, long double waitSeconds, bool allowUnpinned = false);
 
 }  // namespace engine

@@ -16,7 +16,6 @@ using cpufreq::RateSource;
 constexpr long double kHzPerKilohertz = 1.0e3L;
 constexpr long double kHzPerMegahertz = 1.0e6L;
 
-
 std::string Hex(std::uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%x", value);

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "cpufreq/RateSources.h"
 #include "cpufreq/ClockContext.h"
-#include "engine/machine/Host.h"
+#include "cpufreq/RateSources.h"
 #include "engine/base/Readout.h"
+#include "engine/machine/Host.h"
 
 namespace engine {
 

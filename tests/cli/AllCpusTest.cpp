@@ -208,8 +208,9 @@ TEST(AllCpusKernelViewTest, OfferedSourcesAndTheUnstableMark) {
     ScriptedHost host;
     host.LogAnswer = row.Log;
     cli::AllCpusFindings findings;
-    cli::AddKernelView(findings, row.Available,
-                       testing_support::On(host, [] { return cpufreq::ReadCounterUnstableMark(); }));
+    cli::AddKernelView(findings, row.Available, testing_support::On(host, [] {
+                         return cpufreq::ReadCounterUnstableMark();
+                       }));
     EXPECT_EQ(findings.TscOffered, row.Offered) << row.Available;
     EXPECT_EQ(findings.UnstableMark.value_or(""), row.Mark) << row.Available;
     EXPECT_EQ(findings.LogUnavailable, row.Missing) << row.Available;

@@ -130,8 +130,7 @@ TEST_F(FailedTestsTest, JsonGivesEachTestItsErrorOrNull) {
 
 TEST_F(FailedTestsTest, MetricsLeaveTheErrorsOutAndTheSummaryWhenThereIsNone) {
   ASSERT_EQ(Run({"--format", "openmetrics", "--tests", "2"}, {0}), cli::kExitMeasurementFailed);
-  EXPECT_NE(out.str().find("\ncpu_frequency_tsc_hertz 3e+09\n"), std::string::npos)
-      << out.str();
+  EXPECT_NE(out.str().find("\ncpu_frequency_tsc_hertz 3e+09\n"), std::string::npos) << out.str();
   EXPECT_EQ(out.str().find(kReason), std::string::npos);
 
   ASSERT_EQ(Run({"--format", "openmetrics", "--tests", "2"}, {0, 1}), cli::kExitMeasurementFailed);

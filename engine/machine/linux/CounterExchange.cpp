@@ -4,10 +4,10 @@
 #include <thread>
 
 #include "cpufreq/CounterClock.h"
-#include "engine/machine/linux/CounterWithCpu.h"
-#include "engine/machine/Host.h"
 #include "engine/base/MeasureFailure.h"
+#include "engine/machine/Host.h"
 #include "engine/machine/PinnedThread.h"
+#include "engine/machine/linux/CounterWithCpu.h"
 
 namespace engine {
 

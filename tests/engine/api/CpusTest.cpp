@@ -14,7 +14,8 @@ TEST(MeasureOffset, BoundsTheOffsetFromTheTripsOrNamesTheCpuThatCannotBeHeld) {
   host.OffsetCycles = {{1, 250}};
   host.Delays = {{600, 600}, {100, 900}, {800, 150}};
   host.Failing = {3};
-  const cpufreq::OffsetResult bounded = testing_support::On(host, [&] { return cpufreq::MeasureOffset(0, 1, 30); });
+  const cpufreq::OffsetResult bounded =
+      testing_support::On(host, [&] { return cpufreq::MeasureOffset(0, 1, 30); });
   ASSERT_TRUE(bounded) << bounded.Detail;
   // Trip i: SeenSecond - AnsweredFirst = offset - back, SeenSecond - SentFirst = offset + there.
   EXPECT_EQ(bounded.Value.LowerCycles, 250 - 150);
@@ -22,21 +23,22 @@ TEST(MeasureOffset, BoundsTheOffsetFromTheTripsOrNamesTheCpuThatCannotBeHeld) {
   EXPECT_EQ(bounded.Value.FastestRoundTripCycles, 950);
   EXPECT_EQ(bounded.Value.RoundTrips, 30);
 
-  const cpufreq::OffsetResult failed = testing_support::On(host, [&] { return cpufreq::MeasureOffset(0, 3, 30); });
+  const cpufreq::OffsetResult failed =
+      testing_support::On(host, [&] { return cpufreq::MeasureOffset(0, 3, 30); });
   EXPECT_EQ(failed.Error, MeasureError::CannotPin);
   EXPECT_EQ(failed.Detail, "the thread could not be held on CPU 3");
-  EXPECT_EQ(testing_support::On(host, [&] { return cpufreq::MeasureOffset(0, 1, 0); }).Error, MeasureError::InvalidArgument);
+  EXPECT_EQ(testing_support::On(host, [&] { return cpufreq::MeasureOffset(0, 1, 0); }).Error,
+            MeasureError::InvalidArgument);
 }
-
 
 TEST(OffsetExchange, ASideThatLeftItsCpuFailsTheExchange) {
   ScriptedHost host;
   host.SecondRunsOn[3] = 0;
   EXPECT_TRUE(testing_support::On(host, [&] { return cpufreq::MeasureOffset(0, 1, 10); }));
-  const cpufreq::OffsetResult moved = testing_support::On(host, [&] { return cpufreq::MeasureOffset(0, 3, 10); });
+  const cpufreq::OffsetResult moved =
+      testing_support::On(host, [&] { return cpufreq::MeasureOffset(0, 3, 10); });
   EXPECT_EQ(moved.Error, MeasureError::ThreadMoved);
   EXPECT_EQ(moved.Detail, "the thread held on CPU 3 ran on CPU 0 during the exchange");
-
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "cpufreq/CpuFrequency.h"
-#include "tests/engine/MachineUnderTest.h"
+#include "engine/base/MeasureFailure.h"
 #include "engine/cpus/CounterOffset.h"
 #include "engine/kernel/CpuList.h"
-#include "engine/base/MeasureFailure.h"
+#include "tests/engine/MachineUnderTest.h"
 #include "tests/engine/ScriptedHost.h"
 
 namespace {
@@ -58,7 +58,8 @@ TEST_P(HeldThreadMoved, FailsNamingTheCpusAndGivesTheThreadBack) {
   cpufreq::MeasureSettings settings;
   settings.AllowUnpinned = c.AllowUnpinned;
   const cpufreq::RateResult result =
-      c.On >= 0 ? testing_support::On(host, [&] { return cpufreq::MeasureRateOn(c.On, 1ms); }) : testing_support::On(host, [&] { return cpufreq::MeasureRate(1ms, settings); });
+      c.On >= 0 ? testing_support::On(host, [&] { return cpufreq::MeasureRateOn(c.On, 1ms); })
+                : testing_support::On(host, [&] { return cpufreq::MeasureRate(1ms, settings); });
   EXPECT_EQ(result.Error, MeasureError::ThreadMoved) << cpufreq::Describe(result.Error);
   EXPECT_EQ(result.Detail, c.Detail);
   EXPECT_FALSE(host.Pinned);
@@ -83,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HeldThreadMoved, ReadsOnAnUnknownCpuAreNoMove) {
   ScriptedHost host;
   host.Migrations = {{1, 100, -1}};
-  const cpufreq::RateResult result = testing_support::On(host, [&] { return cpufreq::MeasureRate(1ms, {}); });
+  const cpufreq::RateResult result =
+      testing_support::On(host, [&] { return cpufreq::MeasureRate(1ms, {}); });
   ASSERT_TRUE(result) << result.Detail;
   EXPECT_EQ(result.Value.Cpu, 1);
   EXPECT_EQ(result.Value.CpusSeen, std::vector<int>{1});
@@ -105,7 +107,8 @@ TEST(UnpinnedThread, SaysWhichCpusItRanOn) {
     host.Migrations = row.Migrations;
     cpufreq::MeasureSettings settings;
     settings.AllowUnpinned = true;
-    const cpufreq::RateResult result = testing_support::On(host, [&] { return cpufreq::MeasureRate(1ms, settings); });
+    const cpufreq::RateResult result =
+        testing_support::On(host, [&] { return cpufreq::MeasureRate(1ms, settings); });
     ASSERT_TRUE(result) << result.Detail;
     EXPECT_EQ(result.Value.Cpu, -1);
     EXPECT_EQ(result.Value.CpusSeen, row.Seen);

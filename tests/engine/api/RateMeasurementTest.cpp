@@ -5,8 +5,8 @@
 #include <string>
 
 #include "cpufreq/CpuFrequency.h"
-#include "tests/engine/MachineUnderTest.h"
 #include "engine/base/MeasureFailure.h"
+#include "tests/engine/MachineUnderTest.h"
 #include "tests/engine/ScriptedHost.h"
 
 namespace {
@@ -156,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MeasureRateOn, MovesTheThreadThereAndGivesTheAffinityBack) {
   ScriptedHost host;
   host.CyclesPerNanosecondOn = {{3, 2}};
-  const cpufreq::RateResult result = testing_support::On(host, [&] { return cpufreq::MeasureRateOn(3, 1ms); });
+  const cpufreq::RateResult result =
+      testing_support::On(host, [&] { return cpufreq::MeasureRateOn(3, 1ms); });
   ASSERT_TRUE(result) << result.Detail;
   EXPECT_EQ(result.Value.Cpu, 3);
   EXPECT_NEAR(result.Value.Hz, 2.0e9, 1.0e-3);
@@ -169,7 +170,8 @@ TEST(MeasureRateOn, ACpuTheThreadCannotReachIsNamed) {
   ScriptedHost host;
   host.Refused = {3};
   for (const int cpu : {3, 7}) {  // refused, and not one the process may use
-    const cpufreq::RateResult result = testing_support::On(host, [&] { return cpufreq::MeasureRateOn(cpu, 1ms); });
+    const cpufreq::RateResult result =
+        testing_support::On(host, [&] { return cpufreq::MeasureRateOn(cpu, 1ms); });
     EXPECT_EQ(result.Error, MeasureError::CannotPin) << cpu;
     EXPECT_EQ(result.Detail, "the thread could not be moved to CPU " + std::to_string(cpu));
     EXPECT_FALSE(host.Pinned);

@@ -240,7 +240,8 @@ struct Fast {
 
 std::optional<Fast> ReadFast(ScriptedTime& time, const engine::PublishedClock& clock) {
   Fast fast;
-  if (!clock.TryRead<true>([&] { return time.ReadFencedCounter(); }, fast.Monotonic, fast.RealtimeOffset)) {
+  if (!clock.TryRead<true>([&] { return time.ReadFencedCounter(); }, fast.Monotonic,
+                           fast.RealtimeOffset)) {
     return std::nullopt;
   }
   return fast;

@@ -156,23 +156,24 @@ TEST_P(ClockKeeperStart, DecidesAtOnceFromWhatTheMachineSays) {
 using engine::CounterKind;
 INSTANTIATE_TEST_SUITE_P(
     Machines, ClockKeeperStart,
-    ::testing::Values(
-        StartCase{"tsc", CounterKind::TimeStampCounter, true, "tsc", false, 0, 0, true, "measured",
-                  ""},
-        StartCase{"kvm-clock with a stable page", CounterKind::TimeStampCounter, true, "kvm-clock",
-                  true, 1, 0, true, "pvclock", ""},
-        StartCase{"kvm-clock whose page promises nothing", CounterKind::TimeStampCounter, true,
-                  "kvm-clock", true, 0, 0, false, "", "does not declare the counter stable"},
-        StartCase{"kvm-clock without its page", CounterKind::TimeStampCounter, true, "kvm-clock",
-                  false, 0, 0, false, "", "its page cannot be read"},
-        StartCase{"hpet", CounterKind::TimeStampCounter, true, "hpet", false, 0, 0, false, "",
-                  "(hpet) is not computed from the counter"},
-        StartCase{"a counter not declared invariant", CounterKind::TimeStampCounter, false, "tsc",
-                  false, 0, 0, false, "", "does not declare an invariant"},
-        StartCase{"the generic timer", CounterKind::GenericTimer, false, "arch_sys_counter", false,
-                  0, 3.0e9, true, "cntfrq", ""},
-        StartCase{"no counter", CounterKind::None, false, "", false, 0, 0, false, "",
-                  "no counter the library reads"}));
+    ::testing::Values(StartCase{"tsc", CounterKind::TimeStampCounter, true, "tsc", false, 0, 0,
+                                true, "measured", ""},
+                      StartCase{"kvm-clock with a stable page", CounterKind::TimeStampCounter, true,
+                                "kvm-clock", true, 1, 0, true, "pvclock", ""},
+                      StartCase{"kvm-clock whose page promises nothing",
+                                CounterKind::TimeStampCounter, true, "kvm-clock", true, 0, 0, false,
+                                "", "does not declare the counter stable"},
+                      StartCase{"kvm-clock without its page", CounterKind::TimeStampCounter, true,
+                                "kvm-clock", false, 0, 0, false, "", "its page cannot be read"},
+                      StartCase{"hpet", CounterKind::TimeStampCounter, true, "hpet", false, 0, 0,
+                                false, "", "(hpet) is not computed from the counter"},
+                      StartCase{"a counter not declared invariant", CounterKind::TimeStampCounter,
+                                false, "tsc", false, 0, 0, false, "",
+                                "does not declare an invariant"},
+                      StartCase{"the generic timer", CounterKind::GenericTimer, false,
+                                "arch_sys_counter", false, 0, 3.0e9, true, "cntfrq", ""},
+                      StartCase{"no counter", CounterKind::None, false, "", false, 0, 0, false, "",
+                                "no counter the library reads"}));
 
 TEST(ClockKeeper, ARefusalExplainsItselfWithTheKernelsMark) {
   ScriptedHost host = TrustedMachine();

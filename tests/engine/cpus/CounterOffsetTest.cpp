@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/cpus/CounterOffset.h"
 #include "engine/base/MeasureFailure.h"
+#include "engine/cpus/CounterOffset.h"
 #include "tests/engine/ScriptedHost.h"
 
 namespace {

@@ -32,5 +32,4 @@ TEST(CpuList, ReadsTheKernelsListsAndNamesCpus) {
   EXPECT_EQ(engine::NameCpus({0, 1, 3}), "CPUs 0, 1 and 3");
 }
 
-
 }  // namespace

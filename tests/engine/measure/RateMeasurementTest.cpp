@@ -16,8 +16,8 @@
 namespace {
 
 using engine::kFirstPassBrackets;
-using engine::MeasureRate;
 using engine::MeasuredRate;
+using engine::MeasureRate;
 using testing_support::ScriptedHost;
 
 constexpr long double kWaitSeconds = 0.01L;

@@ -17,8 +17,8 @@
 
 namespace {
 
-using engine::MeasureRate;
 using engine::MeasuredRate;
+using engine::MeasureRate;
 using testing_support::ScriptedHost;
 
 constexpr long double kScriptedHz = 3.0e9L;

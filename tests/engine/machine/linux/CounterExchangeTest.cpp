@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/MeasureFailure.h"
 #include "engine/machine/CounterExchange.h"
 #include "engine/machine/linux/SystemHost.h"
-#include "engine/base/MeasureFailure.h"
 
 namespace {
 
