@@ -29,13 +29,14 @@ Json Figure(long double value, std::string (*form)(long double)) {
   return figure;
 }
 
-Json Hz(long double value) {
-  return Figure(value, [](long double v) { return HzNumber(v); });
+// A figure in Hz, cycles or nanoseconds, with the text's four decimals.
+Json FourDecimals(long double value) {
+  return Figure(value, [](long double v) { return FourDecimalsNumber(v); });
 }
 
 // The sources' figures, with every digit the machine gives.
-Json SourceHz(long double value) {
-  return Figure(value, [](long double v) { return HzNumber(v, kSourceHzDigits); });
+Json SourceFigure(long double value) {
+  return Figure(value, [](long double v) { return FourDecimalsNumber(v, kSourceHzDigits); });
 }
 
 Json Ppm(long double value) {
@@ -64,7 +65,8 @@ Json ContextObject(const cpufreq::ClockContext& context) {
       sourceKnown ? Json(context.ClockFollowsCounter) : Json(nullptr);
   object["invariant_counter"] = context.InvariantCounter;
   object["hypervisor"] = context.Hypervisor;
-  object["kernel_frequency_hz"] = kernelFigure ? Hz(context.KernelFrequencyHz) : Json(nullptr);
+  object["kernel_frequency_hz"] =
+      kernelFigure ? FourDecimals(context.KernelFrequencyHz) : Json(nullptr);
   object["kernel_frequency_source"] = TextOrNull(kernelFigure, context.KernelFrequencySource);
   object["note"] = ContextSentence(context);
   return object;
@@ -72,14 +74,14 @@ Json ContextObject(const cpufreq::ClockContext& context) {
 
 Json TestObject(const TestOutcome& outcome) {
   Json object = Json::object();
-  object["frequency_hz"] = outcome.Error ? Json(nullptr) : Hz(outcome.FrequencyHz);
+  object["frequency_hz"] = outcome.Error ? Json(nullptr) : FourDecimals(outcome.FrequencyHz);
   if (outcome.Precise) {
     const cpufreq::Rate& p = *outcome.Precise;
-    object["uncertainty_hz"] = Hz(p.UncertaintyHz);
+    object["uncertainty_hz"] = FourDecimals(p.UncertaintyHz);
     object["uncertainty_ppm"] = Ppm(timebase::PartsPerMillion(p.UncertaintyHz, p.Hz));
     object["samples_used"] = p.SamplesUsed;
     object["samples_rejected"] = p.SamplesRejected;
-    object["narrowest_bracket_cycles"] = Hz(p.NarrowestBracketCycles);
+    object["narrowest_bracket_cycles"] = FourDecimals(p.NarrowestBracketCycles);
     object["pinned_cpu"] = p.Cpu < 0 ? Json(nullptr) : Json(p.Cpu);
   }
   object["error"] = OrNull(outcome.Error, [](const std::string& s) { return s; });
@@ -88,11 +90,11 @@ Json TestObject(const TestOutcome& outcome) {
 
 Json CoreClockObject(const cpufreq::CoreClock& estimate) {
   Json object = Json::object();
-  object["median_hz"] = Hz(estimate.MedianHz);
-  object["lower_quartile_hz"] = Hz(estimate.LowerQuartileHz);
-  object["upper_quartile_hz"] = Hz(estimate.UpperQuartileHz);
-  object["lowest_hz"] = Hz(estimate.LowestHz);
-  object["highest_hz"] = Hz(estimate.HighestHz);
+  object["median_hz"] = FourDecimals(estimate.MedianHz);
+  object["lower_quartile_hz"] = FourDecimals(estimate.LowerQuartileHz);
+  object["upper_quartile_hz"] = FourDecimals(estimate.UpperQuartileHz);
+  object["lowest_hz"] = FourDecimals(estimate.LowestHz);
+  object["highest_hz"] = FourDecimals(estimate.HighestHz);
   object["repeats"] = estimate.Repeats;
   object["additions_per_repeat"] = estimate.AdditionsPerRepeat;
   object["note"] =
@@ -107,8 +109,8 @@ Json SourceObject(const RateSource& source, const SourcesFindings& findings) {
   object["key"] = source.Key;
   object["name"] = source.Name;
   object["description"] = source.Description;
-  object["hz"] = source.Available ? SourceHz(source.Hz) : Json(nullptr);
-  object["resolution_hz"] = source.Available ? SourceHz(source.ResolutionHz) : Json(nullptr);
+  object["hz"] = source.Available ? SourceFigure(source.Hz) : Json(nullptr);
+  object["resolution_hz"] = source.Available ? SourceFigure(source.ResolutionHz) : Json(nullptr);
   object["ppm_from_measurement"] = comparison.Compared ? Ppm(comparison.Ppm) : Json(nullptr);
   object["agrees"] = comparison.Compared ? Json(comparison.Agrees) : Json(nullptr);
   object["clock_scaling"] = source.ClockScaling;
@@ -120,13 +122,13 @@ Json TrueSecondsObject(const TrueSecondsFinding& t) {
   Json object = Json::object();
   object["synchronized"] = t.Synchronized;
   object["correction_ppm"] = OrNull(t.CorrectionPpm, Ppm);
-  object["frequency_hz"] = OrNull(t.TrueRateHz, SourceHz);
+  object["frequency_hz"] = OrNull(t.TrueRateHz, SourceFigure);
   object["unavailable"] = TextOrNull(!t.TrueRateHz, t.Unavailable);
   return object;
 }
 
 void AddSources(Json& document, const SourcesFindings& findings) {
-  document["measurement_uncertainty_hz"] = SourceHz(findings.MeasurementUncertaintyHz);
+  document["measurement_uncertainty_hz"] = SourceFigure(findings.MeasurementUncertaintyHz);
   Json sources = Json::array();
   for (const RateSource& source : findings.Sources) {
     sources.push_back(SourceObject(source, findings));
@@ -141,8 +143,8 @@ Json RateObject(const CpuRate& rate) {
   const std::optional<cpufreq::Rate>& r = rate.Result;
   Json object = Json::object();
   object["cpu"] = rate.Cpu;
-  object["frequency_hz"] = r ? Hz(r->Hz) : Json(nullptr);
-  object["uncertainty_hz"] = r ? Hz(r->UncertaintyHz) : Json(nullptr);
+  object["frequency_hz"] = r ? FourDecimals(r->Hz) : Json(nullptr);
+  object["uncertainty_hz"] = r ? FourDecimals(r->UncertaintyHz) : Json(nullptr);
   object["uncertainty_ppm"] =
       r ? Ppm(timebase::PartsPerMillion(r->UncertaintyHz, r->Hz)) : Json(nullptr);
   object["unavailable"] = TextOrNull(!r, rate.Unavailable);
@@ -155,12 +157,12 @@ Json OffsetObject(const CpuOffset& offset, const AllCpusFindings& findings) {
   object["cpu"] = offset.Cpu;
   if (offset.Bounds) {
     const cpufreq::OffsetBounds& b = *offset.Bounds;
-    object["lower_cycles"] = Hz(b.LowerCycles);
-    object["upper_cycles"] = Hz(b.UpperCycles);
-    object["lower_ns"] = Hz(b.LowerCycles * ns);
-    object["upper_ns"] = Hz(b.UpperCycles * ns);
-    object["fastest_round_trip_cycles"] = Hz(b.FastestRoundTripCycles);
-    object["fastest_round_trip_ns"] = Hz(b.FastestRoundTripCycles * ns);
+    object["lower_cycles"] = FourDecimals(b.LowerCycles);
+    object["upper_cycles"] = FourDecimals(b.UpperCycles);
+    object["lower_ns"] = FourDecimals(b.LowerCycles * ns);
+    object["upper_ns"] = FourDecimals(b.UpperCycles * ns);
+    object["fastest_round_trip_cycles"] = FourDecimals(b.FastestRoundTripCycles);
+    object["fastest_round_trip_ns"] = FourDecimals(b.FastestRoundTripCycles * ns);
     object["round_trips"] = b.RoundTrips;
   }
   object["verdict"] = OffsetVerdict(offset, findings.FirstCpu, ns);
@@ -180,7 +182,7 @@ Json AllCpusObject(const AllCpusFindings& findings) {
   const std::optional<timebase::SeriesSummary>& spread = findings.Spread;
   Json object = Json::object();
   object["rates"] = rates;
-  object["spread_hz"] = spread ? Hz(spread->DeviationHz) : Json(nullptr);
+  object["spread_hz"] = spread ? FourDecimals(spread->DeviationHz) : Json(nullptr);
   object["spread_ppm"] = spread ? Ppm(spread->DeviationPpm) : Json(nullptr);
   object["first_cpu"] = findings.FirstCpu;
   object["offsets"] = offsets;
@@ -207,8 +209,8 @@ std::string JsonReport(const RunReport& report) {
   document["context"] = ContextObject(report.Context);
   document["results"] = tests;
   const std::optional<timebase::SeriesSummary>& summary = report.Summary;
-  document["mean_hz"] = summary ? Hz(summary->MeanHz) : Json(nullptr);
-  document["standard_deviation_hz"] = summary ? Hz(summary->DeviationHz) : Json(nullptr);
+  document["mean_hz"] = summary ? FourDecimals(summary->MeanHz) : Json(nullptr);
+  document["standard_deviation_hz"] = summary ? FourDecimals(summary->DeviationHz) : Json(nullptr);
   document["standard_deviation_ppm"] = summary ? Ppm(summary->DeviationPpm) : Json(nullptr);
   document["core_clock"] = OrNull(report.CoreClock, CoreClockObject);
   if (report.Sources) {

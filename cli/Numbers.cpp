@@ -11,7 +11,7 @@ namespace {
 constexpr int kMostDigits = 18;  // the format's limit of significant digits and of decimals
 }
 
-std::string HzNumber(long double value, int significantDigits) {
+std::string FourDecimalsNumber(long double value, int significantDigits) {
   constexpr int kDecimals = 4;
   return platform::FloatToStrF(value, platform::FloatFormat::Fixed, significantDigits, kDecimals);
 }

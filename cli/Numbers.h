@@ -13,9 +13,10 @@ inline constexpr int kHzDigits = 12;
 // to a fraction of a Hz.
 inline constexpr int kSourceHzDigits = 15;
 
-// A figure in Hz (or cycles): fixed notation with four decimals, rounded to significantDigits
+// A figure in Hz, cycles or nanoseconds: fixed notation with four decimals, rounded to
+// significantDigits
 // ("2599998140.2800").
-std::string HzNumber(long double value, int significantDigits = kHzDigits);
+std::string FourDecimalsNumber(long double value, int significantDigits = kHzDigits);
 
 // A figure in ppm with three significant digits ("0.000401", "0.314", "160").
 std::string PpmNumber(long double ppm);

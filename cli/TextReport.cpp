@@ -59,14 +59,14 @@ std::string SourceLine(const RateSource& source, const SourcesFindings& findings
     return line + Wrapped("not available: " + source.Unavailable, kDetailIndent) + "\n";
   }
   const SourceComparison comparison = CompareWithMeasurement(source, findings);
-  line += Padded(HzNumber(source.Hz, kSourceHzDigits) + " Hz", kValueWidth) + "  " +
+  line += Padded(FourDecimalsNumber(source.Hz, kSourceHzDigits) + " Hz", kValueWidth) + "  " +
           (comparison.Compared
                ? PpmNumber(comparison.Ppm) + " ppm, " + (comparison.Agrees ? "agrees" : "disagrees")
                : std::string("not comparable with the measurement")) +
           "\n";
   line += std::string(kDetailIndent, ' ') +
           Wrapped(source.Description + "; resolution " +
-                      HzNumber(source.ResolutionHz, kSourceHzDigits) + " Hz",
+                      FourDecimalsNumber(source.ResolutionHz, kSourceHzDigits) + " Hz",
                   kDetailIndent) +
           "\n";
   return line;
@@ -82,8 +82,8 @@ std::string RateLine(const CpuRate& rate) {
     return text + (offline ? "" : "not measured: ") + rate.Unavailable + "\n";
   }
   const cpufreq::Rate& r = *rate.Result;
-  return text + HzNumber(r.Hz) + " Hz  +/- " + HzNumber(r.UncertaintyHz) + " Hz (" +
-         PpmNumber(timebase::PartsPerMillion(r.UncertaintyHz, r.Hz)) + " ppm)\n";
+  return text + FourDecimalsNumber(r.Hz) + " Hz  +/- " + FourDecimalsNumber(r.UncertaintyHz) +
+         " Hz (" + PpmNumber(timebase::PartsPerMillion(r.UncertaintyHz, r.Hz)) + " ppm)\n";
 }
 
 std::string OffsetLines(const CpuOffset& offset, const AllCpusFindings& findings) {
@@ -116,7 +116,8 @@ std::string TextContext(const cpufreq::ClockContext& context) {
   text += "Hypervisor:         " + YesNo(context.Hypervisor) + "\n";
   text += "Kernel's figure:    ";
   if (context.KernelFrequencyAvailable) {
-    text += HzNumber(context.KernelFrequencyHz) + " Hz, " + context.KernelFrequencySource + "\n";
+    text += FourDecimalsNumber(context.KernelFrequencyHz) + " Hz, " +
+            context.KernelFrequencySource + "\n";
   } else {
     text += "not readable\n";
   }
@@ -134,10 +135,10 @@ std::string TextTestLine(int index, const TestOutcome& outcome) {
     return "Test " + std::to_string(index + 1) + " failed: " + *outcome.Error + "\n";
   }
   std::string text =
-      "Test " + std::to_string(index + 1) + ": " + HzNumber(outcome.FrequencyHz) + " Hz";
+      "Test " + std::to_string(index + 1) + ": " + FourDecimalsNumber(outcome.FrequencyHz) + " Hz";
   if (outcome.Precise) {
     const cpufreq::Rate& p = *outcome.Precise;
-    text += "  +/- " + HzNumber(p.UncertaintyHz) + " Hz (" +
+    text += "  +/- " + FourDecimalsNumber(p.UncertaintyHz) + " Hz (" +
             PpmNumber(timebase::PartsPerMillion(p.UncertaintyHz, p.Hz)) + " ppm), " +
             std::to_string(p.SamplesUsed) + " samples used, " + std::to_string(p.SamplesRejected) +
             " rejected";
@@ -149,8 +150,8 @@ std::string TextTestLine(int index, const TestOutcome& outcome) {
 }
 
 std::string TextSummary(const timebase::SeriesSummary& summary) {
-  return "Mean:               " + HzNumber(summary.MeanHz) + " Hz\n" +
-         "Standard deviation: " + HzNumber(summary.DeviationHz) +
+  return "Mean:               " + FourDecimalsNumber(summary.MeanHz) + " Hz\n" +
+         "Standard deviation: " + FourDecimalsNumber(summary.DeviationHz) +
          " Hz = " + PpmNumber(summary.DeviationPpm) + " ppm of the mean (population)\n";
 }
 
@@ -169,23 +170,24 @@ std::string TextFailures(const std::vector<TestOutcome>& tests) {
 }
 
 std::string TextCoreClock(const cpufreq::CoreClock& estimate) {
-  return "Core clock:         " + HzNumber(estimate.MedianHz) +
+  return "Core clock:         " + FourDecimalsNumber(estimate.MedianHz) +
          " Hz under load, not the counter's rate:\n"
          "                    an estimate from dependent additions, median of " +
          std::to_string(estimate.Repeats) + " repeats,\n" +
-         "                    middle half from " + HzNumber(estimate.LowerQuartileHz) + " to " +
-         HzNumber(estimate.UpperQuartileHz) + " Hz\n";
+         "                    middle half from " + FourDecimalsNumber(estimate.LowerQuartileHz) +
+         " to " + FourDecimalsNumber(estimate.UpperQuartileHz) + " Hz\n";
 }
 
 std::string TextSources(const SourcesFindings& findings) {
-  const std::string uncertainty = HzNumber(findings.MeasurementUncertaintyHz, kSourceHzDigits);
+  const std::string uncertainty =
+      FourDecimalsNumber(findings.MeasurementUncertaintyHz, kSourceHzDigits);
   std::string text =
       "Sources of the counter's rate (ppm from the measured mean; agrees: within\n"
       "the source's resolution plus the measurement's uncertainty of " +
       uncertainty + " Hz):\n";
   text += "  " + Padded("measurement", kNameWidth) +
-          Padded(HzNumber(findings.MeasuredHz, kSourceHzDigits) + " Hz", kValueWidth) + "  +/- " +
-          uncertainty + " Hz\n";
+          Padded(FourDecimalsNumber(findings.MeasuredHz, kSourceHzDigits) + " Hz", kValueWidth) +
+          "  +/- " + uncertainty + " Hz\n";
   for (const RateSource& source : findings.Sources) {
     text += SourceLine(source, findings);
   }
@@ -195,7 +197,7 @@ std::string TextSources(const SourcesFindings& findings) {
   const TrueSecondsFinding& t = findings.TrueSeconds;
   text += "True seconds:       ";
   if (t.TrueRateHz) {
-    text += HzNumber(*t.TrueRateHz, kSourceHzDigits) +
+    text += FourDecimalsNumber(*t.TrueRateHz, kSourceHzDigits) +
             " Hz per true second (the kernel's correction " + PpmNumber(*t.CorrectionPpm) +
             " ppm applied)\n";
   } else {
@@ -215,7 +217,7 @@ std::string TextAllCpus(const AllCpusFindings& findings, long double seconds) {
     text += RateLine(rate);
   }
   if (findings.Spread) {
-    text += "  Spread across CPUs: " + HzNumber(findings.Spread->DeviationHz) +
+    text += "  Spread across CPUs: " + FourDecimalsNumber(findings.Spread->DeviationHz) +
             " Hz = " + PpmNumber(findings.Spread->DeviationPpm) +
             " ppm of their mean (population)\n";
   }

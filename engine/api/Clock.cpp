@@ -11,6 +11,7 @@
 
 #include "cpufreq/Clock.h"
 #include "cpufreq/CounterClock.h"
+#include "engine/base/FailureBoundary.h"
 #include "engine/clocks/ClockKeeper.h"
 
 namespace engine {
@@ -72,11 +73,8 @@ void RunThread(std::uint64_t generation) {
     if (ended()) {
       break;
     }
-    try {
-      control.Keeper.Reanchor(lock);
-    } catch (...) {
-      // Memory ran out: the line runs on until the next round.
-    }
+    // Should memory run out, the line runs on until the next round.
+    NothingWhenThrown([&] { control.Keeper.Reanchor(lock); });
   }
   if (control.ThreadGeneration == generation) {
     control.ThreadRunning = false;
@@ -107,7 +105,7 @@ void StartThread(ClockControl& control) {
 // The slow way of now(): a first line, or a new one for a stale line. False when nothing could be
 // done (memory ran out, no thread), and now() reads the system's clock.
 bool Refresh() noexcept {
-  try {
+  return NothingWhenThrown([] {
     ClockControl& control = Control();
     std::unique_lock lock(control.Mutex);
     if (!control.Keeper.Started()) {
@@ -117,9 +115,7 @@ bool Refresh() noexcept {
     }
     StartThread(control);
     return processClock.Read(ReadAfterEarlier).Current;
-  } catch (...) {
-    return false;
-  }
+  });
 }
 
 // now()'s slow way: a first line, a stale one, a writer at work, or a line that is not counting.
@@ -180,19 +176,18 @@ system_clock::time_point system_clock::now() noexcept {
 }
 
 ClockVerdict ReadClockVerdict() noexcept {
-  try {
+  return engine::NothingWhenThrown([] {
     engine::Refresh();
     engine::ClockControl& control = engine::Control();
     std::lock_guard lock(control.Mutex);
     control.Keeper.ExplainRefusal();
     return control.Keeper.Verdict();
-  } catch (...) {
-    return ClockVerdict{};
-  }
+  });
 }
 
+// Should memory run out, the refinement stays as it was.
 void SetClockRefinement(ClockRefinement refinement) noexcept {
-  try {
+  engine::NothingWhenThrown([refinement] {
     engine::ClockControl& control = engine::Control();
     std::lock_guard lock(control.Mutex);
     if (refinement != ClockRefinement::Background) {
@@ -201,13 +196,12 @@ void SetClockRefinement(ClockRefinement refinement) noexcept {
       control.Wake.notify_all();
     }
     control.Keeper.SetRefinement(refinement);
-  } catch (...) {
-    // Only memory running out ends here; the refinement stays as it was.
-  }
+  });
 }
 
+// Should memory run out, the line runs on.
 void RefineClock() noexcept {
-  try {
+  engine::NothingWhenThrown([] {
     engine::ClockControl& control = engine::Control();
     std::unique_lock lock(control.Mutex);
     if (!control.Keeper.Started()) {
@@ -215,9 +209,7 @@ void RefineClock() noexcept {
       return;
     }
     control.Keeper.Reanchor(lock);
-  } catch (...) {
-    // Memory ran out: the line runs on.
-  }
+  });
 }
 
 }  // namespace cpufreq

@@ -6,6 +6,7 @@
 
 #include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "cpufreq/RateMeasurement.h"
@@ -48,7 +49,9 @@ auto NothingWhenThrown(Work&& work) noexcept -> decltype(std::forward<Work>(work
   try {
     return std::forward<Work>(work)();
   } catch (...) {
-    return {};
+    if constexpr (!std::is_void_v<decltype(std::forward<Work>(work)())>) {
+      return {};
+    }
   }
 }
 

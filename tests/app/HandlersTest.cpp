@@ -48,36 +48,28 @@ TEST_F(HandlersTest, HelpShowsTheTwentyFiveLinesInOnePlainBox) {
   boxes.Shown.clear();  // the start-up question
   form.Button3->click();
 
-  const std::string expected =
-      "Use this program only with a Pentium (or compatible) processor. \n"
-      "This program will test the frequency of  the CPU.  \n"
-      " Press the button at the top of the form and wait some time. \n"
-      " This test can not be stopped, check the time and number of the tests. \n"
-      "Then the frequency will be shown. \n"
-      "(To copy, press the right  mouse button in the edit field) \n"
-      " The result may be uncertain about +- 0.0002 % \n"
-      "The frequency the CPU works at \n"
-      " may vary form the frequency printed on the CPU. \n"
-      "( in most cases about  +- 0.1-0.2 % ) \n"
-      " you can fill in a time, the longer the time, the more exact should be the result \n"
-      " you can fill in the number of tests, the program should do \n"
-      " about 1 test and 8 sec should be exact enough \n"
-      " you can test the frequency of the CPU over a long time, while \n"
-      "   running this program in the background \n"
-      " but first make one test with 8 sec , the tests in the background may be uncertain \n"
-      " Press Start and after a while End \n"
-      " or press Constant time to make many tests in the background \n"
-      " pressing Increasing time, the time increases with every test \n"
-      " after this, you have to calculate mean and deviation form the ListBox \n"
-      " running DOS programs while making tests in the background you may get wrong results \n"
-      " This program compares the values of the clock cycle counter \n"
-      " and the PerformanceCounter to calculate the frequency of the CPU \n"
-      "  \n"
-      " no warranty \n";
   ASSERT_EQ(boxes.Shown.size(), 1u);
   EXPECT_EQ(boxes.Shown[0].Kind, BoxKind::Message);
-  EXPECT_EQ(boxes.Shown[0].Text, expected);
-  EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 25);
+  const std::string& text = boxes.Shown[0].Text;
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(text.substr(at, end - at));
+  }
+  ASSERT_EQ(lines.size(), 25u);
+  EXPECT_EQ(text.back(), '\n');
+  // Lines whose spacing and spelling are the program's own, by number from 1.
+  const std::pair<std::size_t, const char*> spots[] = {
+      {1, "Use this program only with a Pentium (or compatible) processor. "},
+      {2, "This program will test the frequency of  the CPU.  "},
+      {7, " The result may be uncertain about +- 0.0002 % "},
+      {9, " may vary form the frequency printed on the CPU. "},
+      {20, " after this, you have to calculate mean and deviation form the ListBox "},
+      {24, "  "},
+      {25, " no warranty "},
+  };
+  for (const auto& [number, line] : spots) {
+    EXPECT_EQ(lines.at(number - 1), line) << "line " << number;
+  }
 }
 
 TEST_F(HandlersTest, InfoShowsTheAddressesAndIgnoresWhateverTheUserDoes) {

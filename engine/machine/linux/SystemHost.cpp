@@ -167,17 +167,15 @@ std::optional<std::string> SystemHost::ReadFile(const std::string& path) {
 }
 
 const PvclockTimeInfo* SystemHost::PvclockRecord() {
-  std::string reason;
-  return VdsoPvclockRecord(reason);
+  return FindVdsoPvclockRecord().Value.value_or(nullptr);
 }
 
 Readout<PvclockScaling> SystemHost::Pvclock() {
-  std::string reason;
-  const PvclockTimeInfo* record = VdsoPvclockRecord(reason);
-  if (record == nullptr) {
-    return Readout<PvclockScaling>::Missing(reason);
+  const Readout<const PvclockTimeInfo*> record = FindVdsoPvclockRecord();
+  if (!record.Value) {
+    return Readout<PvclockScaling>::Missing(record.Reason);
   }
-  return ReadPvclockScaling(*record);
+  return ReadPvclockScaling(**record.Value);
 }
 
 Readout<PerfTimeScaling> SystemHost::PerfPage() {

@@ -43,7 +43,7 @@ Readout<KernelTimeAdjustment> ReadKernelTimeAdjustment();
 // The pvclock record the kernel maps for this process: the first page of the "[vvar_vclock]"
 // mapping of /proc/self/maps, filled only when kvm-clock runs in its vDSO mode. A read of an
 // unfilled page would raise SIGBUS, so the page is first probed through a pipe, where the fault
-// becomes an error code. Null with the reason when there is none.
-const PvclockTimeInfo* VdsoPvclockRecord(std::string& reason);
+// becomes an error code. Empty with the reason when there is none.
+Readout<const PvclockTimeInfo*> FindVdsoPvclockRecord();
 
 }  // namespace engine

@@ -39,22 +39,20 @@ bool PageReadable(const void* address, std::size_t size) {
 
 }  // namespace
 
-const PvclockTimeInfo* VdsoPvclockRecord(std::string& reason) {
+Readout<const PvclockTimeInfo*> FindVdsoPvclockRecord() {
   const std::uintptr_t address = ClockPageAddress();
   if (address == 0) {
-    reason =
+    return Readout<const PvclockTimeInfo*>::Missing(
         "no [vvar_vclock] mapping in /proc/self/maps (older kernels map the clock page "
-        "elsewhere)";
-    return nullptr;
+        "elsewhere)");
   }
   const auto* record = reinterpret_cast<const PvclockTimeInfo*>(address);
   if (!PageReadable(record, sizeof(PvclockTimeInfo))) {
-    reason =
+    return Readout<const PvclockTimeInfo*>::Missing(
         "the kernel publishes no pvclock page (not a KVM guest, or kvm-clock is not in its "
-        "vDSO mode)";
-    return nullptr;
+        "vDSO mode)");
   }
-  return record;
+  return Readout<const PvclockTimeInfo*>::Of(record);
 }
 
 }  // namespace engine
