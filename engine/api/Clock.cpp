@@ -130,8 +130,8 @@ ClockReading ReadSlowly() noexcept {
 
 [[gnu::noinline]] std::int64_t MonotonicSlowly() noexcept {
   const ClockReading reading = ReadSlowly();
-  return reading.Current && reading.Counting ? reading.MonotonicNanoseconds
-                                             : TheMachine().MonotonicNanoseconds();
+  return SteadyNanoseconds(
+      reading, reading.Current && reading.Counting ? 0 : TheMachine().MonotonicNanoseconds());
 }
 
 [[gnu::noinline]] std::int64_t RealtimeSlowly() noexcept {

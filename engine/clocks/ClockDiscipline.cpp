@@ -59,7 +59,7 @@ ClockDiscipline::Reference ClockDiscipline::Bracket() {
     const std::uint64_t after = host_.ReadFencedCounter();
     if (after - before < narrowest) {
       narrowest = after - before;
-      best = Reference{before + (after - before) / 2, clock};
+      best = Reference{before + (after - before) / 2, clock, after - before};
     }
   }
   return best;
@@ -130,6 +130,11 @@ void ClockDiscipline::Reanchor() {
   }
   TrackRealtimeOffset();
   const Reference reference = Bracket();
+  if (LineNanoseconds(0, 0, line.Multiplier, reference.WidthCycles) >
+      settings_.LargestBracketNanoseconds) {
+    Draw(RateOfMultiplier(line.Multiplier), reference, false);  // renewed, unchanged
+    return;
+  }
   const Reference& oldest = recent_.front();
   const std::uint64_t cycles = reference.Counter - oldest.Counter;
   const std::int64_t span = reference.Monotonic - oldest.Monotonic;
@@ -180,11 +185,11 @@ void ClockDiscipline::Draw(Wide nanosecondsPerCycle, const Reference& reference,
                      through.AnchorCounter = reference.Counter;
                      through.AnchorNanoseconds = reference.Monotonic;
                      line.AnchorNanoseconds = LineNanoseconds(through, counter);
-                     if (old.Counting) {
-                       // A step forward only: the old line's reading here is never undone.
-                       line.AnchorNanoseconds =
-                           std::max(line.AnchorNanoseconds, LineNanoseconds(old, counter));
-                     }
+                     // A step forward only: the old line's reading here, or the floor a line
+                     // that stopped counting left, is never undone.
+                     line.AnchorNanoseconds = std::max(
+                         line.AnchorNanoseconds,
+                         old.Counting ? LineNanoseconds(old, counter) : old.AnchorNanoseconds);
                    } else {
                      line.AnchorNanoseconds = LineNanoseconds(old, counter);
                    }
@@ -200,10 +205,17 @@ void ClockDiscipline::Draw(Wide nanosecondsPerCycle, const Reference& reference,
 
 void ClockDiscipline::Fallback() {
   recent_.clear();
-  clock_.Publish([] { return std::uint64_t{0}; },
-                 [this](std::uint64_t) {
-                   ClockSegment line = clock_.Written();  // keeps the rate for the next Start
+  const ClockSegment old = clock_.Written();
+  clock_.Publish([this] { return host_.ReadFencedCounter(); },
+                 [&old](std::uint64_t counter) {
+                   ClockSegment line = old;  // keeps the rate for the next Start
                    line.Counting = false;
+                   // Every reading of the old line took its counter before this one (the
+                   // version was odd first), so none lies above the line's value here.
+                   if (old.Counting) {
+                     line.AnchorCounter = counter;
+                     line.AnchorNanoseconds = LineNanoseconds(old, counter);
+                   }
                    return line;
                  });
 }

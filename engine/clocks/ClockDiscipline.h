@@ -31,6 +31,10 @@ struct DisciplineSettings {
   std::int64_t StepNanoseconds = 1000000;
   // Reads of counter, clock, counter per re-anchoring; the tightest one counts.
   int Brackets = 5;
+  // A re-anchoring whose tightest bracket is wider than this was stretched (the kernel stopped
+  // every CPU, to switch its clock source say): where in it the clock was read is unknown, so it
+  // says nothing of the drift and the line goes on as it was.
+  std::int64_t LargestBracketNanoseconds = 20000;
   // The clock's rate is measured over this many re-anchorings back.
   int RateRounds = 4;
 };
@@ -48,7 +52,8 @@ class ClockDiscipline {
   void Start(double rateHz);
   // One re-anchoring (Start's when no line is drawn).
   void Reanchor();
-  // The clocks read clock_gettime from now on, until the next Start.
+  // The clocks read clock_gettime from now on, until the next Start, but never below where the
+  // line stopped.
   void Fallback();
 
   void SetExpiryIntervals(int intervals) { settings_.ExpiryIntervals = intervals; }
@@ -67,6 +72,7 @@ class ClockDiscipline {
   struct Reference {
     std::uint64_t Counter = 0;
     std::int64_t Monotonic = 0;
+    std::uint64_t WidthCycles = 0;  // of the bracket it came from
   };
   Reference Bracket();
   void TrackRealtimeOffset();

@@ -65,23 +65,31 @@ void ClockKeeper::WatchPvclock(const PvclockTimeInfo* record) {
   });
 }
 
+// The kernel's clock as the verdict needs it: its name, and under kvm-clock the hypervisor's page,
+// which the line then watches.
+void ClockKeeper::ReadKernelClock() {
+  evidence_.ClockSource = ReadClockSource(host_);
+  evidence_.Pvclock.reset();
+  discipline_.Watch(nullptr, {});
+  if (evidence_.Counter == CounterKind::TimeStampCounter && evidence_.ClockSource == "kvm-clock") {
+    if (const PvclockTimeInfo* record = host_.PvclockRecord(); record != nullptr) {
+      if (const Readout<PvclockScaling> page = ReadPvclockScaling(*record); page.Value) {
+        evidence_.Pvclock = *page.Value;
+      }
+      WatchPvclock(record);
+    }
+  }
+}
+
 void ClockKeeper::Start() {
   evidence_ = ClockEvidence{};
   kernelFigureRead_ = false;
   evidence_.Counter = host_.Counter();
   if (evidence_.Counter == CounterKind::TimeStampCounter) {
     evidence_.InvariantCounter = ReadCpuDeclarations(host_).InvariantCounter;
-    evidence_.ClockSource = ReadClockSource(host_);
-    if (evidence_.ClockSource == "kvm-clock") {
-      if (const PvclockTimeInfo* record = host_.PvclockRecord(); record != nullptr) {
-        if (const Readout<PvclockScaling> page = ReadPvclockScaling(*record); page.Value) {
-          evidence_.Pvclock = *page.Value;
-        }
-        WatchPvclock(record);
-      }
-    }
-  } else if (evidence_.Counter == CounterKind::GenericTimer) {
-    evidence_.ClockSource = ReadClockSource(host_);
+  }
+  if (evidence_.Counter != CounterKind::None) {
+    ReadKernelClock();
   }
   started_ = true;
   Decide();
@@ -151,8 +159,40 @@ void ClockKeeper::RunPendingChecks(std::unique_lock<std::mutex>& lock) {
   }
 }
 
-void ClockKeeper::Reanchor(std::unique_lock<std::mutex>& lock) {
+// The kernel switches its clock source when told to, and by itself when its watchdog finds the
+// counter unstable. CLOCK_MONOTONIC then runs on the new source's conversion of the counter,
+// whose rate differs a little from the old one's: the line starts afresh from where it is, and
+// the rate is checked again against the new source's figure. True when the new source refuses
+// the counter; the clocks then read clock_gettime, not below where the line stopped.
+bool ClockKeeper::FollowClockSource() {
+  const std::string source = ReadClockSource(host_);
+  if (source.empty() || source == evidence_.ClockSource) {
+    return false;  // unchanged, or unreadable this once
+  }
+  ReadKernelClock();
+  if (startingSource_ != "cntfrq") {
+    evidence_.KernelHz = 0;
+    kernelFigureRead_ = false;
+  }
+  if (evidence_.Pvclock) {
+    evidence_.KernelHz = static_cast<double>(PvclockRateHz(*evidence_.Pvclock));
+  }
+  evidence_.MeasuredHz = 0;
+  Decide();
   if (!verdict_.Trusted) {
+    discipline_.Fallback();
+    return true;
+  }
+  discipline_.Start(discipline_.LineRateHz());
+  Decide();
+  return false;
+}
+
+void ClockKeeper::Reanchor(std::unique_lock<std::mutex>& lock) {
+  if (!verdict_.Trusted || evidence_.Counter == CounterKind::None) {
+    return;
+  }
+  if (FollowClockSource()) {
     return;
   }
   discipline_.Reanchor();

@@ -35,6 +35,8 @@ class ClockKeeper {
   bool Started() const { return started_; }
 
   // One re-anchoring of a trusted line and, until the verdict is complete, the checks not yet run.
+  // A change of the kernel's clock source is followed first: the verdict is decided again for the
+  // new one, and the line starts afresh from where it is (or stops counting, when refused).
   // lock is held on entry and exit; it is let go while the CPUs are compared and the kernel's
   // figure is read, which take milliseconds.
   void Reanchor(std::unique_lock<std::mutex>& lock);
@@ -53,6 +55,8 @@ class ClockKeeper {
   void Decide();
   void WatchPvclock(const PvclockTimeInfo* record);
   void RunPendingChecks(std::unique_lock<std::mutex>& lock);
+  void ReadKernelClock();
+  bool FollowClockSource();
 
   Host& host_;
   ClockDiscipline discipline_;

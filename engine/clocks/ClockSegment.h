@@ -37,7 +37,9 @@ struct ClockSegment {
   // its value when the line was drawn: once they differ the line is stale. Null: nothing watched.
   const std::uint32_t* Watched = nullptr;
   std::uint32_t WatchedValue = 0;
-  // Whether the clocks read the counter at all; when not, they are clock_gettime.
+  // Whether the clocks read the counter at all; when not, they are clock_gettime, but never below
+  // AnchorNanoseconds: the last counting line's reading where it stopped, which its readers may
+  // have seen while CLOCK_MONOTONIC was still behind it.
   bool Counting = false;
 };
 
@@ -64,7 +66,20 @@ struct ClockReading {
   bool Counting = false;  // false: read clock_gettime instead
   std::int64_t MonotonicNanoseconds = 0;  // only when Current and Counting
   std::int64_t RealtimeOffset = 0;        // only when Current and Counting
+  // Only when Current and not Counting: CLOCK_MONOTONIC is to be read no lower than this.
+  std::int64_t FloorNanoseconds = 0;
 };
+
+// The steady clocks' reading from a reading of the line and, for a line that does not count, the
+// value of CLOCK_MONOTONIC read after it: that value, raised to the floor the last counting line
+// left, so that the clocks do not go back where they stop reading the counter.
+inline std::int64_t SteadyNanoseconds(const ClockReading& reading, std::int64_t monotonic) {
+  if (reading.Current && reading.Counting) {
+    return reading.MonotonicNanoseconds;
+  }
+  return reading.Current && monotonic < reading.FloorNanoseconds ? reading.FloorNanoseconds
+                                                                 : monotonic;
+}
 
 class PublishedClock {
  public:
@@ -136,6 +151,9 @@ class PublishedClock {
                         (!segment.Counting || (counter < segment.ExpiresAtCounter &&
                                                __atomic_load_n(segment.Watched, __ATOMIC_RELAXED) ==
                                                    segment.WatchedValue));
+      if (reading.Current && !reading.Counting) {
+        reading.FloorNanoseconds = segment.AnchorNanoseconds;
+      }
       if (reading.Current && reading.Counting) {
         reading.MonotonicNanoseconds = LineNanoseconds(segment, counter);
         reading.RealtimeOffset = segment.RealtimeOffset;

@@ -173,6 +173,11 @@ TEST(Clock, ChildAfterForkHasWorkingClocks) {
   // forever in its own first allocation; glibc's allocator is fork-safe. The plain build runs it.
   GTEST_SKIP() << "AddressSanitizer's allocator is not fork-safe with other threads running";
 #endif
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer does not allow a child of a process with threads to start threads of its
+  // own, and the child's clocks start their re-anchoring thread. The plain build runs it.
+  GTEST_SKIP() << "ThreadSanitizer allows no threads in a child forked from a threaded process";
+#endif
   const auto parent = cpufreq::steady_clock::now();
   const pid_t child = fork();
   ASSERT_GE(child, 0);

@@ -25,9 +25,15 @@ class ScriptedTime : public testing_support::ScriptedHost {
   static constexpr std::int64_t kReadNanoseconds = 9;  // every read takes this long
 
   std::int64_t Now = 5 * kSecond;  // true time, in nanoseconds
+  // Every read of CLOCK_MONOTONIC waits this long before it takes its value, as if the CPU had
+  // been stopped just before it.
+  std::int64_t ClockReadStall = 0;
 
   std::uint64_t ReadFencedCounter() override { return CounterAt(Take()); }
-  std::int64_t MonotonicNanoseconds() override { return MonotonicAt(Take()); }
+  std::int64_t MonotonicNanoseconds() override {
+    Now += ClockReadStall;
+    return MonotonicAt(Take());
+  }
   std::int64_t RealtimeNanoseconds() override { return MonotonicAt(Take()) + realtimeOffset_; }
 
   std::uint64_t CounterAt(std::int64_t t) const {
@@ -213,6 +219,78 @@ TEST(ClockDiscipline, FallbackStopsCounting) {
   const engine::ClockReading reading = Take(time, clock).Reading;
   EXPECT_TRUE(reading.Current);
   EXPECT_FALSE(reading.Counting);
+}
+
+// A line that stops counting while ahead of CLOCK_MONOTONIC (it ran fast) leaves its last reading
+// as a floor: the clocks read the system's clock from then on, but not below what they gave, and
+// a line drawn afresh starts no lower either.
+TEST(ClockDiscipline, FallbackNeverGoesBelowTheLastReading) {
+  ScriptedTime time;
+  engine::PublishedClock clock;
+  engine::ClockDiscipline discipline(time, clock, engine::DisciplineSettings{});
+  discipline.Start(3.0e9 * (1 - 100e-6));  // 100 ppm slow a rate: its nanoseconds run fast
+  time.Now += 20 * kMillisecond;
+  const Taken last = Take(time, clock);
+  ASSERT_TRUE(last.Reading.Counting);
+  const std::int64_t ahead = last.Reading.MonotonicNanoseconds - time.MonotonicAt(last.TrueTime);
+  ASSERT_GT(ahead, 1000) << "the line must be ahead for the floor to matter";
+
+  discipline.Fallback();
+  const Taken after = Take(time, clock);
+  ASSERT_TRUE(after.Reading.Current);
+  ASSERT_FALSE(after.Reading.Counting);
+  const std::int64_t monotonic = time.MonotonicNanoseconds();
+  EXPECT_LT(monotonic, last.Reading.MonotonicNanoseconds);
+  EXPECT_GE(engine::SteadyNanoseconds(after.Reading, monotonic), last.Reading.MonotonicNanoseconds);
+  // Once the system's clock has passed the floor, it is read as it is.
+  time.Now += 10 * kMillisecond;
+  const std::int64_t later = time.MonotonicNanoseconds();
+  EXPECT_EQ(engine::SteadyNanoseconds(Take(time, clock).Reading, later), later);
+
+  // A new line right after the fallback starts at the floor, not below it.
+  ScriptedTime again;
+  engine::PublishedClock restarted;
+  engine::ClockDiscipline fresh(again, restarted, engine::DisciplineSettings{});
+  fresh.Start(3.0e9 * (1 - 100e-6));
+  again.Now += 20 * kMillisecond;
+  const Taken before = Take(again, restarted);
+  fresh.Fallback();
+  fresh.Start(3.0e9);
+  const Taken first = Take(again, restarted);
+  ASSERT_TRUE(first.Reading.Counting);
+  EXPECT_GE(first.Reading.MonotonicNanoseconds, before.Reading.MonotonicNanoseconds);
+}
+
+// A re-anchoring whose every bracket was stretched (the kernel stopped the CPUs) pairs the clock
+// with a counter value far from when it was read: it is not taken as drift, and the line stays on
+// the clock.
+TEST(ClockDiscipline, AStretchedReanchoringIsNotTakenAsDrift) {
+  ScriptedTime time;
+  engine::PublishedClock clock;
+  engine::DisciplineSettings settings;
+  settings.ExpiryIntervals = 0;
+  engine::ClockDiscipline discipline(time, clock, settings);
+  discipline.Start(3.0e9);
+  for (int round = 0; round < 20; ++round) {
+    time.Now += settings.IntervalNanoseconds;
+    discipline.Reanchor();
+  }
+  time.Now += settings.IntervalNanoseconds;
+  time.ClockReadStall = 100000;
+  discipline.Reanchor();
+  time.ClockReadStall = 0;
+  for (int step = 0; step < 20; ++step) {
+    time.Now += 10 * kMillisecond;
+    if (step % 5 == 4) {
+      discipline.Reanchor();
+    }
+    const Taken taken = Take(time, clock);
+    ASSERT_TRUE(taken.Reading.Counting);
+    EXPECT_NEAR(
+        static_cast<double>(taken.Reading.MonotonicNanoseconds - time.MonotonicAt(taken.TrueTime)),
+        0, 50)
+        << "at step " << step;
+  }
 }
 
 // A line goes stale ExpiryIntervals intervals after its anchor, so that readers ask for a new one

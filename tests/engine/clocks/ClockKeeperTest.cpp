@@ -191,6 +191,66 @@ TEST(ClockKeeper, ARefusalExplainsItselfWithTheKernelsMark) {
       << k.keeper.Verdict().Checks.back().Detail;
 }
 
+// The kernel switches its clock source under running clocks: to kvm-clock and back, both the
+// counter scaled, the clocks follow and stay trusted; to hpet, as its watchdog does when it gives
+// up on the counter, they are refused and read clock_gettime from then on. No reading goes back.
+TEST(ClockKeeper, FollowsTheKernelsClockSourceAndNeverGoesBack) {
+  ScriptedHost host = TrustedMachine();
+  engine::PvclockTimeInfo record{};
+  record.Version = 2;
+  record.TscToSystemMul = 1431655765u;  // 3 GHz
+  record.Flags = engine::kPvclockTscStableBit;
+  host.PvclockRecordAnswer = &record;
+  Keeper k(host);
+  k.keeper.Start();
+  k.RunFor(1100 * kMillisecond);
+  ASSERT_TRUE(k.keeper.Verdict().Complete);
+  std::int64_t last = k.Read().MonotonicNanoseconds;
+
+  struct Step {
+    const char* Source;
+    bool Trusted;
+    const char* KernelClockPiece;
+  };
+  const Step steps[] = {
+      {"kvm-clock", true, "kvm-clock, the counter scaled by the hypervisor's page"},
+      {"tsc", true, "the counter itself (tsc)"},
+      {"hpet", false, "(hpet) is not computed from the counter"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Source);
+    host.SetClockSource(step.Source);
+    // CLOCK_MONOTONIC takes a small step with the switch, here 300 ns back.
+    host.MonotonicMinusSimulated -= 300;
+    k.RunFor(10 * kMillisecond);
+    const cpufreq::ClockVerdict& verdict = k.keeper.Verdict();
+    EXPECT_EQ(verdict.Trusted, step.Trusted);
+    ASSERT_GE(verdict.Checks.size(), 2u);
+    EXPECT_NE(verdict.Checks[1].Detail.find(step.KernelClockPiece), std::string::npos)
+        << verdict.Checks[1].Detail;
+    const engine::ClockReading reading = k.Read();
+    const std::int64_t now = engine::SteadyNanoseconds(reading, host.MonotonicNanoseconds());
+    EXPECT_GE(now, last);
+    last = now;
+    if (step.Trusted) {
+      EXPECT_FALSE(verdict.Complete) << "the rate is checked again against the new source";
+      k.RunFor(1100 * kMillisecond);
+      EXPECT_TRUE(k.keeper.Verdict().Complete);
+      EXPECT_TRUE(k.keeper.Verdict().Trusted);
+      const engine::ClockReading settled = k.Read();
+      ASSERT_TRUE(settled.Counting);
+      EXPECT_GE(settled.MonotonicNanoseconds, last);
+      last = settled.MonotonicNanoseconds;
+      EXPECT_NEAR(static_cast<double>(settled.MonotonicNanoseconds - host.NowNanoseconds -
+                                      host.MonotonicMinusSimulated),
+                  0, 50);
+    } else {
+      EXPECT_TRUE(verdict.Complete);
+      EXPECT_FALSE(reading.Counting);
+    }
+  }
+}
+
 struct LateCase {
   const char* What;
   std::int64_t OffsetCycles;  // CPU 3's counter ahead of CPU 0's
