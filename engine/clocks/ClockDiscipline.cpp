@@ -32,6 +32,15 @@ std::uint32_t WordNow(const std::uint32_t* word) {
   return word == nullptr ? 0 : __atomic_load_n(word, __ATOMIC_RELAXED);
 }
 
+// The highest reading a reader can have taken of line before counter: its value there, or where it
+// expired if that came first; for a line that stopped counting, the floor it left.
+std::int64_t HighestRead(const ClockSegment& line, std::uint64_t counter) {
+  if (!line.Counting) {
+    return line.AnchorNanoseconds;
+  }
+  return LineNanoseconds(line, std::min(counter, line.ExpiresAtCounter));
+}
+
 }  // namespace
 
 Wide NanosecondsPerCycle(double rateHz) {
@@ -100,6 +109,7 @@ void ClockDiscipline::Watch(const std::uint32_t* word, std::function<double()> s
 
 void ClockDiscipline::Start(double rateHz) {
   recent_.clear();
+  suspended_ = host_.BoottimeNanoseconds() - host_.MonotonicNanoseconds();
   TrackRealtimeOffset();
   const Reference reference = Bracket();
   first_ = reference;
@@ -152,6 +162,35 @@ void ClockDiscipline::Reanchor() {
     Draw(clockRate, reference, true);
     return;
   }
+  // A line far ahead of the clock is drawn afresh through it where that takes back no reading.
+  // After a suspend (CLOCK_BOOTTIME gained on CLOCK_MONOTONIC) the counter ran on while nobody
+  // read it: readings before it took counter values below the present one less the time asleep,
+  // and none was taken after it if the sleep outlasted the line, which had then expired. Otherwise
+  // (the counter jumped, on a move to another host) only an expired line is known to have been
+  // read no further than its expiry. The rounds behind say nothing of the rate after either.
+  const std::int64_t suspended = host_.BoottimeNanoseconds() - host_.MonotonicNanoseconds();
+  const std::int64_t slept = suspended - suspended_;
+  suspended_ = suspended;
+  if (lastDrift_ > settings_.StepNanoseconds) {
+    std::uint64_t readUntil = 0;
+    const std::uint64_t sleptCycles =
+        slept > 0 ? static_cast<std::uint64_t>((static_cast<Wide>(slept) << kFractionBits) /
+                                               std::max<Wide>(RateOfMultiplier(line.Multiplier), 1))
+                  : 0;
+    if (slept > settings_.StepNanoseconds && sleptCycles < reference.Counter - line.AnchorCounter &&
+        sleptCycles >= line.ExpiresAtCounter - line.AnchorCounter) {
+      readUntil = reference.Counter - sleptCycles;
+    } else if (reference.Counter >= line.ExpiresAtCounter) {
+      readUntil = line.ExpiresAtCounter;
+    }
+    if (readUntil != 0) {
+      recent_.clear();
+      recent_.push_back(reference);
+      first_ = reference;
+      Draw(RateOfMultiplier(line.Multiplier), reference, true, readUntil);
+      return;
+    }
+  }
   // The drift spread over the next interval, within the largest correction.
   const Wide intervalCycles =
       (static_cast<Wide>(settings_.IntervalNanoseconds) << kFractionBits) / clockRate;
@@ -164,7 +203,7 @@ void ClockDiscipline::Reanchor() {
 }
 
 void ClockDiscipline::Draw(Wide nanosecondsPerCycle, const Reference& reference,
-                           bool throughReference) {
+                           bool throughReference, std::uint64_t readUntil) {
   const ClockSegment old = clock_.Written();
   const std::int64_t realtimeOffset = offsetLow_ + (offsetHigh_ - offsetLow_) / 2;
   const Wide expiryCycles =
@@ -188,8 +227,7 @@ void ClockDiscipline::Draw(Wide nanosecondsPerCycle, const Reference& reference,
                      // A step forward only: the old line's reading here, or the floor a line
                      // that stopped counting left, is never undone.
                      line.AnchorNanoseconds = std::max(
-                         line.AnchorNanoseconds,
-                         old.Counting ? LineNanoseconds(old, counter) : old.AnchorNanoseconds);
+                         line.AnchorNanoseconds, HighestRead(old, std::min(counter, readUntil)));
                    } else {
                      line.AnchorNanoseconds = LineNanoseconds(old, counter);
                    }

@@ -4,8 +4,12 @@
 // the same point, with the clock's own recent rate corrected so that the drift is gone by the
 // next re-anchoring. The line changes its rate, never its position: readings never go back, and
 // they jump forward only when the line is more than StepNanoseconds behind the clock (a start, a
-// resume), where nothing but a step can catch up. CLOCK_REALTIME's distance from CLOCK_MONOTONIC
-// is tracked beside it: it stays put while the system clock is slewed and moves when it is set.
+// resume), where nothing but a step can catch up. Where the counter's relation to the clock has
+// changed at once (a resume, which CLOCK_BOOTTIME shows against CLOCK_MONOTONIC; a move to
+// another host), the line is drawn afresh through the clock as soon as that takes back no
+// reading: once the old line has expired, no reader has seen it beyond its expiry.
+// CLOCK_REALTIME's distance from CLOCK_MONOTONIC is tracked beside it: it stays put while the
+// system clock is slewed and moves when it is set.
 
 #include <cstdint>
 #include <deque>
@@ -76,7 +80,10 @@ class ClockDiscipline {
   };
   Reference Bracket();
   void TrackRealtimeOffset();
-  void Draw(FixedRate nanosecondsPerCycle, const Reference& reference, bool throughReference);
+  // readUntil: no reader took the old line at a counter value above it (by default, the line's
+  // own expiry bounds that alone).
+  void Draw(FixedRate nanosecondsPerCycle, const Reference& reference, bool throughReference,
+            std::uint64_t readUntil = ~std::uint64_t{0});
 
   Host& host_;
   PublishedClock& clock_;
@@ -84,6 +91,7 @@ class ClockDiscipline {
   std::deque<Reference> recent_;
   Reference first_;
   std::int64_t lastDrift_ = 0;
+  std::int64_t suspended_ = 0;  // CLOCK_BOOTTIME - CLOCK_MONOTONIC at the last re-anchoring
   const std::uint32_t* watched_ = nullptr;
   std::function<double()> scalingHz_;
   std::uint32_t watchedSeen_ = 0;  // the word's value the next line is drawn for

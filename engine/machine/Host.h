@@ -45,9 +45,11 @@ class Host : public FileReader {
 
   // CLOCK_MONOTONIC_RAW in nanoseconds. Throws MeasureFailure (Failed) when it cannot be read.
   virtual std::int64_t ReadClockNanoseconds() = 0;
-  // CLOCK_MONOTONIC and CLOCK_REALTIME in nanoseconds, which the clocks follow.
+  // CLOCK_MONOTONIC and CLOCK_REALTIME in nanoseconds, which the clocks follow, and
+  // CLOCK_BOOTTIME, which also counts the time the machine was suspended.
   virtual std::int64_t MonotonicNanoseconds() = 0;
   virtual std::int64_t RealtimeNanoseconds() = 0;
+  virtual std::int64_t BoottimeNanoseconds() = 0;
 
   // The CPU the calling thread runs on now; -1 when the system does not say.
   virtual int CurrentCpu() = 0;

@@ -95,6 +95,12 @@ std::int64_t ScriptedHost::RealtimeNanoseconds() {
   return reading;
 }
 
+std::int64_t ScriptedHost::BoottimeNanoseconds() {
+  const std::int64_t reading = NowNanoseconds + MonotonicMinusSimulated + BoottimeMinusMonotonic;
+  NowNanoseconds += ReadNanoseconds;
+  return reading;
+}
+
 std::optional<std::string> ScriptedHost::ReadFile(const std::string& path) {
   const auto found = Files.find(path);
   if (found == Files.end()) {

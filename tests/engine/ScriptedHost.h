@@ -41,6 +41,7 @@ class ScriptedHost : public engine::Host {
   // the clocks); each read takes ReadNanoseconds too.
   std::int64_t MonotonicMinusSimulated = 0;
   std::int64_t RealtimeMinusMonotonic = 1700000000LL * 1000000000LL;
+  std::int64_t BoottimeMinusMonotonic = 0;  // the time spent suspended
   // The processor's counter: the time-stamp counter by default, with the rate it declares (0:
   // none, as on x86-64).
   engine::CounterKind CounterKindAnswer = engine::CounterKind::TimeStampCounter;
@@ -129,6 +130,7 @@ class ScriptedHost : public engine::Host {
   std::int64_t ReadClockNanoseconds() override;
   std::int64_t MonotonicNanoseconds() override;
   std::int64_t RealtimeNanoseconds() override;
+  std::int64_t BoottimeNanoseconds() override;
   engine::CounterKind Counter() override { return CounterKindAnswer; }
   double DeclaredCounterHz() override { return DeclaredHz; }
   engine::CpuidRegisters Cpuid(std::uint32_t leaf) override;

@@ -31,7 +31,7 @@ std::vector<int> CpuListFile(const char* path) {
   return ParseCpuList(ReadWholeFile(path).value_or(""));
 }
 
-// CLOCK_MONOTONIC and CLOCK_REALTIME cannot fail with a valid buffer.
+// CLOCK_MONOTONIC, CLOCK_REALTIME and CLOCK_BOOTTIME cannot fail with a valid buffer.
 std::int64_t Nanoseconds(clockid_t clock) {
   timespec now{};
   clock_gettime(clock, &now);
@@ -118,6 +118,10 @@ std::int64_t SystemHost::MonotonicNanoseconds() {
 
 std::int64_t SystemHost::RealtimeNanoseconds() {
   return Nanoseconds(CLOCK_REALTIME);
+}
+
+std::int64_t SystemHost::BoottimeNanoseconds() {
+  return Nanoseconds(CLOCK_BOOTTIME);
 }
 
 int SystemHost::CurrentCpu() {

@@ -17,6 +17,7 @@ class SystemHost : public Host {
   std::int64_t ReadClockNanoseconds() override;
   std::int64_t MonotonicNanoseconds() override;
   std::int64_t RealtimeNanoseconds() override;
+  std::int64_t BoottimeNanoseconds() override;
   int CurrentCpu() override;
   std::vector<int> Affinity() override;
   std::vector<int> PresentCpus() override;

@@ -35,6 +35,7 @@ class ScriptedTime : public testing_support::ScriptedHost {
     return MonotonicAt(Take());
   }
   std::int64_t RealtimeNanoseconds() override { return MonotonicAt(Take()) + realtimeOffset_; }
+  std::int64_t BoottimeNanoseconds() override { return MonotonicAt(Take()) + suspended_; }
 
   std::uint64_t CounterAt(std::int64_t t) const {
     return counterBase_ + static_cast<std::uint64_t>(std::llround(
@@ -52,6 +53,19 @@ class ScriptedTime : public testing_support::ScriptedHost {
     slewPpm_ = ppm;
   }
   void StepRealtime(std::int64_t nanoseconds) { realtimeOffset_ += nanoseconds; }
+  // The machine sleeps this long: the counter runs on (as an invariant counter does in the
+  // shallower sleep states), CLOCK_MONOTONIC stands still, CLOCK_BOOTTIME counts it.
+  void Suspend(std::int64_t nanoseconds) {
+    base_ = MonotonicAt(Now);
+    Now += nanoseconds;
+    since_ = Now;
+    suspended_ += nanoseconds;
+  }
+  // The counter jumps by this many cycles, as after a move to a host whose counter differs.
+  void JumpCounter(std::int64_t cycles) {
+    counterBase_ = CounterAt(Now) + static_cast<std::uint64_t>(cycles);
+    counterSince_ = Now;
+  }
   // From now on the counter runs at this rate (the guest moved to another host).
   void SetCounterRate(double cyclesPerNanosecond) {
     counterBase_ = CounterAt(Now);
@@ -69,6 +83,7 @@ class ScriptedTime : public testing_support::ScriptedHost {
   std::int64_t since_ = 0;
   double slewPpm_ = 0;
   std::int64_t realtimeOffset_ = 1700000000 * kSecond;
+  std::int64_t suspended_ = 0;
   std::uint64_t counterBase_ = kCounterOrigin;
   std::int64_t counterSince_ = 0;
   double cyclesPerNanosecond_ = 3;
@@ -292,6 +307,63 @@ TEST(ClockDiscipline, AStretchedReanchoringIsNotTakenAsDrift) {
         << "at step " << step;
   }
 }
+
+struct JumpCase {
+  const char* Name;
+  std::int64_t SuspendNanoseconds;  // the machine sleeps this long
+  std::int64_t CounterJumpCycles;   // the counter jumps this far
+};
+
+void PrintTo(const JumpCase& row, std::ostream* out) {
+  *out << row.Name;
+}
+
+class ClockAfterAJump : public testing::TestWithParam<JumpCase> {};
+
+// After a resume (the counter ran on while CLOCK_MONOTONIC stood still) or a jump of the counter
+// the line is far ahead of CLOCK_MONOTONIC; where no reader can have seen the old line that far
+// (a sleep longer than the line lasts; a jump past its expiry, which ends its readings), the next
+// re-anchoring draws it afresh through the clock, instead of slewing back over hours, and no
+// reading goes back.
+TEST_P(ClockAfterAJump, IsBackOnTheClockAtTheNextReanchoringAndNeverWentBack) {
+  const JumpCase& row = GetParam();
+  ScriptedTime time;
+  engine::PublishedClock clock;
+  engine::DisciplineSettings settings;
+  engine::ClockDiscipline discipline(time, clock, settings);
+  discipline.Start(3.0e9);
+  for (int round = 0; round < 10; ++round) {
+    time.Now += settings.IntervalNanoseconds;
+    discipline.Reanchor();
+  }
+  const Taken before = Take(time, clock);
+  ASSERT_TRUE(before.Reading.Counting);
+  time.Suspend(row.SuspendNanoseconds);
+  time.JumpCounter(row.CounterJumpCycles);
+  time.Now += kMillisecond;
+  EXPECT_FALSE(Take(time, clock).Reading.Current) << "the line expired meanwhile";
+  discipline.Reanchor();
+  const Taken after = Take(time, clock);
+  ASSERT_TRUE(after.Reading.Current && after.Reading.Counting);
+  EXPECT_GE(after.Reading.MonotonicNanoseconds, before.Reading.MonotonicNanoseconds);
+  // At once within a microsecond (the line's rate over the sleep bounds what was read), and on the
+  // clock after the next interval.
+  EXPECT_NEAR(
+      static_cast<double>(after.Reading.MonotonicNanoseconds - time.MonotonicAt(after.TrueTime)), 0,
+      1000);
+  time.Now += settings.IntervalNanoseconds;
+  discipline.Reanchor();
+  time.Now += settings.IntervalNanoseconds;
+  const Taken settled = Take(time, clock);
+  EXPECT_NEAR(static_cast<double>(settled.Reading.MonotonicNanoseconds -
+                                  time.MonotonicAt(settled.TrueTime)),
+              0, 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jumps, ClockAfterAJump,
+                         testing::Values(JumpCase{"ResumeAfterTenSeconds", 10 * kSecond, 0},
+                                         JumpCase{"ResumeAfterASecond", kSecond, 0}),
+                         [](const auto& row) { return std::string(row.param.Name); });
 
 // A line goes stale ExpiryIntervals intervals after its anchor, so that readers ask for a new one
 // when nobody re-anchored (a child after fork, a stalled thread).
