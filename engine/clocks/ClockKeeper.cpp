@@ -1,5 +1,6 @@
 #include "engine/clocks/ClockKeeper.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -114,6 +115,7 @@ void ClockKeeper::RunPendingChecks(std::unique_lock<std::mutex>& lock) {
     std::vector<CpuPairOffset> pairs;
     std::vector<std::string> uncompared;
     const std::vector<int> cpus = host_.Affinity();
+    cpusSeen_ = cpus;
     for (std::size_t i = 1; i < cpus.size(); ++i) {
       try {
         pairs.push_back(
@@ -196,12 +198,32 @@ void ClockKeeper::Reanchor(std::unique_lock<std::mutex>& lock) {
     return;
   }
   discipline_.Reanchor();
+  if (verdict_.Complete && CpuCameOnline()) {
+    evidence_.Offsets.reset();
+    evidence_.UncomparedCpus.clear();
+    Decide();
+  }
   if (!verdict_.Complete) {
     RunPendingChecks(lock);
   } else {
     verdict_.RateHz = discipline_.LineRateHz();
     verdict_.LastDriftNanoseconds = discipline_.LastDriftNanoseconds();
   }
+}
+
+// A CPU the thread may run on now that it could not at the last look: one that came online (or
+// was allowed) since. Its counter may differ from the others' (a CPU brought up again can start
+// with its own), so the offsets are compared again before the verdict is complete.
+bool ClockKeeper::CpuCameOnline() {
+  const std::vector<int> cpus = host_.Affinity();
+  if (cpus.empty() || cpus == cpusSeen_) {
+    return false;  // unreadable this once, or unchanged
+  }
+  const bool came = std::any_of(cpus.begin(), cpus.end(), [this](int cpu) {
+    return std::find(cpusSeen_.begin(), cpusSeen_.end(), cpu) == cpusSeen_.end();
+  });
+  cpusSeen_ = cpus;
+  return came;
 }
 
 void ClockKeeper::ExplainRefusal() {

@@ -6,6 +6,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "cpufreq/Clock.h"
 #include "engine/clocks/ClockDiscipline.h"
@@ -57,12 +58,14 @@ class ClockKeeper {
   void RunPendingChecks(std::unique_lock<std::mutex>& lock);
   void ReadKernelClock();
   bool FollowClockSource();
+  bool CpuCameOnline();
 
   Host& host_;
   ClockDiscipline discipline_;
   ClockEvidence evidence_;
   cpufreq::ClockVerdict verdict_;
   std::string startingSource_;
+  std::vector<int> cpusSeen_;  // the CPUs the thread could run on, at the last look
   bool started_ = false;
   bool logSearched_ = false;
   bool kernelFigureRead_ = false;  // the kernel's figure, read once the clocks are running

@@ -251,6 +251,31 @@ TEST(ClockKeeper, FollowsTheKernelsClockSourceAndNeverGoesBack) {
   }
 }
 
+// A CPU that comes online while the clocks run (here CPU 3, back after being taken down) has its
+// counter compared before the verdict is complete again; one going away asks nothing.
+TEST(ClockKeeper, ACpuThatComesOnlineIsComparedAgain) {
+  ScriptedHost host = TrustedMachine();
+  host.Cpus = {0, 1, 3};
+  Keeper k(host);
+  k.keeper.Start();
+  k.RunFor(1100 * kMillisecond);
+  ASSERT_TRUE(k.keeper.Verdict().Complete);
+  host.Pairs.clear();
+  host.Cpus = {0, 1};  // CPU 3 goes offline
+  k.RunFor(100 * kMillisecond);
+  EXPECT_TRUE(k.keeper.Verdict().Complete);
+  EXPECT_TRUE(host.Pairs.empty());
+
+  host.Cpus = {0, 1, 3};  // and comes back, its counter now far from the others'
+  host.OffsetCycles[3] = 3000;
+  k.RunFor(10 * kMillisecond);
+  EXPECT_EQ(host.Pairs, (std::vector<std::pair<int, int>>{{0, 1}, {0, 3}}));
+  EXPECT_FALSE(k.keeper.Verdict().Trusted);
+  EXPECT_EQ(k.CheckKeys(),
+            (std::vector<std::string>{"counter", "kernel_clock", "offsets failed", "rate"}));
+  EXPECT_FALSE(k.Read().Counting);
+}
+
 struct LateCase {
   const char* What;
   std::int64_t OffsetCycles;  // CPU 3's counter ahead of CPU 0's
