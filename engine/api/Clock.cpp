@@ -23,8 +23,11 @@ using namespace std::chrono_literals;
 // Read by every now(); written only by the holder of ClockControl's lock.
 constinit PublishedClock processClock;
 
-constexpr auto kFirstIntervals = 10ms;  // the first re-anchorings, while the rate settles
-constexpr int kFirstRounds = 3;
+// The first re-anchorings come after 1 ms, then twice as long each time up to the interval: the
+// starting figure's error (its two brackets' width over its span) grows with time at its rate,
+// and each re-anchoring measures the rate over a span twice the last, so the line's distance from
+// the clock stays near the brackets' width instead of growing to microseconds by the first.
+constexpr auto kFirstInterval = 1ms;
 constexpr auto kInterval = 50ms;
 
 struct ClockControl {
@@ -68,8 +71,10 @@ void RunThread(std::uint64_t generation) {
   const auto ended = [&] {
     return control.ThreadGeneration != generation || !control.Keeper.Verdict().Trusted;
   };
-  for (int round = 0; !ended(); ++round) {
-    control.Wake.wait_for(lock, round < kFirstRounds ? kFirstIntervals : kInterval, ended);
+  std::chrono::milliseconds interval = kFirstInterval;
+  while (!ended()) {
+    control.Wake.wait_for(lock, interval, ended);
+    interval = std::min(2 * interval, std::chrono::milliseconds(kInterval));
     if (ended()) {
       break;
     }

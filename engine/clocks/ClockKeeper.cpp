@@ -36,16 +36,23 @@ double ClockKeeper::StartingRate() {
     startingSource_ = "cntfrq";
     return declared;
   }
-  // A short measurement against CLOCK_MONOTONIC.
-  const std::uint64_t startCounter = host_.ReadFencedCounter();
-  const std::int64_t start = host_.MonotonicNanoseconds();
+  // A short measurement against CLOCK_MONOTONIC, each end a counter read on either side of the
+  // clock's, paired at their middle: a counter read on one side only would count the clock read's
+  // own length into the span (100 ppm of 200 us for 20 ns), an error the line would carry.
+  const auto bracket = [this] {
+    const std::uint64_t before = host_.ReadFencedCounter();
+    const std::int64_t clock = host_.MonotonicNanoseconds();
+    const std::uint64_t after = host_.ReadFencedCounter();
+    return std::pair{before + (after - before) / 2, clock};
+  };
+  const auto [startCounter, start] = bracket();
   std::int64_t now = start;
   while (now - start < std::chrono::nanoseconds(kShortMeasurement).count()) {
     now = host_.MonotonicNanoseconds();
   }
-  const std::uint64_t endCounter = host_.ReadFencedCounter();
+  const auto [endCounter, end] = bracket();
   startingSource_ = "measured";
-  return static_cast<double>(endCounter - startCounter) / static_cast<double>(now - start) *
+  return static_cast<double>(endCounter - startCounter) / static_cast<double>(end - start) *
          kNanosecondsPerSecondReal;
 }
 
@@ -115,7 +122,6 @@ void ClockKeeper::RunPendingChecks(std::unique_lock<std::mutex>& lock) {
     std::vector<CpuPairOffset> pairs;
     std::vector<std::string> uncompared;
     const std::vector<int> cpus = host_.Affinity();
-    cpusSeen_ = cpus;
     for (std::size_t i = 1; i < cpus.size(); ++i) {
       try {
         pairs.push_back(
@@ -126,15 +132,17 @@ void ClockKeeper::RunPendingChecks(std::unique_lock<std::mutex>& lock) {
       }
     }
     lock.lock();
+    cpusSeen_ = cpus;
     evidence_.Offsets = std::move(pairs);
     evidence_.UncomparedCpus = std::move(uncompared);
   }
   if (evidence_.KernelHz == 0 && !kernelFigureRead_) {
     // The kernel's own conversion where it publishes one (the perf page under tsc), else its
-    // frequency figure.
+    // frequency figure. Whatever the lock keeps is copied before it is let go.
+    const bool underTsc = evidence_.ClockSource == "tsc";
     lock.unlock();
     std::optional<long double> figure;
-    if (evidence_.ClockSource == "tsc") {
+    if (underTsc) {
       if (const Readout<PerfTimeScaling> perf = host_.PerfPage(); perf.Value) {
         figure = PerfRateHz(*perf.Value);
       }

@@ -71,8 +71,9 @@ TEST(ClockKeeper, ATrustedCounterIsCheckedInFullOnceTheLineHasRunASecond) {
   EXPECT_FALSE(k.keeper.Verdict().Complete);
   EXPECT_EQ(k.CheckKeys(), (std::vector<std::string>{"counter", "kernel_clock"}));
   EXPECT_EQ(k.keeper.Verdict().StartingRateSource, "measured");
-  // The short measurement's reads outside its bracket make it 0.01 % fast here.
-  EXPECT_NEAR(k.keeper.Verdict().RateHz, 3.0e9, 3.0e9 * 1e-3);
+  // The short measurement pairs each clock read with the middle of the counter reads around it:
+  // the reads' own 10 ns each (100 ppm of its 200 us) do not enter the rate.
+  EXPECT_NEAR(k.keeper.Verdict().RateHz, 3.0e9, 3.0e9 * 1e-6);
   const engine::ClockReading first = k.Read();
   ASSERT_TRUE(first.Current && first.Counting);
 
@@ -146,7 +147,7 @@ TEST_P(ClockKeeperStart, DecidesAtOnceFromWhatTheMachineSays) {
   }
   if (c.Trusted) {
     EXPECT_EQ(failed, "");
-    EXPECT_NEAR(verdict.RateHz, 3.0e9, 3.0e9 * 1e-3);
+    EXPECT_NEAR(verdict.RateHz, 3.0e9, 3.0e9 * 1e-6);
   } else {
     EXPECT_NE(failed.find(c.DetailPiece), std::string::npos) << failed;
     EXPECT_EQ(verdict.RateHz, 0);
