@@ -81,9 +81,20 @@ inline std::int64_t SteadyNanoseconds(const ClockReading& reading, std::int64_t 
                                                                  : monotonic;
 }
 
-class PublishedClock {
+// The two fences the line's writer and readers need, in one place, so that a test can see where
+// they fall (BasicPublishedClock's second argument).
+struct ProcessorFences {
+  // Every earlier store visible to every CPU before any later load: the writer's odd version
+  // before its counter read.
+  static void Full() noexcept { std::atomic_thread_fence(std::memory_order_seq_cst); }
+  // No later load taken before an earlier one: a reader's version check after its counter read.
+  static void Acquire() noexcept { std::atomic_thread_fence(std::memory_order_acquire); }
+};
+
+template <typename Fences = ProcessorFences>
+class BasicPublishedClock {
  public:
-  constexpr PublishedClock() = default;
+  constexpr BasicPublishedClock() = default;
 
   // One attempt at a reading on a current, counting line: true with the nanoseconds (and, when
   // asked, CLOCK_REALTIME's offset), false when the slow way must decide. readCounter() reads the
@@ -102,7 +113,7 @@ class PublishedClock {
       realtimeOffset = realtimeOffset_.load(std::memory_order_relaxed);
     }
     const std::uint64_t counter = readCounter();
-    std::atomic_thread_fence(std::memory_order_acquire);
+    Fences::Acquire();
     const std::uint32_t after = VersionAfter(counter).load(std::memory_order_relaxed);
     if (__atomic_load_n(watched, __ATOMIC_RELAXED) != watchedValue) [[unlikely]] {
       return false;
@@ -139,7 +150,7 @@ class PublishedClock {
       segment.WatchedValue = watchedValue_.load(std::memory_order_relaxed);
       segment.Counting = counting_.load(std::memory_order_relaxed);
       const std::uint64_t counter = readCounter();
-      std::atomic_thread_fence(std::memory_order_acquire);
+      Fences::Acquire();
       if (VersionAfter(counter).load(std::memory_order_relaxed) != before) {
         continue;
       }
@@ -168,8 +179,8 @@ class PublishedClock {
   void Publish(ReadCounter readCounter, Make make) {
     const std::uint32_t version = version_.load(std::memory_order_relaxed);
     version_.store(version + 1, std::memory_order_relaxed);
-    // A full fence: the odd version is visible everywhere before the counter is read.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // The odd version is visible everywhere before the counter is read.
+    Fences::Full();
     written_ = make(readCounter());
     anchorCounter_.store(written_.AnchorCounter, std::memory_order_relaxed);
     anchorNanoseconds_.store(written_.AnchorNanoseconds, std::memory_order_relaxed);
@@ -212,5 +223,7 @@ class PublishedClock {
   std::atomic<bool> counting_{false};
   alignas(64) ClockSegment written_;
 };
+
+using PublishedClock = BasicPublishedClock<>;
 
 }  // namespace engine
