@@ -193,7 +193,7 @@ Json AllCpusObject(const AllCpusFindings& findings) {
   return object;
 }
 
-// A figure the clocks run with only while they read the counter is null otherwise.
+// The rate and the drift are null while the clocks read clock_gettime, which runs with neither.
 Json ClockVerdictObject(const cpufreq::ClockVerdict& verdict) {
   Json checks = Json::array();
   for (const cpufreq::ClockCheck& check : verdict.Checks) {
