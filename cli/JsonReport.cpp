@@ -193,6 +193,27 @@ Json AllCpusObject(const AllCpusFindings& findings) {
   return object;
 }
 
+// The rate and the drift are null while the clocks read clock_gettime, which runs with neither.
+Json ClockVerdictObject(const cpufreq::ClockVerdict& verdict) {
+  Json checks = Json::array();
+  for (const cpufreq::ClockCheck& check : verdict.Checks) {
+    Json object = Json::object();
+    object["key"] = check.Key;
+    object["passed"] = check.Passed;
+    object["detail"] = check.Detail;
+    checks.push_back(object);
+  }
+  Json object = Json::object();
+  object["trusted"] = verdict.Trusted;
+  object["complete"] = verdict.Complete;
+  object["checks"] = checks;
+  object["rate_hz"] = verdict.Trusted ? FourDecimals(verdict.RateHz) : Json(nullptr);
+  object["starting_rate_source"] =
+      TextOrNull(!verdict.StartingRateSource.empty(), verdict.StartingRateSource);
+  object["last_drift_ns"] = verdict.Trusted ? Json(verdict.LastDriftNanoseconds) : Json(nullptr);
+  return object;
+}
+
 }  // namespace
 
 std::string JsonReport(const RunReport& report) {
@@ -218,6 +239,9 @@ std::string JsonReport(const RunReport& report) {
   }
   if (report.AllCpus) {
     document["all_cpus"] = AllCpusObject(*report.AllCpus);
+  }
+  if (report.Clock) {
+    document["clock_verdict"] = ClockVerdictObject(*report.Clock);
   }
   // Text the kernel gives (a log line, a clock source's name) need not be UTF-8: a byte that is
   // not becomes U+FFFD rather than an invalid document.

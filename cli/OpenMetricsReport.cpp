@@ -123,6 +123,37 @@ std::string CpuFamilies(const AllCpusFindings& findings) {
   return rate.Text() + uncertainty.Text() + lower.Text() + upper.Text() + trip.Text();
 }
 
+// The rate and the drift only while the clocks read the counter: otherwise they run with neither.
+std::string ClockFamilies(const cpufreq::ClockVerdict& verdict) {
+  Family trusted("cpu_frequency_clock_trusted", "",
+                 "1 when the counter can stand in for the system clock, so that the library's "
+                 "clocks read it; 0 when they read clock_gettime.");
+  trusted.Add("", verdict.Trusted ? 1 : 0);
+  Family complete("cpu_frequency_clock_complete", "",
+                  "1 when every check behind the clocks' verdict has run, else 0.");
+  complete.Add("", verdict.Complete ? 1 : 0);
+  Family check("cpu_frequency_clock_check", "",
+               "1 when the check passed, 0 when it failed; a check not run has no sample.");
+  for (const cpufreq::ClockCheck& c : verdict.Checks) {
+    check.Add(Label("check", c.Key), c.Passed ? 1 : 0);
+  }
+  Family rate("cpu_frequency_clock_rate_hertz", "hertz",
+              "The counter's rate the library's clocks use, in cycles per second of "
+              "CLOCK_MONOTONIC.");
+  Family drift("cpu_frequency_clock_drift_seconds", "seconds",
+               "The library's clocks minus CLOCK_MONOTONIC at their last re-anchoring.");
+  if (verdict.Trusted) {
+    rate.Add("", verdict.RateHz);
+    drift.Add("", static_cast<long double>(verdict.LastDriftNanoseconds) * kSecondsPerNanosecond);
+  }
+  Family info("cpu_frequency_clock_info", "",
+              "Where the library's clocks took their first figure of the counter's rate.");
+  if (!verdict.StartingRateSource.empty()) {
+    info.Add(Label("starting_rate_source", verdict.StartingRateSource), 1);
+  }
+  return trusted.Text() + complete.Text() + check.Text() + rate.Text() + drift.Text() + info.Text();
+}
+
 std::string Bool(bool value) {
   return value ? "true" : "false";
 }
@@ -175,6 +206,9 @@ std::string OpenMetricsReport(const RunReport& report) {
   }
   if (report.AllCpus) {
     text += CpuFamilies(*report.AllCpus);
+  }
+  if (report.Clock) {
+    text += ClockFamilies(*report.Clock);
   }
   return text + "# EOF\n";
 }

@@ -130,6 +130,9 @@ FlagSetter SetterFor(const std::string& name) {
   if (name == "--all-cpus") {
     return [](Options& options) { options.AllCpus = true; };
   }
+  if (name == "--clock") {
+    return [](Options& options) { options.Clock = true; };
+  }
   if (name == "--help" || name == "-h") {
     return [](Options& options) { options.Help = true; };
   }
@@ -201,6 +204,10 @@ std::string UsageText() {
          "                    in true seconds when the system clock is synchronized\n"
          "  --all-cpus        also measure each CPU's counter (S per CPU) and its offset\n"
          "                    from the first CPU's counter\n"
+         "  --clock           also give the verdict of libcpufreq's clocks: whether the\n"
+         "                    counter can stand in for the system clock, each check behind\n"
+         "                    it, the rate the clocks use and their last drift from\n"
+         "                    CLOCK_MONOTONIC (waits about 1 s for it, at most 5 s)\n"
          "  --json            print one JSON document instead of text (same as --format json)\n"
          "  --format F        text (default), json, or openmetrics: metrics for Prometheus\n"
          "  --output FILE     write the results to FILE, whole or not at all (a temporary\n"

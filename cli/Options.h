@@ -21,6 +21,7 @@ struct Options {
   OutputFormat Format = OutputFormat::Text;  // --json and --format choose it, the later wins
   bool Sources = false;                      // every source of the rate beside the measurement
   bool AllCpus = false;    // each CPU's rate and its counter's offset from the first CPU's
+  bool Clock = false;      // the verdict on the library's clocks, once every check has run
   std::string OutputPath;  // --output: written whole or not at all; empty for standard output
   bool Help = false;
   bool Version = false;

@@ -10,6 +10,7 @@
 
 #include "cli/AtomicFile.h"
 #include "cli/CallResults.h"
+#include "cli/ClockVerdictWait.h"
 #include "cli/JsonReport.h"
 #include "cli/OpenMetricsReport.h"
 #include "cli/TextReport.h"
@@ -148,9 +149,23 @@ void MeasureBeyondTheSeries(const Options& options, Session& session, RunReport&
   }
 }
 
+// The clocks start here, after every measurement, so that their thread, which compares the CPUs'
+// counters on the CPUs themselves, disturbs none of them; the wait is then about the second the
+// rate check needs.
+cpufreq::ClockVerdict JudgeTheClocks(const Session& session, std::ostream& errors) {
+  if (session.ErrorsToTerminal) {
+    errors << kClearLine << "Waiting for the clocks' verdict..." << std::flush;
+  }
+  const cpufreq::ClockVerdict verdict = AwaitCompleteVerdict();
+  if (session.ErrorsToTerminal) {
+    errors << kClearLine << std::flush;
+  }
+  return verdict;
+}
+
 // A failed test is kept with its reason and the others still run; the summary covers those that
-// gave a result, and without any there is nothing to build on. The status says whether any
-// failed.
+// gave a result, and without any there is nothing to build on (the clocks' verdict, which needs
+// no mean, still comes). The status says whether any failed.
 int Measure(const Options& options, Session& session, std::ostream& out, std::ostream& errors) {
   RunReport report;
   report.Settings = options;
@@ -170,6 +185,12 @@ int Measure(const Options& options, Session& session, std::ostream& out, std::os
   }
   if (report.Summary) {
     MeasureBeyondTheSeries(options, session, report, out, errors);
+  }
+  if (options.Clock) {
+    report.Clock = JudgeTheClocks(session, errors);
+    if (TextOutput(options)) {
+      out << TextClockVerdict(*report.Clock);
+    }
   }
   if (options.Format == OutputFormat::Json) {
     out << JsonReport(report);

@@ -9,6 +9,7 @@
 #include "cli/Options.h"
 #include "cli/Series.h"
 #include "cli/SourcesFindings.h"
+#include "cpufreq/Clock.h"
 #include "cpufreq/ClockContext.h"
 #include "cpufreq/CoreClock.h"
 #include "timebase/SeriesStatistics.h"
@@ -25,6 +26,8 @@ struct RunReport {
   std::optional<cpufreq::CoreClock> CoreClock;  // with --core-clock
   std::optional<SourcesFindings> Sources;       // with --sources, and always for JSON and metrics
   std::optional<AllCpusFindings> AllCpus;       // with --all-cpus
+  // With --clock, whatever the tests gave: the clocks' checks do not use the series.
+  std::optional<cpufreq::ClockVerdict> Clock;
 };
 
 // One plain paragraph: the result is the counter's rate (not the core clock), and whether the

@@ -1,6 +1,9 @@
 #include "cli/TextReport.h"
 
 #include <algorithm>
+#include <array>
+
+#include "cli/ClockVerdictWait.h"
 
 namespace cli {
 
@@ -98,6 +101,25 @@ std::string OffsetLines(const CpuOffset& offset, const AllCpusFindings& findings
             TenthsNumber(b.FastestRoundTripCycles * ns) + " ns)\n         ";
   }
   return text + OffsetVerdict(offset, findings.FirstCpu, findings.NanosecondsPerCycle) + "\n";
+}
+
+// The checks a verdict can hold, in its order.
+constexpr std::array<const char*, 4> kClockCheckKeys = {"counter", "kernel_clock", "offsets",
+                                                        "rate"};
+
+std::string VerdictLine(const cpufreq::ClockVerdict& verdict) {
+  if (!verdict.Complete) {
+    return (verdict.Trusted ? "trusted so far, " : "not trusted, ") +
+           std::string("not complete after ") + std::to_string(kLongestVerdictWait.count()) + " s";
+  }
+  return verdict.Trusted ? "trusted: the counter can stand in for the system clock"
+                         : "not trusted: the counter cannot stand in for the system clock, "
+                           "so the library's clocks read clock_gettime";
+}
+
+std::string CheckLine(const cpufreq::ClockCheck& check) {
+  return "  " + Padded(check.Key, kNameWidth) +
+         Wrapped((check.Passed ? "passed: " : "failed: ") + check.Detail, kDetailIndent) + "\n";
 }
 
 }  // namespace
@@ -243,6 +265,37 @@ std::string TextAllCpus(const AllCpusFindings& findings, long double seconds) {
     text += "the kernel log does not mark the counter unstable\n";
   } else {
     text += "unstable mark not known: " + findings.LogUnavailable + "\n";
+  }
+  return text;
+}
+
+std::string TextClockVerdict(const cpufreq::ClockVerdict& verdict) {
+  std::string text = "Clock verdict:      " + Wrapped(VerdictLine(verdict), kLabelIndent) + "\n";
+  for (const cpufreq::ClockCheck& check : verdict.Checks) {
+    text += CheckLine(check);
+  }
+  // A complete verdict may lack a check for good (a refusal ends the checks), an incomplete one
+  // only for now.
+  if (!verdict.Complete) {
+    for (const char* key : kClockCheckKeys) {
+      const bool run =
+          std::any_of(verdict.Checks.begin(), verdict.Checks.end(),
+                      [key](const cpufreq::ClockCheck& check) { return check.Key == key; });
+      if (!run) {
+        text += "  " + Padded(key, kNameWidth) + "not run yet\n";
+      }
+    }
+  }
+  const std::string firstRate = verdict.StartingRateSource.empty()
+                                    ? std::string()
+                                    : " (first rate from " + verdict.StartingRateSource + ")";
+  if (verdict.Trusted) {
+    text += "Clocks' rate:       " + FourDecimalsNumber(verdict.RateHz) + " Hz" + firstRate + "\n";
+    text += "Clocks' drift:      " + std::to_string(verdict.LastDriftNanoseconds) +
+            " ns from CLOCK_MONOTONIC at the last re-anchoring\n";
+  } else {
+    text += "Clocks' rate:       " +
+            Wrapped("none: the clocks read clock_gettime" + firstRate, kLabelIndent) + "\n";
   }
   return text;
 }

@@ -35,4 +35,9 @@ std::string TextSources(const SourcesFindings& findings);
 // Each CPU's rate measured for seconds, the offsets from the first CPU, and the kernel's view.
 std::string TextAllCpus(const AllCpusFindings& findings, long double seconds);
 
+// Whether the counter can stand in for the system clock, each check behind that with its finding
+// (those not yet run, when the verdict is not complete), and the rate and drift the library's
+// clocks run with while they read the counter.
+std::string TextClockVerdict(const cpufreq::ClockVerdict& verdict);
+
 }  // namespace cli

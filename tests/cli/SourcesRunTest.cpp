@@ -144,6 +144,7 @@ TEST_F(SourcesRunTest, FormatAndJsonChooseTheDocumentTheLaterWins) {
       {{"--output="}, "--output needs a file name"},
       {{"--sources=yes"}, "--sources takes no value"},
       {{"--all-cpus=1"}, "--all-cpus takes no value"},
+      {{"--clock=yes"}, "--clock takes no value"},
   };
   host.PinCalls = 0;
   for (const auto& [arguments, message] : refused) {

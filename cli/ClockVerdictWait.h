@@ -1,0 +1,35 @@
+#pragma once
+// The verdict on the library's clocks as --clock reports it: read again and again until every
+// check behind it has run, which takes the library's thread about a second from the clocks'
+// start, or until the command has waited long enough.
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "cpufreq/Clock.h"
+
+namespace cli {
+
+// Between two reads of the verdict: short beside the second its checks take, long beside a read.
+inline constexpr std::chrono::milliseconds kVerdictReadInterval{25};
+// The longest wait for a complete verdict. The checks take about a second on a quiet machine;
+// five times that means the machine is too busy for the library's thread, and the verdict as it
+// stands says more than a longer wait would.
+inline constexpr std::chrono::seconds kLongestVerdictWait{5};
+
+// How the verdict is read and how the command waits between reads: the library's call and a
+// sleep of the thread in the program; scripts in tests.
+struct VerdictReader {
+  std::function<cpufreq::ClockVerdict()> Read = cpufreq::ReadClockVerdict;
+  std::function<void(std::chrono::milliseconds)> Pause = [](std::chrono::milliseconds wait) {
+    std::this_thread::sleep_for(wait);
+  };
+};
+
+// The verdict, read at once (which starts the clocks when nothing has) and then every
+// kVerdictReadInterval until it is Complete; after pauses adding up to kLongestVerdictWait, the
+// verdict as it stands, not Complete. Throws only what reader's calls throw (the library's never).
+cpufreq::ClockVerdict AwaitCompleteVerdict(const VerdictReader& reader = {});
+
+}  // namespace cli
