@@ -7,7 +7,10 @@
 namespace testing_support {
 
 // While one lives, every call of the library (and of the engine through TheMachine()) runs on
-// host; before and after, on a default ScriptedHost. Not for two at once.
+// host; before and after, on a default ScriptedHost. Not for two at once. The process's clocks
+// are the exception: their keeper takes the machine under the first clock call for the program's
+// life, so a test that reads them must leave them a machine that refuses the counter (they then
+// ask it nothing more) or one that outlives the program.
 class MachineUnderTest {
  public:
   explicit MachineUnderTest(engine::Host& host);
