@@ -11,7 +11,10 @@ TEST(SystemHostOnThisMachine, EachKernelInterfaceReadsOrSaysWhy) {
   engine::SystemHost host;
   const auto pvclock = host.Pvclock();
   EXPECT_TRUE(pvclock.Value || !pvclock.Reason.empty());
-  if (engine::ReadClockSource(host) == "kvm-clock") {
+  // kvm-clock's page is mapped for x86-64 processes; another processor's program run by an
+  // emulator on such a guest sees the guest's clock source but no page.
+  if (host.Counter() == engine::CounterKind::TimeStampCounter &&
+      engine::ReadClockSource(host) == "kvm-clock") {
     EXPECT_TRUE(pvclock.Value) << pvclock.Reason;
   }
   const auto perf = host.PerfPage();
