@@ -365,6 +365,30 @@ INSTANTIATE_TEST_SUITE_P(Jumps, ClockAfterAJump,
                                          JumpCase{"ResumeAfterASecond", kSecond, 0}),
                          [](const auto& row) { return std::string(row.param.Name); });
 
+// Each re-anchoring pairs the clock's reading with the middle of the two counter reads around it,
+// where the clock was read when the reads take equal time: paired with either end, the line would
+// sit a read's length (9 ns here) off the clock for good.
+TEST(ClockDiscipline, PairsTheClockWithTheMiddleOfItsBracket) {
+  ScriptedTime time;
+  engine::PublishedClock clock;
+  engine::DisciplineSettings settings;
+  settings.ExpiryIntervals = 0;
+  engine::ClockDiscipline discipline(time, clock, settings);
+  discipline.Start(3.0e9);
+  for (int round = 0; round < 40; ++round) {
+    time.Now += settings.IntervalNanoseconds;
+    discipline.Reanchor();
+  }
+  for (int step = 0; step < 10; ++step) {
+    time.Now += 5 * kMillisecond;
+    const Taken taken = Take(time, clock);
+    EXPECT_NEAR(
+        static_cast<double>(taken.Reading.MonotonicNanoseconds - time.MonotonicAt(taken.TrueTime)),
+        0, 2)
+        << "at step " << step;
+  }
+}
+
 // A line goes stale ExpiryIntervals intervals after its anchor, so that readers ask for a new one
 // when nobody re-anchored (a child after fork, a stalled thread).
 TEST(ClockDiscipline, LineGoesStaleAfterItsIntervals) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 
+#include "engine/base/MeasureFailure.h"
 #include "engine/measure/CoreClockUnderLoad.h"
 #include "tests/engine/ScriptedHost.h"
 
@@ -81,6 +82,22 @@ TEST(EstimateCoreClock, MedianAndQuartilesAreTheMiddleRepeatsInOrderOfRate) {
     EXPECT_LE(std::abs(f.hz - expected), expected * 1.0e-15L)
         << f.what << ": " << static_cast<double>(f.hz) << " Hz, not "
         << static_cast<double>(expected);
+  }
+}
+
+// A counter rate that is no rate turns the cycles into no seconds: refused before any load runs.
+TEST(EstimateCoreClock, RefusesACounterRateThatIsNotAboveZero) {
+  for (const long double hz : {0.0L, -3.0e9L, std::nanl(""), HUGE_VALL}) {
+    ScriptedHost counters;
+    bool ran = false;
+    counters.Core = [&ran](std::uint64_t) { ran = true; };
+    try {
+      engine::CoreClockUnderLoad(counters, hz);
+      ADD_FAILURE() << "a rate of " << static_cast<double>(hz) << " Hz was taken";
+    } catch (const engine::MeasureFailure& failure) {
+      EXPECT_EQ(failure.Reason(), cpufreq::MeasureError::InvalidArgument);
+    }
+    EXPECT_FALSE(ran) << static_cast<double>(hz);
   }
 }
 
