@@ -40,6 +40,8 @@ struct ClockControl {
 
 ClockControl& Control();
 
+// Windows has no fork: a new process starts from nothing.
+#if !defined(_WIN32)
 void LockForFork() {
   Control().Mutex.lock();
 }
@@ -53,13 +55,16 @@ void UnlockInChild() {
   ++control.ThreadGeneration;
   control.Mutex.unlock();
 }
+#endif
 
 ClockControl& Control() {
   // Never destroyed: a now() from another static's destructor, or the detached thread, may still
   // use it while the program exits.
   static ClockControl* const control = [] {
     auto* made = new ClockControl;
+#if !defined(_WIN32)
     pthread_atfork(LockForFork, UnlockAfterFork, UnlockInChild);
+#endif
     return made;
   }();
   return *control;

@@ -23,7 +23,8 @@ std::vector<RateSource> ReadRateSources() noexcept {
 }
 
 std::string ClockScalingNote(const ClockContext& context) noexcept {
-  return engine::NothingWhenThrown([&] { return engine::ClockScalingNote(context); });
+  return engine::NothingWhenThrown(
+      [&] { return engine::ClockScalingNote(engine::TheMachine(), context); });
 }
 
 std::string ClockScalingNote() noexcept {

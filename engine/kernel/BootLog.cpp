@@ -1,9 +1,10 @@
 #include "engine/kernel/BootLog.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <sstream>
+
+#include "engine/kernel/FixedDecimal.h"
 
 namespace engine {
 
@@ -34,7 +35,7 @@ std::optional<long double> MegahertzAfter(const std::string& line, std::size_t a
   const char* begin = line.data() + at;
   const char* end = line.data() + line.size();
   long double value = 0;
-  const auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::fixed);
+  const auto [stop, error] = ReadFixedDecimal(begin, end, value);
   if (error != std::errc() || !std::isfinite(value) || value <= 0 ||
       std::string_view(stop, static_cast<std::size_t>(end - stop)).rfind(" MHz", 0) != 0) {
     return std::nullopt;

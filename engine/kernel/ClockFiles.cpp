@@ -1,9 +1,10 @@
 #include "engine/kernel/ClockFiles.h"
 
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <sstream>
+
+#include "engine/kernel/FixedDecimal.h"
 
 namespace engine {
 
@@ -25,7 +26,7 @@ constexpr const char* kScalingDriverPath = "/sys/devices/system/cpu/cpu0/cpufreq
 std::optional<long double> PositiveNumber(const std::string& text) {
   long double value = 0;
   const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+  const auto [stop, error] = ReadFixedDecimal(text.data(), end, value);
   if (error != std::errc() || stop != end || !std::isfinite(value) || value <= 0) {
     return std::nullopt;
   }

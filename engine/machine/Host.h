@@ -25,6 +25,13 @@ enum class CounterKind {
   None,              // no counter this library reads: the clock stands in for one
 };
 
+// Whose interfaces the machine has: the kernel's files, pages and log on Linux; the performance
+// counter and the registry on Windows.
+enum class SystemKind {
+  Linux,
+  Windows,
+};
+
 class Host : public FileReader {
  public:
   // The time-stamp counter, fenced on both sides: the read waits for every earlier instruction
@@ -43,10 +50,13 @@ class Host : public FileReader {
   // for the highest leaf of the range first. Zeros off x86-64.
   virtual CpuidRegisters Cpuid(std::uint32_t leaf) = 0;
 
-  // CLOCK_MONOTONIC_RAW in nanoseconds. Throws MeasureFailure (Failed) when it cannot be read.
+  // CLOCK_MONOTONIC_RAW in nanoseconds (Windows: the performance counter). Throws MeasureFailure
+  // (Failed) when it cannot be read.
   virtual std::int64_t ReadClockNanoseconds() = 0;
   // CLOCK_MONOTONIC and CLOCK_REALTIME in nanoseconds, which the clocks follow, and
-  // CLOCK_BOOTTIME, which also counts the time the machine was suspended.
+  // CLOCK_BOOTTIME, which also counts the time the machine was suspended. Windows: the
+  // performance counter, GetSystemTimePreciseAsFileTime from 1970, and the performance counter
+  // plus the time slept.
   virtual std::int64_t MonotonicNanoseconds() = 0;
   virtual std::int64_t RealtimeNanoseconds() = 0;
   virtual std::int64_t BoottimeNanoseconds() = 0;
@@ -76,6 +86,18 @@ class Host : public FileReader {
   // The whole kernel log buffer (what dmesg shows), or why it cannot be read.
   virtual Readout<std::string> KernelLog() = 0;
   virtual Readout<KernelTimeAdjustment> TimeAdjustment() = 0;
+
+  // Which system runs the machine; Linux unless the machine says otherwise.
+  virtual SystemKind System() { return SystemKind::Linux; }
+  // Windows' performance counter's frequency (QueryPerformanceFrequency), and Windows' figure for
+  // the processor's clock in whole MHz (the registry's "~MHz" of processor 0); elsewhere, or when
+  // they cannot be read, why not.
+  virtual Readout<std::int64_t> PerformanceCounterHz() {
+    return Readout<std::int64_t>::Missing("only on Windows");
+  }
+  virtual Readout<std::uint32_t> ProcessorMegahertz() {
+    return Readout<std::uint32_t>::Missing("only on Windows");
+  }
 
   // Runs blocks blocks of AdditionsPerBlock() dependent additions: a load whose length in core
   // cycles is known (see AddChain.h).

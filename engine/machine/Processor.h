@@ -2,15 +2,14 @@
 // Two things of the processor and the scheduler that the clocks' lock-free reader needs inline,
 // kept here with the rest of the machine.
 
-#include <sched.h>
-
 #include <cstdint>
+#include <thread>
 
 namespace engine {
 
 // Gives the CPU to another thread: a reader waiting for a writer that may have been preempted.
 inline void YieldToOtherThreads() noexcept {
-  sched_yield();
+  std::this_thread::yield();
 }
 
 // 0, computed from value, so that an address built with it depends on value: on x86-64 a load

@@ -179,22 +179,80 @@ RateSource BootLogSource(const Readout<std::string>& kernelLog) {
   return With(source, calibration->Megahertz * kHzPerMegahertz, kHzPerKilohertz);
 }
 
+// Windows' performance counter is the reference a measurement there counts against. Its frequency
+// is the counter's own only where Windows reads the counter unscaled; since Windows 10 it is
+// 10 MHz on most machines, a rate Windows chooses, which says nothing of the counter's.
+constexpr std::int64_t kScaledPerformanceCounterHz = 10000000;
+
+RateSource PerformanceCounterSource(Host& host) {
+  RateSource source = Named("qpc", "QPC frequency",
+                            "the performance counter's frequency (QueryPerformanceFrequency), "
+                            "the counter's rate where Windows reads the counter unscaled");
+  const Readout<std::int64_t> hz = host.PerformanceCounterHz();
+  if (!hz.Value) {
+    return Missing(source, hz.Reason);
+  }
+  if (*hz.Value == kScaledPerformanceCounterHz) {
+    return Missing(source,
+                   "the performance counter runs at 10 MHz, a rate Windows sets, not the "
+                   "counter's");
+  }
+  return With(source, static_cast<long double>(*hz.Value), 1.0L);
+}
+
+RateSource RegistryMegahertzSource(Host& host) {
+  RateSource source =
+      Named("windows_mhz", "Windows' ~MHz",
+            "Windows' figure for the processor's clock (the registry's ~MHz of processor 0, "
+            "whole MHz)");
+  const Readout<std::uint32_t> megahertz = host.ProcessorMegahertz();
+  if (!megahertz.Value) {
+    return Missing(source, megahertz.Reason);
+  }
+  if (*megahertz.Value == 0) {
+    return Missing(source, "the registry's ~MHz is 0");
+  }
+  return With(source, *megahertz.Value * kHzPerMegahertz, kHzPerMegahertz);
+}
+
+// On Windows the kernel's interfaces of Linux are not there: each such source says so.
+RateSource OnlyOnLinux(RateSource source) {
+  source.Available = false;
+  source.ClockScaling = false;
+  source.Hz = 0;
+  source.ResolutionHz = 0;
+  source.Unavailable = "not on Windows";
+  return source;
+}
+
 }  // namespace
 
 std::vector<RateSource> ReadSources(Host& host, const cpufreq::ClockContext& context,
                                     const Readout<std::string>& kernelLog) {
+  const bool windows = host.System() == SystemKind::Windows;
+  const auto linuxOnly = [windows](RateSource source) {
+    return windows ? OnlyOnLinux(std::move(source)) : source;
+  };
   std::vector<RateSource> sources;
-  sources.push_back(PvclockSource(host, context));
-  sources.push_back(PerfSource(host, context));
+  sources.push_back(linuxOnly(PvclockSource(host, context)));
+  sources.push_back(linuxOnly(PerfSource(host, context)));
   for (RateSource& source : CpuidSources(host, context)) {
     sources.push_back(std::move(source));
   }
-  sources.push_back(KernelFigureSource(context));
-  sources.push_back(BootLogSource(kernelLog));
+  sources.push_back(linuxOnly(KernelFigureSource(context)));
+  sources.push_back(linuxOnly(BootLogSource(kernelLog)));
+  if (windows) {
+    sources.push_back(PerformanceCounterSource(host));
+    sources.push_back(RegistryMegahertzSource(host));
+  }
   return sources;
 }
 
-std::string ClockScalingNote(const cpufreq::ClockContext& context) {
+std::string ClockScalingNote(Host& host, const cpufreq::ClockContext& context) {
+  if (host.System() == SystemKind::Windows) {
+    return "Windows does not say how its performance counter is computed from the counter, so "
+           "no source here is its conversion.";
+  }
   if (context.ClockSource == "kvm-clock" || context.ClockSource == "tsc") {
     return "";
   }

@@ -18,7 +18,8 @@ std::vector<cpufreq::RateSource> ReadSources(Host& host, const cpufreq::ClockCon
                                              const Readout<std::string>& kernelLog);
 
 // One line when the kernel clock does not scale the counter at all (hpet, acpi_pm, ...), so no
-// source is its conversion; empty otherwise.
-std::string ClockScalingNote(const cpufreq::ClockContext& context);
+// source is its conversion, and on Windows, whose performance counter's conversion is not
+// published; empty otherwise.
+std::string ClockScalingNote(Host& host, const cpufreq::ClockContext& context);
 
 }  // namespace engine

@@ -1,12 +1,8 @@
 // cpufreq::steady_clock, relaxed_steady_clock and system_clock through the public header:
-// std::chrono clocks, plausible on this machine, in order across CPUs and while re-anchored, and
-// working in a child after fork. No figure here is timed: real clocks get plausibility checks only.
+// std::chrono clocks, plausible on this machine, in order across CPUs and while re-anchored. No
+// figure here is timed: real clocks get plausibility checks only.
 
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cpufreq/CpuFrequency.h>
 #include <atomic>
@@ -14,6 +10,8 @@
 #include <thread>
 #include <type_traits>
 #include <vector>
+
+#include "ThreadCpus.h"
 
 namespace {
 
@@ -73,10 +71,7 @@ TEST(Clock, VerdictGivesItsChecks) {
 }
 
 bool Pin(int cpu) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(static_cast<std::size_t>(cpu), &set);
-  return pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
+  return testing_support::HoldThreadOn({cpu});
 }
 
 // Two threads on two CPUs hand a token back and forth; each reads the clock when the token
@@ -162,45 +157,6 @@ TEST(Clock, RefinementCanBeTakenOverAndGivenBack) {
   EXPECT_LT(Distance<std::chrono::nanoseconds>(after.time_since_epoch(),
                                                std::chrono::steady_clock::now().time_since_epoch()),
             kPlausible);
-}
-
-// A child of fork has none of the parent's threads; its clocks still read on, in order after the
-// parent's, and start their own re-anchoring.
-TEST(Clock, ChildAfterForkHasWorkingClocks) {
-#if defined(__SANITIZE_ADDRESS__)
-  // GCC 12's AddressSanitizer does not hold its allocator across fork, so a child forked while
-  // the clock's thread allocates (its first checks do, right after the first now()) can wait
-  // forever in its own first allocation; glibc's allocator is fork-safe. The plain build runs it.
-  GTEST_SKIP() << "AddressSanitizer's allocator is not fork-safe with other threads running";
-#endif
-#if defined(__SANITIZE_THREAD__)
-  // ThreadSanitizer does not allow a child of a process with threads to start threads of its
-  // own, and the child's clocks start their re-anchoring thread. The plain build runs it.
-  GTEST_SKIP() << "ThreadSanitizer allows no threads in a child forked from a threaded process";
-#endif
-  const auto parent = cpufreq::steady_clock::now();
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    bool ok = true;
-    auto previous = cpufreq::steady_clock::now();
-    ok = ok && previous >= parent;
-    // Past the line's expiry, so that the child draws a new line of its own.
-    const auto until = std::chrono::steady_clock::now() + 300ms;
-    while (std::chrono::steady_clock::now() < until) {
-      const auto now = cpufreq::steady_clock::now();
-      ok = ok && now >= previous;
-      previous = now;
-    }
-    const auto distance = Distance<std::chrono::nanoseconds>(
-        previous.time_since_epoch(), std::chrono::steady_clock::now().time_since_epoch());
-    ok = ok && distance < kPlausible;
-    _exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

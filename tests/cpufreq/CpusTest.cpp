@@ -1,10 +1,10 @@
 // The real machine's CPUs: plausibility only.
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "ThreadCpus.h"
 #include "cpufreq/CpuFrequency.h"
 
 namespace {
@@ -27,17 +27,15 @@ TEST(Cpus, TheOnesThisProcessMayUseArePresentAndOnline) {
 }
 
 TEST(Cpus, TheFencedReadNamesTheCpuTheThreadIsHeldOn) {
-  cpu_set_t before{};
-  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  const std::vector<int> before = testing_support::ThreadCpus();
+  ASSERT_FALSE(before.empty());
   for (const int cpu : cpufreq::AllowedCpus()) {
-    cpu_set_t only{};
-    CPU_SET(static_cast<std::size_t>(cpu), &only);
-    ASSERT_EQ(sched_setaffinity(0, sizeof only, &only), 0) << cpu;
+    ASSERT_TRUE(testing_support::HoldThreadOn({cpu})) << cpu;
     int read = -1;
     cpufreq::CounterClock::ReadFencedWithCpu(read);
     EXPECT_EQ(read, cpu);
   }
-  ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+  ASSERT_TRUE(testing_support::HoldThreadOn(before));
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // The real machine's counter: plausibility only, never timing.
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <chrono>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "ThreadCpus.h"
 #include "cpufreq/CpuFrequency.h"
 
 namespace {
@@ -39,14 +39,12 @@ TEST(MeasureRate, EveryErrorHasItsOwnDescription) {
 }
 
 TEST(MeasureRateOnThisMachine, IsPlausibleAndLeavesTheAffinityAsItWas) {
-  cpu_set_t before{};
-  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  const std::vector<int> before = testing_support::ThreadCpus();
+  ASSERT_FALSE(before.empty());
 
   const cpufreq::RateResult result = cpufreq::MeasureRate(100ms);
 
-  cpu_set_t after{};
-  ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
-  EXPECT_TRUE(CPU_EQUAL(&before, &after));
+  EXPECT_EQ(testing_support::ThreadCpus(), before);
   if (result.Error == cpufreq::MeasureError::TooBusy) {
     GTEST_SKIP() << "the machine is too busy for a precise measurement now";
   }

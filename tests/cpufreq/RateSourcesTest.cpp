@@ -75,8 +75,11 @@ TEST(CompareSource, RefusesWhatCannotBeCompared) {
 
 TEST(RateSourcesOnThisMachine, EverySourceHasAFigureOrAReason) {
   const std::vector<cpufreq::RateSource> sources = cpufreq::ReadRateSources();
-  const std::vector<std::string> keys = {"pvclock",        "perf_page",     "cpuid_15", "cpuid_16",
-                                         "cpuid_40000010", "kernel_figure", "boot_log"};
+  std::vector<std::string> keys = {"pvclock",        "perf_page",     "cpuid_15", "cpuid_16",
+                                   "cpuid_40000010", "kernel_figure", "boot_log"};
+#if defined(_WIN32)
+  keys.insert(keys.end(), {"qpc", "windows_mhz"});
+#endif
   ASSERT_EQ(sources.size(), keys.size());
   int clockScaling = 0;
   for (std::size_t i = 0; i < sources.size(); ++i) {

@@ -98,6 +98,12 @@ class ScriptedHost : public engine::Host {
       engine::Readout<engine::PerfTimeScaling>::Missing("perf events not permitted");
   engine::Readout<std::string> LogAnswer =
       engine::Readout<std::string>::Missing("the kernel log is not readable by this user");
+  // A Windows machine: its performance counter's frequency and the registry's ~MHz.
+  engine::SystemKind SystemAnswer = engine::SystemKind::Linux;
+  engine::Readout<std::int64_t> PerformanceCounterAnswer =
+      engine::Readout<std::int64_t>::Missing("only on Windows");
+  engine::Readout<std::uint32_t> MegahertzAnswer =
+      engine::Readout<std::uint32_t>::Missing("only on Windows");
   engine::Readout<engine::KernelTimeAdjustment> AdjustmentAnswer =
       engine::Readout<engine::KernelTimeAdjustment>::Of(Unsynchronized());
 
@@ -150,6 +156,9 @@ class ScriptedHost : public engine::Host {
   engine::Readout<engine::KernelTimeAdjustment> TimeAdjustment() override {
     return AdjustmentAnswer;
   }
+  engine::SystemKind System() override { return SystemAnswer; }
+  engine::Readout<std::int64_t> PerformanceCounterHz() override { return PerformanceCounterAnswer; }
+  engine::Readout<std::uint32_t> ProcessorMegahertz() override { return MegahertzAnswer; }
   void RunAddBlocks(std::uint64_t blocks) override;
   std::uint64_t AdditionsPerBlock() override { return AdditionsPerBlockCount; }
 

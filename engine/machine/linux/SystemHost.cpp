@@ -18,7 +18,7 @@
 #include "engine/kernel/CpuList.h"
 #include "engine/machine/AddChain.h"
 #include "engine/machine/CounterExchange.h"
-#include "engine/machine/linux/CounterWithCpu.h"
+#include "engine/machine/CounterWithCpu.h"
 
 namespace engine {
 
@@ -124,8 +124,12 @@ std::int64_t SystemHost::BoottimeNanoseconds() {
   return Nanoseconds(CLOCK_BOOTTIME);
 }
 
-int SystemHost::CurrentCpu() {
+int SystemCurrentCpu() noexcept {
   return sched_getcpu();
+}
+
+int SystemHost::CurrentCpu() {
+  return SystemCurrentCpu();
 }
 
 std::vector<int> SystemHost::Affinity() {

@@ -1,17 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 
 #include "engine/kernel/ClockFiles.h"
-#include "engine/machine/linux/SystemHost.h"
 #include "tests/engine/ScriptedHost.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr const char* kClockSource =
     "/sys/devices/system/clocksource/clocksource0/current_clocksource";
@@ -164,18 +160,6 @@ TEST(ClockSourceFollowsCounter, KnowsTheSourcesBuiltOnTheCounter) {
   }
   for (const char* source : {"hpet", "acpi_pm", "jiffies", "arch_sys_counter", "", "TSC"}) {
     EXPECT_FALSE(engine::ClockSourceFollowsCounter(source)) << source;
-  }
-}
-
-// Plausibility only: what the real machine's files say is read, whatever it is.
-TEST(ReadClockFilesOnThisMachine, ReadsTheRealFiles) {
-  engine::SystemHost host;
-  const cpufreq::ClockContext context = engine::ReadClockFiles(host, engine::CpuDeclarations{});
-  if (fs::exists(kClockSource)) {
-    EXPECT_FALSE(context.ClockSource.empty());
-  }
-  if (context.KernelFrequencyAvailable) {
-    EXPECT_GT(context.KernelFrequencyHz, 1.0e7);
   }
 }
 

@@ -9,7 +9,7 @@
 #include <ostream>
 
 #include "engine/base/MeasureFailure.h"
-#include "engine/machine/linux/SystemHost.h"
+#include "engine/machine/SystemHost.h"
 #include "engine/measure/RateMeasurement.h"
 #include "tests/engine/ScriptedHost.h"
 
@@ -216,10 +216,10 @@ constexpr long double kSlowestPlausibleHz = 1.0e6L;
 // Plausibility only: the real counters give a positive rate in a sane range, the fit leaves a
 // small uncertainty, and the thread gets its affinity back.
 TEST(RateMeasurementOnThisMachine, IsPlausibleAndRestoresTheAffinity) {
-  cpu_set_t before{};
-  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
-
   engine::SystemHost counters;
+  const std::vector<int> before = counters.Affinity();
+  ASSERT_FALSE(before.empty());
+
   const MeasuredRate result = MeasureRate(counters, kWaitSeconds);
 
   EXPECT_GT(result.FrequencyHz, kSlowestPlausibleHz);
@@ -228,9 +228,7 @@ TEST(RateMeasurementOnThisMachine, IsPlausibleAndRestoresTheAffinity) {
   EXPECT_GE(result.SamplesUsed, 3);
   EXPECT_GE(result.GateCycles, result.NarrowestBracketCycles);
 
-  cpu_set_t after{};
-  ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
-  EXPECT_TRUE(CPU_EQUAL(&before, &after));
+  EXPECT_EQ(counters.Affinity(), before);
 }
 
 }  // namespace

@@ -170,7 +170,8 @@ TEST(SourceReading, TheClockSourcesOwnConversionIsMarked) {
     const auto sources = engine::ReadSources(machine, context, machine.LogAnswer);
     EXPECT_EQ(Find(sources, "pvclock").ClockScaling, std::string(clock) == "kvm-clock");
     EXPECT_EQ(Find(sources, "perf_page").ClockScaling, std::string(clock) == "tsc");
-    EXPECT_EQ(engine::ClockScalingNote(context).empty(), std::string(clock) != "hpet") << clock;
+    EXPECT_EQ(engine::ClockScalingNote(machine, context).empty(), std::string(clock) != "hpet")
+        << clock;
     EXPECT_TRUE(Near(Find(sources, "boot_log").Hz, 2096013000.0L, 0.001L));
     // One step of the multiplier: 2096013000 / 4098225818 Hz.
     EXPECT_TRUE(Near(Find(sources, "pvclock").ResolutionHz, 0.5114L, 0.0001L));

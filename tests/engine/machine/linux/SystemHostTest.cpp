@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/kernel/ClockFiles.h"
 #include "engine/machine/linux/SystemHost.h"
 
@@ -24,6 +26,18 @@ TEST(SystemHostOnThisMachine, EachKernelInterfaceReadsOrSaysWhy) {
   const auto adjustment = host.TimeAdjustment();
   ASSERT_TRUE(adjustment.Value) << adjustment.Reason;
   EXPECT_GT(adjustment.Value->NominalTickMicroseconds, 0);
+}
+
+// Plausibility only: what the real machine's files say is read, whatever it is.
+TEST(ReadClockFilesOnThisMachine, ReadsTheRealFiles) {
+  engine::SystemHost host;
+  const cpufreq::ClockContext context = engine::ReadClockFiles(host, engine::CpuDeclarations{});
+  if (std::filesystem::exists("/sys/devices/system/clocksource/clocksource0/current_clocksource")) {
+    EXPECT_FALSE(context.ClockSource.empty());
+  }
+  if (context.KernelFrequencyAvailable) {
+    EXPECT_GT(context.KernelFrequencyHz, 1.0e7);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <cstdint>
 #include <string>
@@ -7,9 +6,12 @@
 
 #include "engine/base/MeasureFailure.h"
 #include "engine/machine/CounterExchange.h"
-#include "engine/machine/linux/SystemHost.h"
+#include "engine/machine/SystemHost.h"
 
 namespace {
+
+// A CPU number no machine of either system has.
+constexpr int kNoSuchCpu = 100000;
 
 // Two readings of the counter, the second taken after the first: the time-stamp counter ticks
 // many times during a trip between two CPUs and must have moved on; a slower counter (aarch64's
@@ -48,8 +50,8 @@ TEST(CacheLineExchangeOnThisMachine, EveryTripIsOrderedOnTheFirstCounter) {
 TEST(CacheLineExchangeOnThisMachine, ACpuThatCannotBeUsedIsNamedAndTheAffinityComesBack) {
   engine::SystemHost host;
   const std::vector<int> cpus = host.Affinity();
-  for (const auto& [first, second, named] : {std::tuple{0, CPU_SETSIZE + 1, CPU_SETSIZE + 1},
-                                             std::tuple{CPU_SETSIZE + 1, 0, CPU_SETSIZE + 1}}) {
+  for (const auto& [first, second, named] :
+       {std::tuple{0, kNoSuchCpu, kNoSuchCpu}, std::tuple{kNoSuchCpu, 0, kNoSuchCpu}}) {
     try {
       host.Exchange(first, second, 10);
       ADD_FAILURE() << "no failure for CPUs " << first << " and " << second;

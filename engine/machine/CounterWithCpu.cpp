@@ -1,6 +1,5 @@
-#include "engine/machine/linux/CounterWithCpu.h"
+#include "engine/machine/CounterWithCpu.h"
 
-#include <sched.h>
 #if defined(__x86_64__)
 #include <cpuid.h>
 
@@ -13,10 +12,10 @@ namespace engine {
 
 namespace {
 
-// ReadFenced and then the kernel's getcpu: a thread moved between the two goes unseen.
+// ReadFenced and then the system's number for the CPU: a thread moved between the two goes unseen.
 std::uint64_t ReadThenAskKernel(int& cpu) noexcept {
   const std::uint64_t count = cpufreq::CounterClock::ReadFenced();
-  cpu = sched_getcpu();
+  cpu = SystemCurrentCpu();
   return count;
 }
 
@@ -32,16 +31,16 @@ bool HasRdtscp() {
   return __get_cpuid(kExtendedFeatureLeaf, &eax, &ebx, &ecx, &edx) != 0 && (edx & kRdtscpBit) != 0;
 }
 
-// Whether rdtscp names the CPU as the kernel does. Linux writes each CPU's number into its
+// Whether rdtscp names the CPU as the system does. Linux writes each CPU's number into its
 // IA32_TSC_AUX, but under some hypervisors the guest's rdtscp reads a value of the host's (seen on
 // a 2-CPU guest: 243 on CPU 0 and 277 on CPU 1), which would make every measurement look moved.
-// Compared with getcpu on a CPU the thread stayed on for the whole comparison.
+// Compared with the system's number on a CPU the thread stayed on for the whole comparison.
 bool AuxNamesTheCpu() {
   for (int attempt = 0; attempt < kAuxCheckAttempts; ++attempt) {
-    const int before = sched_getcpu();
+    const int before = SystemCurrentCpu();
     unsigned int aux = 0;
     __builtin_ia32_rdtscp(&aux);
-    if (before >= 0 && sched_getcpu() == before) {
+    if (before >= 0 && SystemCurrentCpu() == before) {
       return static_cast<int>(aux & cpufreq::CounterClock::kCpuBitsOfTscAux) == before;
     }
   }

@@ -5,9 +5,9 @@
 
 #include "cpufreq/CounterClock.h"
 #include "engine/base/MeasureFailure.h"
+#include "engine/machine/CounterWithCpu.h"
 #include "engine/machine/Host.h"
 #include "engine/machine/PinnedThread.h"
-#include "engine/machine/linux/CounterWithCpu.h"
 
 namespace engine {
 
