@@ -92,6 +92,7 @@ void ClockKeeper::ReadKernelClock() {
 void ClockKeeper::Start() {
   evidence_ = ClockEvidence{};
   kernelFigureRead_ = false;
+  evidence_.System = host_.System();
   evidence_.Counter = host_.Counter();
   if (evidence_.Counter == CounterKind::TimeStampCounter) {
     evidence_.InvariantCounter = ReadCpuDeclarations(host_).InvariantCounter;

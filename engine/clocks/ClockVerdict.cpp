@@ -33,7 +33,23 @@ cpufreq::ClockCheck CounterCheck(const ClockEvidence& evidence) {
                      "0x80000007 EDX bit 8)");
 }
 
+// Windows names no clock source. Microsoft documents that Windows bases its performance counter on
+// the time-stamp counter where the processor declares the counter invariant and Windows could
+// synchronize the CPUs' counters at boot (whose offsets are checked here on their own), and on a
+// platform timer otherwise.
+cpufreq::ClockCheck WindowsClockCheck(const ClockEvidence& evidence) {
+  return evidence.InvariantCounter
+             ? Check("kernel_clock", true,
+                     "Windows bases its performance counter on an invariant time-stamp counter")
+             : Check("kernel_clock", false,
+                     "Windows bases its performance counter on a platform timer where the "
+                     "time-stamp counter is not invariant");
+}
+
 cpufreq::ClockCheck KernelClockCheck(const ClockEvidence& evidence) {
+  if (evidence.System == SystemKind::Windows) {
+    return WindowsClockCheck(evidence);
+  }
   const std::string& source = evidence.ClockSource;
   // The kernel's name for the counter this processor's clocks read; any other clock source is
   // another clock, even one that reads another processor's counter (a user-mode emulator runs on
@@ -109,6 +125,18 @@ cpufreq::ClockCheck RateCheck(double measuredHz, double kernelHz) {
   return Check("rate", std::fabs(ppm) <= kRateAgreementPpm, text);
 }
 
+// Windows publishes no figure of its own for the counter's rate (its performance counter's
+// frequency is a rate it chooses): the rate measured against the performance counter stands
+// alone, and the line follows that counter at every re-anchoring.
+cpufreq::ClockCheck RateWithoutFigure(double measuredHz) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "the rate measured against the performance counter is %.0f Hz; Windows gives no "
+                "figure of its own to compare it with",
+                measuredHz);
+  return Check("rate", true, text);
+}
+
 }  // namespace
 
 cpufreq::ClockVerdict DecideVerdict(const ClockEvidence& evidence) {
@@ -126,6 +154,9 @@ cpufreq::ClockVerdict DecideVerdict(const ClockEvidence& evidence) {
   bool rateDone = false;
   if (evidence.MeasuredHz > 0 && evidence.KernelHz > 0) {
     verdict.Checks.push_back(RateCheck(evidence.MeasuredHz, evidence.KernelHz));
+    rateDone = true;
+  } else if (evidence.MeasuredHz > 0 && evidence.System == SystemKind::Windows) {
+    verdict.Checks.push_back(RateWithoutFigure(evidence.MeasuredHz));
     rateDone = true;
   }
   verdict.Trusted = true;

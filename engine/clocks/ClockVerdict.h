@@ -21,6 +21,7 @@ struct CpuPairOffset {
 };
 
 struct ClockEvidence {
+  SystemKind System = SystemKind::Linux;
   CounterKind Counter = CounterKind::TimeStampCounter;
   bool InvariantCounter = false;
   std::string ClockSource;

@@ -98,6 +98,40 @@ TEST(ClockKeeper, ATrustedCounterIsCheckedInFullOnceTheLineHasRunASecond) {
   EXPECT_NEAR(static_cast<double>(settled.MonotonicNanoseconds - host.NowNanoseconds), 0, 50);
 }
 
+// Windows names no clock source and gives no figure for the counter's rate: an invariant counter
+// is trusted from Microsoft's word that the performance counter is then based on it, and the
+// verdict completes with the CPUs compared and the rate measured, without a figure to agree with.
+TEST(ClockKeeper, OnWindowsAnInvariantCounterIsCheckedInFullWithoutAFigure) {
+  for (const bool invariant : {true, false}) {
+    ScriptedHost host;
+    host.SystemAnswer = engine::SystemKind::Windows;
+    host.Files.clear();
+    if (invariant) {
+      host.DeclareInvariantCounter();
+    }
+    Keeper k(host);
+    k.keeper.Start();
+    if (!invariant) {
+      EXPECT_FALSE(k.keeper.Verdict().Trusted);
+      EXPECT_EQ(k.CheckKeys(), (std::vector<std::string>{"counter failed", "kernel_clock failed"}));
+      EXPECT_FALSE(k.Read().Counting);
+      continue;
+    }
+    EXPECT_TRUE(k.keeper.Verdict().Trusted);
+    EXPECT_EQ(k.keeper.Verdict().StartingRateSource, "measured");
+    k.RunFor(1010 * kMillisecond);
+    const cpufreq::ClockVerdict& verdict = k.keeper.Verdict();
+    EXPECT_TRUE(verdict.Complete);
+    EXPECT_TRUE(verdict.Trusted);
+    ASSERT_EQ(k.CheckKeys(),
+              (std::vector<std::string>{"counter", "kernel_clock", "offsets", "rate"}));
+    EXPECT_NE(verdict.Checks[1].Detail.find("Windows bases its performance counter"),
+              std::string::npos);
+    EXPECT_NE(verdict.Checks[3].Detail.find("Windows gives no figure"), std::string::npos);
+    EXPECT_NEAR(verdict.RateHz, 3.0e9, 3.0e9 * 1e-6);
+  }
+}
+
 struct StartCase {
   const char* What;
   engine::CounterKind Counter;

@@ -68,6 +68,21 @@ ClockEvidence TscUnder(const char* source) {
   return evidence;
 }
 
+// Windows: no clock source, no figure for the counter's rate.
+ClockEvidence Windows(bool invariant) {
+  ClockEvidence evidence;
+  evidence.System = engine::SystemKind::Windows;
+  evidence.InvariantCounter = invariant;
+  evidence.CounterHz = 3.0e9;
+  return evidence;
+}
+
+ClockEvidence WindowsChecked(std::int64_t lower, std::int64_t upper) {
+  ClockEvidence evidence = Checked(Windows(true), lower, upper, 3.0e9 * (1 + 2000e-6));
+  evidence.KernelHz = 0;
+  return evidence;
+}
+
 ClockEvidence NoCounter() {
   ClockEvidence evidence;
   evidence.Counter = engine::CounterKind::None;
@@ -132,6 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "offsets", "beyond"},
         VerdictCase{"OffsetBoundsCross", Checked(TscHost(), 50, -50, 3.0e9), false, true, "offsets",
                     "moved against"},
+        VerdictCase{"WindowsInvariantCounter", Windows(true), true, false, "", ""},
+        // Windows gives no figure: the measured rate alone completes the checks.
+        VerdictCase{"WindowsAllChecked", WindowsChecked(-300, 300), true, true, "", ""},
+        VerdictCase{"WindowsOffsetBeyondBound", WindowsChecked(301, 900), false, true, "offsets",
+                    "beyond"},
         VerdictCase{"RateDisagrees", Checked(TscHost(), 0, 0, 3.0e9 * (1 - 1100e-6)), false, true,
                     "rate", "ppm"}),
     [](const auto& row) { return std::string(row.param.Name); });
