@@ -9,11 +9,16 @@
 // arithmetic of the header-only TSC clocks (a plain counter read and one floating-point
 // multiply-add), written here from their description.
 //
-// Error: every 10 ms, CLOCK_MONOTONIC (and CLOCK_REALTIME) read between two readings of ours; of
+// Error: every 10 ms, CLOCK_MONOTONIC (and CLOCK_REALTIME; on Windows the performance counter and
+// GetSystemTimePreciseAsFileTime) read between two readings of ours; of
 // twenty such brackets the tightest counts, and ours minus the clock is taken at its middle, to
 // within half its width. The largest and the 99th percentile of |error| over the run.
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <time.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -39,11 +44,43 @@ using namespace std::chrono_literals;
 
 volatile std::int64_t sink = 0;
 
-std::int64_t Nanoseconds(clockid_t clock) {
+// The system's clocks that ours follow: CLOCK_MONOTONIC and CLOCK_REALTIME, or on Windows the
+// performance counter and GetSystemTimePreciseAsFileTime.
+#if defined(_WIN32)
+enum ClockId { kMonotonic, kRealtime };
+constexpr const char* kMonotonicName = "QueryPerformanceCounter";
+constexpr const char* kRealtimeName = "GetSystemTimePreciseAsFileTime";
+
+std::int64_t Nanoseconds(ClockId clock) {
+  if (clock == kMonotonic) {
+    static const std::int64_t hz = [] {
+      LARGE_INTEGER frequency{};
+      QueryPerformanceFrequency(&frequency);
+      return frequency.QuadPart;
+    }();
+    LARGE_INTEGER count{};
+    QueryPerformanceCounter(&count);
+    return count.QuadPart / hz * 1000000000 + count.QuadPart % hz * 1000000000 / hz;
+  }
+  FILETIME now{};
+  GetSystemTimePreciseAsFileTime(&now);
+  const auto ticks = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+  return (ticks - 116444736000000000) * 100;
+}
+#else
+using ClockId = clockid_t;
+constexpr ClockId kMonotonic = CLOCK_MONOTONIC;
+constexpr ClockId kRealtime = CLOCK_REALTIME;
+constexpr const char* kMonotonicName = "clock_gettime(CLOCK_MONOTONIC)";
+constexpr const char* kRealtimeName = "clock_gettime(CLOCK_REALTIME)";
+
+std::int64_t Nanoseconds(ClockId clock) {
   timespec now{};
   clock_gettime(clock, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
+#endif
 
 using bench::LoadAverage;
 
@@ -99,7 +136,7 @@ struct ErrorRun {
 constexpr int kBrackets = 20;
 
 template <typename Ours>
-double TightestError(Ours ours, clockid_t clock, double& half) {
+double TightestError(Ours ours, ClockId clock, double& half) {
   double best = 0;
   std::int64_t narrowest = INT64_MAX;
   for (int attempt = 0; attempt < kBrackets; ++attempt) {
@@ -122,15 +159,15 @@ ErrorRun MeasureError(int seconds) {
     double half = 0;
     run.Steady.push_back(std::fabs(
         TightestError([] { return cpufreq::steady_clock::now().time_since_epoch().count(); },
-                      CLOCK_MONOTONIC, half)));
+                      kMonotonic, half)));
     run.WidestHalf = std::max(run.WidestHalf, half);
     run.Relaxed.push_back(std::fabs(TightestError(
         [] { return cpufreq::relaxed_steady_clock::now().time_since_epoch().count(); },
-        CLOCK_MONOTONIC, half)));
+        kMonotonic, half)));
     run.WidestHalf = std::max(run.WidestHalf, half);
     run.System.push_back(std::fabs(
         TightestError([] { return cpufreq::system_clock::now().time_since_epoch().count(); },
-                      CLOCK_REALTIME, half)));
+                      kRealtime, half)));
     run.WidestHalf = std::max(run.WidestHalf, half);
     std::this_thread::sleep_for(10ms);
   }
@@ -140,9 +177,9 @@ ErrorRun MeasureError(int seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::int64_t programStart = Nanoseconds(CLOCK_MONOTONIC);
+  const std::int64_t programStart = Nanoseconds(kMonotonic);
   const auto first = cpufreq::steady_clock::now();
-  const std::int64_t firstReturned = Nanoseconds(CLOCK_MONOTONIC);
+  const std::int64_t firstReturned = Nanoseconds(kMonotonic);
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
 
   std::printf("first now(): returned %.3f ms after main began (reading %lld ns)\n",
@@ -159,7 +196,7 @@ int main(int argc, char** argv) {
   }
   RdtscScale = 1.0e9 / (verdict.RateHz > 0 ? verdict.RateHz : 1.0e9);
   StandInBaseCounter = static_cast<std::int64_t>(__builtin_ia32_rdtsc());
-  StandInBaseNanoseconds = Nanoseconds(CLOCK_MONOTONIC);
+  StandInBaseNanoseconds = Nanoseconds(kMonotonic);
 
   std::vector<Contender> contenders = {
     {"cpufreq::steady_clock::now",
@@ -175,8 +212,8 @@ int main(int argc, char** argv) {
      [] {
        return static_cast<std::int64_t>(cpufreq::system_clock::now().time_since_epoch().count());
      }},
-    {"clock_gettime(CLOCK_MONOTONIC)", [] { return Nanoseconds(CLOCK_MONOTONIC); }},
-    {"clock_gettime(CLOCK_REALTIME)", [] { return Nanoseconds(CLOCK_REALTIME); }},
+    {kMonotonicName, [] { return Nanoseconds(kMonotonic); }},
+    {kRealtimeName, [] { return Nanoseconds(kRealtime); }},
     {"std::chrono::steady_clock::now",
      [] {
        return static_cast<std::int64_t>(
@@ -201,10 +238,10 @@ int main(int argc, char** argv) {
     }
     return perRound;
   };
-  std::printf("%-36s %8s %8s   %-17s %-17s\n", "", "median", "p90", "/ clock_gettime",
+  std::printf("%-36s %8s %8s   %-17s %-17s\n", "", "median", "p90", "/ system's monotonic",
               "/ rdtsc + multiply");
   for (const Contender& contender : contenders) {
-    const std::vector<double> toClock = ratios(contender, "clock_gettime(CLOCK_MONOTONIC)");
+    const std::vector<double> toClock = ratios(contender, kMonotonicName);
     const std::vector<double> toPlain = ratios(contender, "rdtsc + double multiply");
     std::printf("%-36s %8.2f %8.2f   %6.2f (%6.2f)   %6.2f (%6.2f)\n", contender.Name,
                 Percentile(contender.PerCall, 0.5), Percentile(contender.PerCall, 0.9),
@@ -222,13 +259,15 @@ int main(int argc, char** argv) {
       "before, %s after; brackets resolve to %.0f ns at worst)\n",
       seconds, run.Steady.size(), errorLoad.c_str(), LoadAverage().c_str(), run.WidestHalf);
   std::printf("%-34s %8s %8s %8s\n", "|ours - clock|, ns", "median", "p99", "largest");
-  std::printf("%-34s %8.1f %8.1f %8.1f\n", "steady_clock vs CLOCK_MONOTONIC",
+  std::printf("steady_clock and relaxed_steady_clock against %s, system_clock against %s\n",
+              kMonotonicName, kRealtimeName);
+  std::printf("%-34s %8.1f %8.1f %8.1f\n", "steady_clock",
               Percentile(run.Steady, 0.5), Percentile(run.Steady, 0.99),
               Percentile(run.Steady, 1.0));
-  std::printf("%-34s %8.1f %8.1f %8.1f\n", "relaxed_steady_clock vs MONOTONIC",
+  std::printf("%-34s %8.1f %8.1f %8.1f\n", "relaxed_steady_clock",
               Percentile(run.Relaxed, 0.5), Percentile(run.Relaxed, 0.99),
               Percentile(run.Relaxed, 1.0));
-  std::printf("%-34s %8.1f %8.1f %8.1f\n", "system_clock vs CLOCK_REALTIME",
+  std::printf("%-34s %8.1f %8.1f %8.1f\n", "system_clock",
               Percentile(run.System, 0.5), Percentile(run.System, 0.99),
               Percentile(run.System, 1.0));
   return 0;

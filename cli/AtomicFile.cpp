@@ -109,13 +109,4 @@ void AtomicFile::Remove() {
   }
 }
 
-std::optional<std::string> WriteFileAtomically(const std::string& path,
-                                               const std::string& content) {
-  AtomicFile file;
-  if (std::optional<std::string> failure = file.Create(path)) {
-    return failure;
-  }
-  return file.Commit(content);
-}
-
 }  // namespace cli

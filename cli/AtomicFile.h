@@ -11,7 +11,9 @@ namespace cli {
 // once it is written and flushed to the disk. The temporary file is created first, so that a
 // path that cannot be written fails before any work is done for it, and it is removed on every
 // way out short of Commit: when the object goes, and on SIGINT or SIGTERM (InterruptCleanup.h).
-// One at a time: the signal handler knows of the latest one only.
+// One at a time: the signal handler knows of the latest one only. On Windows, where the path is
+// UTF-8, the rename is MoveFileExW replacing the target and writing through to the disk, and the
+// signals are the console's Ctrl+C, Ctrl+Break and close events.
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -26,7 +28,7 @@ class AtomicFile {
   // Returns nothing when done, else the reason in one line; on failure the temporary file is
   // removed and the file at path is as it was. The new file gets the mode a newly created file
   // gets (0666 less the umask), not mkstemp's 0600, so that a collector running as another user
-  // can read it.
+  // can read it. On Windows it gets the permissions a file created in its folder inherits.
   std::optional<std::string> Commit(const std::string& content);
 
  private:
@@ -38,6 +40,13 @@ class AtomicFile {
 };
 
 // Create and Commit in one.
-std::optional<std::string> WriteFileAtomically(const std::string& path, const std::string& content);
+inline std::optional<std::string> WriteFileAtomically(const std::string& path,
+                                                      const std::string& content) {
+  AtomicFile file;
+  if (std::optional<std::string> failure = file.Create(path)) {
+    return failure;
+  }
+  return file.Commit(content);
+}
 
 }  // namespace cli

@@ -2,7 +2,9 @@
 // Ctrl-C in the middle of a test leaves the progress line on the terminal, and a temporary file
 // of --output beside its target, unless someone cleans up: the handler installed here does, and
 // then ends the process by the same signal, so the shell sees the status it expects of an
-// interrupted command.
+// interrupted command. On Windows the same is done for the console's Ctrl+C, Ctrl+Break and
+// close events, which stand for the two signals there: the handler cleans up, then leaves the
+// event to the system's own handler, which ends the process.
 
 #include <string>
 
@@ -13,8 +15,8 @@ namespace cli {
 void ClearLineOnInterrupt(int fd);
 
 // From now on SIGINT and SIGTERM first remove the file at path (before they end the process as
-// above), until the next call; an empty path forgets it. The path is copied here, so that the
-// handler has only to unlink it.
+// above), until the next call; an empty path forgets it. The path is copied here (on Windows as
+// UTF-16), so that the handler has only to unlink it.
 void RemoveOnInterrupt(const std::string& path);
 
 }  // namespace cli

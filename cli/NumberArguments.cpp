@@ -6,6 +6,10 @@
 #include <limits>
 #include <string_view>
 
+#if defined(_WIN32)
+#include "platform/windows/LongDoubleText.h"
+#endif
+
 namespace cli {
 
 namespace {
@@ -70,7 +74,12 @@ std::optional<DecimalReading> DecimalText(const std::string& text) {
   const char* begin = bare->Digits.data();
   const char* end = begin + bare->Digits.size();
   DecimalReading reading;
+#if defined(_WIN32)
+  // mingw's std::from_chars would read the value as a double.
+  const auto [stop, error] = platform::FromChars(begin, end, reading.Value);
+#else
   const auto [stop, error] = std::from_chars(begin, end, reading.Value);
+#endif
   if (stop != end) {
     return std::nullopt;
   }

@@ -1,6 +1,10 @@
 // cpu-frequency-cli: the counter's rate measured from a terminal, without a window.
 
+#if defined(_WIN32)
+#include "cli/windows/Console.h"
+#else
 #include <unistd.h>
+#endif
 
 #include <exception>
 #include <iostream>
@@ -8,14 +12,22 @@
 #include "cli/InterruptCleanup.h"
 #include "cli/Run.h"
 
-int main(int argc, char** argv) {
+int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+#if defined(_WIN32)
+  const bool errorsToTerminal = cli::PrepareErrorConsole();
+  const std::vector<std::string> arguments = cli::CommandLineArguments();
+  constexpr int kErrorsFd = 2;
+#else
   const bool errorsToTerminal = isatty(STDERR_FILENO) == 1;
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  constexpr int kErrorsFd = STDERR_FILENO;
+#endif
   if (errorsToTerminal) {
-    cli::ClearLineOnInterrupt(STDERR_FILENO);
+    cli::ClearLineOnInterrupt(kErrorsFd);
   }
   try {
-    return cli::RunCli(std::vector<std::string>(argv + 1, argv + argc),
-                       platform::SystemMachine::Instance(), std::cout, std::cerr, errorsToTerminal);
+    return cli::RunCli(arguments, platform::SystemMachine::Instance(), std::cout, std::cerr,
+                       errorsToTerminal);
   } catch (const std::exception& error) {
     std::cerr << "cpu-frequency-cli: " << error.what() << '\n';
     return cli::kExitMeasurementFailed;

@@ -1,6 +1,13 @@
 #include "platform/Counters.h"
 
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+// winnt.h names its own rdtsc macro after the function below.
+#undef ReadTimeStampCounter
+#else
 #include <time.h>
+#endif
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
@@ -10,13 +17,39 @@
 
 namespace platform {
 
-namespace {
-constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
-}
-
 CycleReading ReadTimeStampCounter() {
   const unsigned long long count = __rdtsc();
   return CycleReading{static_cast<std::uint32_t>(count >> 32), static_cast<std::uint32_t>(count)};
+}
+
+#if defined(_WIN32)
+
+// The system's own performance counter. Its rate is fixed at boot and the calls cannot fail on
+// any Windows this program runs on; a refusal would still be reported as on Linux.
+bool QueryPerformanceFrequency(std::int64_t& ticksPerSecond) {
+  LARGE_INTEGER frequency{};
+  if (::QueryPerformanceFrequency(&frequency) == 0 || frequency.QuadPart <= 0) {
+    ticksPerSecond = 0;
+    return false;
+  }
+  ticksPerSecond = frequency.QuadPart;
+  return true;
+}
+
+bool QueryPerformanceCounter(std::int64_t& ticks) {
+  LARGE_INTEGER now{};
+  if (::QueryPerformanceCounter(&now) == 0) {
+    ticks = 0;
+    return false;
+  }
+  ticks = now.QuadPart;
+  return true;
+}
+
+#else
+
+namespace {
+constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
 }
 
 bool QueryPerformanceFrequency(std::int64_t& ticksPerSecond) {
@@ -38,5 +71,7 @@ bool QueryPerformanceCounter(std::int64_t& ticks) {
   ticks = static_cast<std::int64_t>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
   return true;
 }
+
+#endif
 
 }  // namespace platform

@@ -15,11 +15,13 @@ struct CycleReading {
 // Reads the time-stamp counter (rdtsc). Unfenced, like the instruction itself.
 CycleReading ReadTimeStampCounter();
 
-// Ticks per second of the performance counter: CLOCK_MONOTONIC_RAW in nanoseconds, so 1e9.
+// Ticks per second of the performance counter: on Linux CLOCK_MONOTONIC_RAW in nanoseconds, so
+// 1e9; on Windows the system's QueryPerformanceFrequency (10 MHz on current systems).
 // Returns false, and writes 0, when that clock is not available.
 bool QueryPerformanceFrequency(std::int64_t& ticksPerSecond);
 
-// The performance counter's current tick count (nanoseconds of CLOCK_MONOTONIC_RAW).
+// The performance counter's current tick count (nanoseconds of CLOCK_MONOTONIC_RAW on Linux,
+// QueryPerformanceCounter's ticks on Windows).
 // Returns false, and writes 0, when the clock cannot be read.
 bool QueryPerformanceCounter(std::int64_t& ticks);
 

@@ -1,7 +1,9 @@
 #include "platform/NumberText.h"
 
+#if !defined(_WIN32)
 #include <langinfo.h>
 #include <locale.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +14,10 @@
 #include <string_view>
 
 #include "platform/Errors.h"
+#if defined(_WIN32)
+#include "platform/windows/LocaleSeparator.h"
+#include "platform/windows/LongDoubleText.h"
+#endif
 
 namespace platform {
 namespace {
@@ -20,6 +26,14 @@ namespace {
 constexpr int kSignificantDigits = 18;
 constexpr int kMinExponentDigits = 4;
 constexpr std::string_view kBlanks = " \t";
+
+#if defined(_WIN32)
+
+char SystemDecimalSeparator() {
+  return LocaleDecimalSeparator(nullptr);  // the user's locale, as the system's settings have it
+}
+
+#else
 
 char SystemDecimalSeparator() {
   // Read without touching the process's global locale, which belongs to the toolkit.
@@ -36,11 +50,14 @@ char SystemDecimalSeparator() {
   return separator;
 }
 
+#endif
+
 std::atomic<char>& Separator() {
   static std::atomic<char> separator{SystemDecimalSeparator()};
   return separator;
 }
 
+#if !defined(_WIN32)
 locale_t CNumericLocale() {
   static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
   if (c_locale == nullptr) {
@@ -48,6 +65,7 @@ locale_t CNumericLocale() {
   }
   return c_locale;
 }
+#endif
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -255,11 +273,19 @@ long double StrToFloat(const std::string& text) {
   }
 
   errno = 0;
+#if defined(_WIN32)
+  std::size_t used = 0;
+  const long double value = StrToLongDoubleC(canonical, used);
+  if (used != canonical.size()) {
+    throw invalid();
+  }
+#else
   char* parsed_end = nullptr;
   const long double value = strtold_l(canonical.c_str(), &parsed_end, CNumericLocale());
   if (parsed_end != canonical.c_str() + canonical.size()) {
     throw invalid();
   }
+#endif
   // ERANGE also reports underflow; a value too small for the format is kept as the denormal or
   // zero strtold gives, like any other rounding. Only overflow has no value to give.
   if (errno == ERANGE && std::isinf(value)) {

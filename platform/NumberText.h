@@ -8,8 +8,9 @@
 
 namespace platform {
 
-// The decimal separator of the user's numeric locale, read once on first use; '.' when the locale
-// cannot be read or its separator is not a single byte.
+// The decimal separator of the user's numeric locale (on Windows, the user's locale as the
+// system's settings have it), read once on first use; '.' when the locale cannot be read or its
+// separator is not a single byte.
 char DecimalSeparator();
 
 // Replaces the separator for every later conversion (start-up and tests).

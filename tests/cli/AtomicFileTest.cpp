@@ -1,43 +1,25 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
+
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 
 #include "cli/AtomicFile.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // A folder of its own for each test, removed after it.
-class Folder {
+class Folder : public testing_support::TemporaryFolder {
  public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "atomic-file-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("mkdtemp failed for " + pattern);
-    }
-    path_ = pattern;
-  }
-  ~Folder() { fs::remove_all(path_); }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  int Entries() const {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(path_)) {
-      ++count;
-    }
-    return count;
-  }
-
- private:
-  fs::path path_;
+  Folder() : TemporaryFolder("atomic-file-") {}
 };
 
 std::string Content(const std::string& path) {
@@ -56,12 +38,39 @@ TEST(AtomicFileTest, WritesANewFileAndReplacesAnOldOneWithNothingLeftBeside) {
   EXPECT_EQ(Content(path), "second\n");
   EXPECT_EQ(folder.Entries(), 1);  // no temporary file stays behind
 
+#if !defined(_WIN32)
   const mode_t mask = umask(022);
   EXPECT_FALSE(cli::WriteFileAtomically(path, "third\n"));
   umask(mask);
   struct stat status {};
   ASSERT_EQ(stat(path.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0644u);  // readable by a collector of another user
+#endif
+}
+
+// Names are UTF-8 whatever the system's code page: on Windows they reach the file system through
+// its wide calls, and the file must carry exactly the name asked for.
+TEST(AtomicFileTest, NamesBeyondAsciiAreWrittenAsGiven) {
+  const char8_t* const names[] = {
+      u8"r\u00e9sultat \u00e0 garder.prom", u8"\u30ab\u30a6\u30f3\u30bf.json",
+      u8"\U0001F552 clock.txt",  // beyond the 16-bit plane: two UTF-16 units on Windows
+  };
+  for (const char8_t* name : names) {
+    Folder folder;
+    const std::u8string utf8(name);
+    SCOPED_TRACE(std::string(utf8.begin(), utf8.end()));
+    const fs::path expected = folder.Path() / fs::path(utf8);
+    const std::u8string whole = (folder.Path() / fs::path(utf8)).u8string();
+    const std::string path(whole.begin(), whole.end());
+    ASSERT_FALSE(cli::WriteFileAtomically(path, "first\n"));
+    ASSERT_FALSE(cli::WriteFileAtomically(path, "second\n"));
+    EXPECT_TRUE(fs::exists(expected));
+    EXPECT_EQ(folder.Entries(), 1);
+    std::ifstream file(expected);
+    std::ostringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str(), "second\n");
+  }
 }
 
 TEST(AtomicFileTest, AFailureSaysWhyAndLeavesTheOldFileWhole) {
@@ -84,6 +93,9 @@ TEST(AtomicFileTest, AFailureSaysWhyAndLeavesTheOldFileWhole) {
   ASSERT_TRUE(noFolder);
   EXPECT_NE(noFolder->find("cannot create a temporary file in"), std::string::npos);
   EXPECT_TRUE(cli::WriteFileAtomically(folder / "ends-in-slash/", "new\n"));
+#if defined(_WIN32)
+  EXPECT_TRUE(cli::WriteFileAtomically(folder / "ends-in-backslash\\", "new\n"));
+#endif
 }
 
 TEST(AtomicFileTest, TheTemporaryFileIsMadeAtOnceAndGoesUnlessCommitted) {

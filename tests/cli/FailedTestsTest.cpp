@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "tests/cli/FailingHost.h"
 #include "tests/engine/MachineUnderTest.h"
 #include "tests/support/ScriptedMachine.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace {
 
@@ -142,13 +142,6 @@ TEST_F(FailedTestsTest, MetricsLeaveTheErrorsOutAndTheSummaryWhenThereIsNone) {
 
 // A folder of its own for each test, removed after it.
 struct OutputFileTest : FailedTestsTest {
-  OutputFileTest() {
-    std::string pattern = (fs::temp_directory_path() / "output-file-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) {
-      folder = pattern;
-    }
-  }
-  ~OutputFileTest() override { fs::remove_all(folder); }
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -156,7 +149,8 @@ struct OutputFileTest : FailedTestsTest {
     }
     return names;
   }
-  fs::path folder;
+  testing_support::TemporaryFolder temporary{"output-file-"};
+  const fs::path& folder = temporary.Path();
 };
 
 TEST_F(OutputFileTest, APathThatCannotBeWrittenFailsBeforeMeasuring) {

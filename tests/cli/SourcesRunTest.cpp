@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +11,7 @@
 #include "tests/engine/MachineUnderTest.h"
 #include "tests/engine/ScriptedHost.h"
 #include "tests/support/ScriptedMachine.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace {
 
@@ -104,9 +103,9 @@ TEST_F(SourcesRunTest, AMachineThatGivesNoSourceIsStillMeasured) {
 }
 
 TEST_F(SourcesRunTest, OutputGoesToTheFileWholeAndAFailedWriteExitsWithOne) {
-  std::string folder = (std::filesystem::temp_directory_path() / "sources-run-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-  const std::string file = folder + "/cpu.prom";
+  const testing_support::TemporaryFolder temporary("sources-run-");
+  const std::string folder = temporary.Path().string();
+  const std::string file = temporary / "cpu.prom";
   ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--format", "openmetrics", "--output", file}),
             cli::kExitDone)
       << errors.str();
@@ -125,7 +124,6 @@ TEST_F(SourcesRunTest, OutputGoesToTheFileWholeAndAFailedWriteExitsWithOne) {
   EXPECT_NE(errors.str().find("cpu-frequency-cli: cannot rename the temporary file over " + folder),
             std::string::npos)
       << errors.str();
-  std::filesystem::remove_all(folder);
 }
 
 TEST_F(SourcesRunTest, FormatAndJsonChooseTheDocumentTheLaterWins) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "platform/Counters.h"
 #include "platform/Errors.h"
 #include "tests/support/ScriptedMachine.h"
 #include "timebase/Timedateu.h"
@@ -193,7 +194,10 @@ TEST(RealCalibration, EstimateIsAPlausibleFrequency) {
   EXPECT_GT(estimate, 10e6L);
   EXPECT_LT(estimate, 100e9L);
   EXPECT_GT(time.FrequencyCPU, 10e6L);
-  EXPECT_EQ(time.PerformanceFrequency, 1e9L);
+  // The performance counter's own rate: 1e9 on Linux, the system's on Windows.
+  std::int64_t ticksPerSecond = 0;
+  ASSERT_TRUE(platform::QueryPerformanceFrequency(ticksPerSecond));
+  EXPECT_EQ(time.PerformanceFrequency, static_cast<long double>(ticksPerSecond));
 }
 
 }  // namespace
