@@ -157,17 +157,15 @@ ErrorRun MeasureError(int seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < end) {
     double half = 0;
-    run.Steady.push_back(std::fabs(
-        TightestError([] { return cpufreq::steady_clock::now().time_since_epoch().count(); },
-                      kMonotonic, half)));
+    run.Steady.push_back(std::fabs(TightestError(
+        [] { return cpufreq::steady_clock::now().time_since_epoch().count(); }, kMonotonic, half)));
     run.WidestHalf = std::max(run.WidestHalf, half);
     run.Relaxed.push_back(std::fabs(TightestError(
-        [] { return cpufreq::relaxed_steady_clock::now().time_since_epoch().count(); },
-        kMonotonic, half)));
+        [] { return cpufreq::relaxed_steady_clock::now().time_since_epoch().count(); }, kMonotonic,
+        half)));
     run.WidestHalf = std::max(run.WidestHalf, half);
-    run.System.push_back(std::fabs(
-        TightestError([] { return cpufreq::system_clock::now().time_since_epoch().count(); },
-                      kRealtime, half)));
+    run.System.push_back(std::fabs(TightestError(
+        [] { return cpufreq::system_clock::now().time_since_epoch().count(); }, kRealtime, half)));
     run.WidestHalf = std::max(run.WidestHalf, half);
     std::this_thread::sleep_for(10ms);
   }
@@ -261,14 +259,11 @@ int main(int argc, char** argv) {
   std::printf("%-34s %8s %8s %8s\n", "|ours - clock|, ns", "median", "p99", "largest");
   std::printf("steady_clock and relaxed_steady_clock against %s, system_clock against %s\n",
               kMonotonicName, kRealtimeName);
-  std::printf("%-34s %8.1f %8.1f %8.1f\n", "steady_clock",
-              Percentile(run.Steady, 0.5), Percentile(run.Steady, 0.99),
-              Percentile(run.Steady, 1.0));
-  std::printf("%-34s %8.1f %8.1f %8.1f\n", "relaxed_steady_clock",
-              Percentile(run.Relaxed, 0.5), Percentile(run.Relaxed, 0.99),
-              Percentile(run.Relaxed, 1.0));
-  std::printf("%-34s %8.1f %8.1f %8.1f\n", "system_clock",
-              Percentile(run.System, 0.5), Percentile(run.System, 0.99),
-              Percentile(run.System, 1.0));
+  std::printf("%-34s %8.1f %8.1f %8.1f\n", "steady_clock", Percentile(run.Steady, 0.5),
+              Percentile(run.Steady, 0.99), Percentile(run.Steady, 1.0));
+  std::printf("%-34s %8.1f %8.1f %8.1f\n", "relaxed_steady_clock", Percentile(run.Relaxed, 0.5),
+              Percentile(run.Relaxed, 0.99), Percentile(run.Relaxed, 1.0));
+  std::printf("%-34s %8.1f %8.1f %8.1f\n", "system_clock", Percentile(run.System, 0.5),
+              Percentile(run.System, 0.99), Percentile(run.System, 1.0));
   return 0;
 }
