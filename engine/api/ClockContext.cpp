@@ -13,7 +13,14 @@ namespace cpufreq {
 ClockContext ReadClockContext() noexcept {
   return engine::NothingWhenThrown([] {
     engine::Host& host = engine::TheMachine();
-    return engine::ReadClockFiles(host, engine::ReadCpuDeclarations(host));
+    ClockContext context = engine::ReadClockFiles(host, engine::ReadCpuDeclarations(host));
+    if (host.System() == engine::SystemKind::Windows) {
+      // Windows' clock is its performance counter, which Microsoft documents as based on the
+      // time-stamp counter where the processor declares it invariant. Windows lists no others.
+      context.ClockSource = "QueryPerformanceCounter";
+      context.ClockFollowsCounter = context.InvariantCounter;
+    }
+    return context;
   });
 }
 

@@ -13,6 +13,8 @@ namespace cpufreq {
 
 struct ClockContext {
   // The kernel's current clock source ("tsc", "kvm-clock", "hpet", ...); empty when unreadable.
+  // On Windows "QueryPerformanceCounter", which follows the counter where the processor declares
+  // it invariant.
   std::string ClockSource;
   // Whether that clock is itself computed from the counter (tsc; kvm-clock and xen, the
   // hypervisor's scaling of it; Hyper-V's TSC page), so that a measurement against it mostly

@@ -1,0 +1,42 @@
+// ReadClockContext on a scripted machine: what Windows, which names no clock source, is said to
+// run on.
+
+#include <gtest/gtest.h>
+
+#include "cpufreq/ClockContext.h"
+#include "tests/engine/MachineUnderTest.h"
+#include "tests/engine/ScriptedHost.h"
+
+namespace {
+
+using testing_support::ScriptedHost;
+
+TEST(ClockContext, WindowsClockIsThePerformanceCounterFollowingAnInvariantCounter) {
+  for (const bool invariant : {true, false}) {
+    ScriptedHost host;
+    host.SystemAnswer = engine::SystemKind::Windows;
+    host.Files.clear();
+    if (invariant) {
+      host.DeclareInvariantCounter();
+    }
+    const cpufreq::ClockContext context =
+        testing_support::On(host, [] { return cpufreq::ReadClockContext(); });
+    EXPECT_EQ(context.ClockSource, "QueryPerformanceCounter");
+    EXPECT_EQ(context.InvariantCounter, invariant);
+    EXPECT_EQ(context.ClockFollowsCounter, invariant);
+    EXPECT_EQ(context.AvailableClockSources, "");
+    EXPECT_FALSE(context.KernelFrequencyAvailable);
+  }
+}
+
+TEST(ClockContext, LinuxClockIsTheKernelsClockSource) {
+  ScriptedHost host;
+  host.DeclareInvariantCounter();
+  host.SetClockSource("hpet");
+  const cpufreq::ClockContext context =
+      testing_support::On(host, [] { return cpufreq::ReadClockContext(); });
+  EXPECT_EQ(context.ClockSource, "hpet");
+  EXPECT_FALSE(context.ClockFollowsCounter);
+}
+
+}  // namespace
