@@ -44,6 +44,8 @@ struct AllCpusFindings {
   // shows that it marked the counter unstable.
   std::string AvailableClockSources;
   bool TscOffered = false;
+  // False on Windows, whose clock is always its performance counter: no list to choose from.
+  bool ClockSourcesOffered = true;
   std::optional<std::string> UnstableMark;
   std::string LogUnavailable;  // why the log could not be searched; empty when it was
 };

@@ -97,6 +97,7 @@ AllCpusFindings MeasureEveryCpu(const Options& options, Session& session, long d
   AllCpusFindings findings = MeasureAllCpus(options.Seconds, cpufreq::kOffsetRoundTrips, meanHz);
   AddKernelView(findings, context.AvailableClockSources,
                 cpufreq::ReadCounterUnstableMark(session.KernelLog()));
+  findings.ClockSourcesOffered = context.ClockSource != "QueryPerformanceCounter";
   if (session.ErrorsToTerminal) {
     errors << kClearLine << std::flush;
   }

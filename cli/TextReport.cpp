@@ -252,16 +252,16 @@ std::string TextAllCpus(const AllCpusFindings& findings, long double seconds) {
       text += OffsetLines(offset, findings);
     }
   }
-#if defined(_WIN32)
-  text += "Kernel's view:      Windows offers no choice of clock sources\n";
-#else
-  text += "Kernel's view:      tsc ";
-  text += findings.TscOffered ? "is" : "is not";
-  text += " among the clock sources offered (" +
-          (findings.AvailableClockSources.empty() ? std::string("list not readable")
-                                                  : findings.AvailableClockSources) +
-          ")\n";
-#endif
+  if (!findings.ClockSourcesOffered) {
+    text += "Kernel's view:      Windows offers no choice of clock sources\n";
+  } else {
+    text += "Kernel's view:      tsc ";
+    text += findings.TscOffered ? "is" : "is not";
+    text += " among the clock sources offered (" +
+            (findings.AvailableClockSources.empty() ? std::string("list not readable")
+                                                    : findings.AvailableClockSources) +
+            ")\n";
+  }
   text += std::string(kLabelIndent, ' ');
   if (findings.UnstableMark) {
     text += "the kernel log says \"" + *findings.UnstableMark + "\"\n";

@@ -180,6 +180,26 @@ TEST_F(SourcesRunTest, AllCpusInTextJsonAndMetrics) {
       << out.str();
 }
 
+// Windows: its own sources after the CPUID leaves, Linux's saying so, and its one clock.
+TEST_F(SourcesRunTest, OnWindowsTheSourcesAndTheKernelsViewAreWindows) {
+  host.SystemAnswer = engine::SystemKind::Windows;
+  host.Files.clear();
+  host.MegahertzAnswer = engine::Readout<std::uint32_t>::Of(3000);
+  host.PerformanceCounterAnswer = engine::Readout<std::int64_t>::Of(10000000);
+  ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--sources", "--all-cpus"}), cli::kExitDone)
+      << errors.str();
+  const std::string text = out.str();
+  for (const char* line :
+       {"Clock source:       QueryPerformanceCounter (computed from the time-stamp counter)\n",
+        "  pvclock page      not available: not on Windows\n",
+        "  boot log          not available: not on Windows\n",
+        "  QPC frequency     not available: the performance counter runs at 10 MHz, a\n",
+        "  Windows' ~MHz     3000000000.0000 Hz",
+        "Kernel's view:      Windows offers no choice of clock sources\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+}
+
 TEST_F(SourcesRunTest, AllCpusWhereTheCpusCannotBeReadFailsWithStatusOne) {
   host.Cpus = {};
   EXPECT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--all-cpus"}), cli::kExitMeasurementFailed);
