@@ -18,23 +18,16 @@ namespace engine {
 
 namespace {
 
-using namespace std::chrono_literals;
-
 // Read by every now(); written only by the holder of ClockControl's lock.
 constinit PublishedClock processClock;
-
-// The first re-anchorings come after 1 ms, then twice as long each time up to the interval: the
-// starting figure's error (its two brackets' width over its span) grows with time at its rate,
-// and each re-anchoring measures the rate over a span twice the last, so the line's distance from
-// the clock stays near the brackets' width instead of growing to microseconds by the first.
-constexpr auto kFirstInterval = 1ms;
-constexpr auto kInterval = 50ms;
 
 struct ClockControl {
   std::mutex Mutex;
   std::condition_variable Wake;
   ClockKeeper Keeper{TheMachine(), processClock};
   bool ThreadRunning = false;
+  // Moves on whenever a reader re-anchored the line, so that the thread plans its next wait anew.
+  std::uint64_t ReaderReanchorings = 0;
   std::uint64_t ThreadGeneration = 0;  // a thread of an older generation ends
 };
 
@@ -76,12 +69,17 @@ void RunThread(std::uint64_t generation) {
   const auto ended = [&] {
     return control.ThreadGeneration != generation || !control.Keeper.Verdict().Trusted;
   };
-  std::chrono::milliseconds interval = kFirstInterval;
+  // The keeper plans each re-anchoring: soon after a start or a switch of the kernel's clock
+  // source, then every 50 ms.
   while (!ended()) {
-    control.Wake.wait_for(lock, interval, ended);
-    interval = std::min(2 * interval, std::chrono::milliseconds(kInterval));
-    if (ended()) {
-      break;
+    const std::uint64_t seen = control.ReaderReanchorings;
+    if (control.Wake.wait_for(lock,
+                              std::chrono::nanoseconds(control.Keeper.NextIntervalNanoseconds()),
+                              [&] { return ended() || control.ReaderReanchorings != seen; })) {
+      if (ended()) {
+        break;
+      }
+      continue;  // a reader re-anchored: the wait starts again from its plan
     }
     // Should memory run out, the line runs on until the next round.
     NothingWhenThrown([&] { control.Keeper.Reanchor(lock); });
@@ -121,7 +119,9 @@ bool Refresh() noexcept {
     if (!control.Keeper.Started()) {
       control.Keeper.Start();
     } else if (!processClock.Read(ReadAfterEarlier).Current) {
-      control.Keeper.Reanchor(lock);
+      control.Keeper.Reanchor(lock, false);
+      ++control.ReaderReanchorings;
+      control.Wake.notify_all();
     }
     StartThread(control);
     return processClock.Read(ReadAfterEarlier).Current;

@@ -60,6 +60,12 @@ ClockDiscipline::ClockDiscipline(Host& host, PublishedClock& clock, DisciplineSe
     : host_(host), clock_(clock), settings_(settings) {}
 
 ClockDiscipline::Reference ClockDiscipline::Bracket() {
+  if (useKernelClock_) {
+    if (const Readout<KernelClockReading> exact = host_.KernelClock(); exact.Value) {
+      return Reference{exact.Value->Counter, exact.Value->MonotonicNanoseconds, 0,
+                       static_cast<double>(exact.Value->RateHz)};
+    }
+  }
   Reference best;
   std::uint64_t narrowest = std::numeric_limits<std::uint64_t>::max();
   for (int attempt = 0; attempt < std::max(1, settings_.Brackets); ++attempt) {
@@ -107,8 +113,25 @@ void ClockDiscipline::Watch(const std::uint32_t* word, std::function<double()> s
   scalingHzSeen_ = scalingHz_ ? scalingHz_() : 0;
 }
 
-void ClockDiscipline::Start(double rateHz) {
+void ClockDiscipline::WatchSource(const std::uint32_t* word) {
+  sourceWord_ = word;
+}
+
+std::int64_t ClockDiscipline::FirstInterval() const {
+  return settings_.FirstIntervalNanoseconds > 0
+             ? std::min(settings_.FirstIntervalNanoseconds, settings_.IntervalNanoseconds)
+             : settings_.IntervalNanoseconds;
+}
+
+std::int64_t ClockDiscipline::IntervalAfter(std::int64_t last) const {
+  return last <= 0 ? FirstInterval() : std::min(2 * last, settings_.IntervalNanoseconds);
+}
+
+void ClockDiscipline::Start(double rateHz, double relativeUncertainty) {
   recent_.clear();
+  plannedInterval_ = FirstInterval();
+  clockRate_ = NanosecondsPerCycle(rateHz);
+  clockRateUncertainty_ = relativeUncertainty;
   suspended_ = host_.BoottimeNanoseconds() - host_.MonotonicNanoseconds();
   TrackRealtimeOffset();
   const Reference reference = Bracket();
@@ -138,6 +161,10 @@ void ClockDiscipline::Reanchor() {
       return;
     }
   }
+  // A switch of the kernel's clock source is under way: the re-anchorings come soon again, to
+  // take up the new source's step and rate.
+  plannedInterval_ = WordNow(sourceWord_) != line.SourceWordValue ? FirstInterval()
+                                                                  : IntervalAfter(plannedInterval_);
   TrackRealtimeOffset();
   const Reference reference = Bracket();
   if (LineNanoseconds(0, 0, line.Multiplier, reference.WidthCycles) >
@@ -148,10 +175,24 @@ void ClockDiscipline::Reanchor() {
   const Reference& oldest = recent_.front();
   const std::uint64_t cycles = reference.Counter - oldest.Counter;
   const std::int64_t span = reference.Monotonic - oldest.Monotonic;
-  Wide clockRate = RateOfMultiplier(line.Multiplier);
-  if (cycles > 0 && span > 0) {
-    clockRate = (static_cast<Wide>(span) << kFractionBits) / cycles;
+  if (clockRate_ == 0) {
+    clockRate_ = RateOfMultiplier(line.Multiplier);
   }
+  if (reference.KernelRateHz > 0) {
+    // The kernel's own rate now is the clock's rate until its next adjustment: no measurement
+    // over the rounds behind says it better.
+    clockRate_ = NanosecondsPerCycle(reference.KernelRateHz);
+    clockRateUncertainty_ = 0;
+  } else if (cycles > 0 && span > 0) {
+    // Each bracket's middle lies within half its width of where the clock was read.
+    const double uncertainty = static_cast<double>(oldest.WidthCycles + reference.WidthCycles) / 2 /
+                               static_cast<double>(cycles);
+    if (uncertainty <= std::max(clockRateUncertainty_, kSettledRateUncertainty)) {
+      clockRate_ = (static_cast<Wide>(span) << kFractionBits) / cycles;
+      clockRateUncertainty_ = uncertainty;
+    }
+  }
+  const Wide clockRate = clockRate_;
   recent_.push_back(reference);
   while (static_cast<int>(recent_.size()) > std::max(1, settings_.RateRounds) + 1) {
     recent_.pop_front();
@@ -192,8 +233,7 @@ void ClockDiscipline::Reanchor() {
     }
   }
   // The drift spread over the next interval, within the largest correction.
-  const Wide intervalCycles =
-      (static_cast<Wide>(settings_.IntervalNanoseconds) << kFractionBits) / clockRate;
+  const Wide intervalCycles = (static_cast<Wide>(plannedInterval_) << kFractionBits) / clockRate;
   SignedWide correction = (static_cast<SignedWide>(lastDrift_) << kFractionBits) /
                           static_cast<SignedWide>(std::max<Wide>(intervalCycles, 1));
   const auto largest = static_cast<SignedWide>(static_cast<long double>(clockRate) *
@@ -208,8 +248,7 @@ void ClockDiscipline::Draw(Wide nanosecondsPerCycle, const Reference& reference,
   const std::int64_t realtimeOffset = offsetLow_ + (offsetHigh_ - offsetLow_) / 2;
   const Wide expiryCycles =
       settings_.ExpiryIntervals > 0
-          ? (static_cast<Wide>(settings_.IntervalNanoseconds) * settings_.ExpiryIntervals
-             << kFractionBits) /
+          ? (static_cast<Wide>(plannedInterval_) * settings_.ExpiryIntervals << kFractionBits) /
                 std::max<Wide>(nanosecondsPerCycle, 1)
           : 0;
   clock_.Publish([this] { return host_.ReadFencedCounter(); },
@@ -219,6 +258,8 @@ void ClockDiscipline::Draw(Wide nanosecondsPerCycle, const Reference& reference,
                    line.Multiplier = MultiplierOf(nanosecondsPerCycle);
                    line.Watched = watched_;
                    line.WatchedValue = watchedSeen_;
+                   line.SourceWord = sourceWord_;
+                   line.SourceWordValue = WordNow(sourceWord_);
                    if (throughReference) {
                      ClockSegment through = line;
                      through.AnchorCounter = reference.Counter;

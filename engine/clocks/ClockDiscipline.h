@@ -26,6 +26,11 @@ __extension__ typedef unsigned __int128 FixedRate;
 struct DisciplineSettings {
   // The planned time between re-anchorings: the line aims to meet the clock after it.
   std::int64_t IntervalNanoseconds = 50000000;
+  // After a start, the first re-anchoring comes this soon, and each next one twice as late up to
+  // IntervalNanoseconds, so that a starting error or the lead a clock source's switch leaves is
+  // gone within milliseconds; 0: every interval is IntervalNanoseconds (a caller who re-anchors
+  // on a schedule of its own).
+  std::int64_t FirstIntervalNanoseconds = 0;
   // A line is stale this many intervals after its anchor, and readers ask for a new one; 0: it
   // never goes stale.
   int ExpiryIntervals = 4;
@@ -45,6 +50,12 @@ struct DisciplineSettings {
 
 class ClockDiscipline {
  public:
+  // A starting figure of unknown quality: any measurement beats it.
+  static constexpr double kUnknownRateUncertainty = 1.0;
+  // A measurement of the clock's rate this close is always taken, even when the figure it
+  // replaces was closer: the clock's rate itself moves (the kernel's frequency adjustments).
+  static constexpr double kSettledRateUncertainty = 1e-6;
+
   ClockDiscipline(Host& host, PublishedClock& clock, DisciplineSettings settings = {});
 
   // Watches a word that changes whenever the hypervisor rewrites its scaling of the counter (the
@@ -52,8 +63,18 @@ class ClockDiscipline {
   // Once the word changes the line is stale: its readers ask at once for a re-anchoring, which
   // follows a change of the counter's rate (a move to another host) in the same proportion.
   void Watch(const std::uint32_t* word, std::function<double()> scalingHz);
-  // Draws the first line through the clock's reading now, at rateHz.
-  void Start(double rateHz);
+  // Watches the word that changes when the kernel switches its clock source (null: none). Once it
+  // changes the line is stale, and the re-anchorings come again as soon as after a start.
+  void WatchSource(const std::uint32_t* word);
+  // Whether the clock's readings are the kernel's own conversion of the counter (Host's
+  // KernelClock), exact and with the clock's rate at that moment, instead of brackets of counter
+  // reads around a clock read; where the machine does not give one, brackets all the same.
+  void UseKernelClock(bool use) { useKernelClock_ = use; }
+  bool UsesKernelClock() const { return useKernelClock_; }
+  // Draws the first line through the clock's reading now, at rateHz, a figure this close to the
+  // clock's rate (relative: 0 for the kernel's own). Until the brackets of the re-anchorings span
+  // long enough to measure the clock's rate better than that, the line keeps the figure.
+  void Start(double rateHz, double relativeUncertainty = kUnknownRateUncertainty);
   // One re-anchoring (Start's when no line is drawn).
   void Reanchor();
   // The clocks read clock_gettime from now on, until the next Start, but never below where the
@@ -61,6 +82,13 @@ class ClockDiscipline {
   void Fallback();
 
   void SetExpiryIntervals(int intervals) { settings_.ExpiryIntervals = intervals; }
+  void SetFirstInterval(std::int64_t nanoseconds) {
+    settings_.FirstIntervalNanoseconds = nanoseconds;
+  }
+  // When the next re-anchoring is planned, after the last one (or the start).
+  std::int64_t NextIntervalNanoseconds() const {
+    return plannedInterval_ > 0 ? plannedInterval_ : settings_.IntervalNanoseconds;
+  }
 
   bool Counting() const { return clock_.Written().Counting; }
   // The line's rate, in counter cycles per second of CLOCK_MONOTONIC.
@@ -76,8 +104,12 @@ class ClockDiscipline {
   struct Reference {
     std::uint64_t Counter = 0;
     std::int64_t Monotonic = 0;
-    std::uint64_t WidthCycles = 0;  // of the bracket it came from
+    std::uint64_t WidthCycles = 0;  // of the bracket it came from; 0 for the kernel's own
+    double KernelRateHz = 0;        // the kernel's conversion's rate there; 0 for a bracket
   };
+  // The interval after a start, and the one after the last.
+  std::int64_t FirstInterval() const;
+  std::int64_t IntervalAfter(std::int64_t last) const;
   Reference Bracket();
   void TrackRealtimeOffset();
   // readUntil: no reader took the old line at a counter value above it (by default, the line's
@@ -96,6 +128,12 @@ class ClockDiscipline {
   std::function<double()> scalingHz_;
   std::uint32_t watchedSeen_ = 0;  // the word's value the next line is drawn for
   double scalingHzSeen_ = 0;
+  const std::uint32_t* sourceWord_ = nullptr;
+  bool useKernelClock_ = false;
+  std::int64_t plannedInterval_ = 0;
+  // The clock's rate as best known, before any correction of the drift, and how close it is.
+  FixedRate clockRate_ = 0;
+  double clockRateUncertainty_ = kUnknownRateUncertainty;
   // What CLOCK_REALTIME - CLOCK_MONOTONIC is known to lie within.
   bool offsetKnown_ = false;
   std::int64_t offsetLow_ = 0;

@@ -18,16 +18,39 @@ using namespace std::chrono_literals;
 
 // The starting measurement's length, where no figure of the machine's can start the line.
 constexpr auto kShortMeasurement = 200us;
+// How close a figure of the machine's is to CLOCK_MONOTONIC's rate: exact for the conversion the
+// clock itself uses, but the kernel's frequency adjustments may move CLOCK_MONOTONIC from the
+// hypervisor's scaling or the processor's declaration.
+constexpr double kFigureUncertainty = 1e-6;
+// While the library's thread re-anchors, the first re-anchoring after a start comes this soon.
+constexpr std::int64_t kFirstIntervalNanoseconds = 1000000;
+
+DisciplineSettings BackgroundSettings() {
+  DisciplineSettings settings;
+  settings.ExpiryIntervals = kBackgroundExpiryIntervals;
+  settings.FirstIntervalNanoseconds = kFirstIntervalNanoseconds;
+  return settings;
+}
 
 }  // namespace
 
-ClockKeeper::ClockKeeper(Host& host, PublishedClock& line) : host_(host), discipline_(host, line) {}
+ClockKeeper::ClockKeeper(Host& host, PublishedClock& line)
+    : host_(host), discipline_(host, line, BackgroundSettings()) {}
 
-// The best figure the machine gives at once: the hypervisor's conversion of the counter (a page
-// already mapped), the processor's declaration, or else a short measurement. The perf page, the
-// kernel's conversion under tsc, is read by the first re-anchoring instead: opening a perf event
-// took up to 13 ms here, and the first now() must not wait for it.
+// The best figure the machine gives at once: the kernel's own conversion of the counter for
+// CLOCK_MONOTONIC (its clock data, where its clock source is the counter), the hypervisor's (a
+// page already mapped), the processor's declaration, or else a short measurement. The perf page
+// is read by the first re-anchoring instead: opening a perf event took up to 13 ms here, and the
+// first now() must not wait for it.
 double ClockKeeper::StartingRate() {
+  if (discipline_.UsesKernelClock()) {
+    if (const Readout<KernelClockReading> kernel = host_.KernelClock(); kernel.Value) {
+      startingSource_ = "vdso";
+      startingUncertainty_ = 0;
+      return static_cast<double>(kernel.Value->RateHz);
+    }
+  }
+  startingUncertainty_ = kFigureUncertainty;
   if (evidence_.Pvclock && evidence_.ClockSource == "kvm-clock") {
     startingSource_ = "pvclock";
     return static_cast<double>(PvclockRateHz(*evidence_.Pvclock));
@@ -39,19 +62,26 @@ double ClockKeeper::StartingRate() {
   // A short measurement against CLOCK_MONOTONIC, each end a counter read on either side of the
   // clock's, paired at their middle: a counter read on one side only would count the clock read's
   // own length into the span (100 ppm of 200 us for 20 ns), an error the line would carry.
+  struct Bracket {
+    std::uint64_t Middle;
+    std::int64_t Clock;
+    std::uint64_t Width;
+  };
   const auto bracket = [this] {
     const std::uint64_t before = host_.ReadFencedCounter();
     const std::int64_t clock = host_.MonotonicNanoseconds();
     const std::uint64_t after = host_.ReadFencedCounter();
-    return std::pair{before + (after - before) / 2, clock};
+    return Bracket{before + (after - before) / 2, clock, after - before};
   };
-  const auto [startCounter, start] = bracket();
+  const auto [startCounter, start, startWidth] = bracket();
   std::int64_t now = start;
   while (now - start < std::chrono::nanoseconds(kShortMeasurement).count()) {
     now = host_.MonotonicNanoseconds();
   }
-  const auto [endCounter, end] = bracket();
+  const auto [endCounter, end, endWidth] = bracket();
   startingSource_ = "measured";
+  startingUncertainty_ = static_cast<double>(startWidth + endWidth) / 2 /
+                         static_cast<double>(std::max<std::uint64_t>(endCounter - startCounter, 1));
   return static_cast<double>(endCounter - startCounter) / static_cast<double>(end - start) *
          kNanosecondsPerSecondReal;
 }
@@ -79,6 +109,10 @@ void ClockKeeper::ReadKernelClock() {
   evidence_.ClockSource = ReadClockSource(host_);
   evidence_.Pvclock.reset();
   discipline_.Watch(nullptr, {});
+  discipline_.WatchSource(host_.KernelClockModeWord());
+  // Only a counter the kernel's clock converts by itself can be read through the kernel's data.
+  discipline_.UseKernelClock(evidence_.Counter != CounterKind::None &&
+                             host_.KernelClock().Value.has_value());
   if (evidence_.Counter == CounterKind::TimeStampCounter && evidence_.ClockSource == "kvm-clock") {
     if (const PvclockTimeInfo* record = host_.PvclockRecord(); record != nullptr) {
       if (const Readout<PvclockScaling> page = ReadPvclockScaling(*record); page.Value) {
@@ -107,13 +141,11 @@ void ClockKeeper::Start() {
     return;
   }
   const double rate = StartingRate();
-  if (startingSource_ == "pvclock" || startingSource_ == "cntfrq") {
+  if (startingSource_ == "vdso" || startingSource_ == "pvclock" || startingSource_ == "cntfrq") {
     evidence_.KernelHz = rate;  // the kernel's own conversion is what to agree with
   }
   evidence_.CounterHz = rate;
-  discipline_.SetExpiryIntervals(
-      refinement_ == cpufreq::ClockRefinement::Background ? kBackgroundExpiryIntervals : 0);
-  discipline_.Start(rate);
+  discipline_.Start(rate, startingUncertainty_);
   Decide();
 }
 
@@ -175,44 +207,55 @@ void ClockKeeper::RunPendingChecks(std::unique_lock<std::mutex>& lock) {
 // whose rate differs a little from the old one's: the line starts afresh from where it is, and
 // the rate is checked again against the new source's figure. True when the new source refuses
 // the counter; the clocks then read clock_gettime, not below where the line stopped.
-bool ClockKeeper::FollowClockSource() {
+ClockKeeper::SourceChange ClockKeeper::FollowClockSource() {
   const std::string source = ReadClockSource(host_);
   if (source.empty() || source == evidence_.ClockSource) {
-    return false;  // unchanged, or unreadable this once
+    return SourceChange::None;  // unchanged, or unreadable this once
   }
   ReadKernelClock();
   if (startingSource_ != "cntfrq") {
     evidence_.KernelHz = 0;
     kernelFigureRead_ = false;
   }
-  if (evidence_.Pvclock) {
-    evidence_.KernelHz = static_cast<double>(PvclockRateHz(*evidence_.Pvclock));
+  // The line goes on at the new source's own rate where the kernel gives it at once.
+  double rate = discipline_.LineRateHz();
+  double uncertainty = ClockDiscipline::kUnknownRateUncertainty;
+  if (const Readout<KernelClockReading> kernel = host_.KernelClock();
+      discipline_.UsesKernelClock() && kernel.Value) {
+    rate = static_cast<double>(kernel.Value->RateHz);
+    uncertainty = 0;
+    evidence_.KernelHz = rate;
+  } else if (evidence_.Pvclock) {
+    rate = static_cast<double>(PvclockRateHz(*evidence_.Pvclock));
+    uncertainty = kFigureUncertainty;
+    evidence_.KernelHz = rate;
   }
   evidence_.MeasuredHz = 0;
   Decide();
   if (!verdict_.Trusted) {
     discipline_.Fallback();
-    return true;
+    return SourceChange::Refused;
   }
-  discipline_.Start(discipline_.LineRateHz());
+  discipline_.Start(rate, uncertainty);
   Decide();
-  return false;
+  return SourceChange::Restarted;
 }
 
-void ClockKeeper::Reanchor(std::unique_lock<std::mutex>& lock) {
+void ClockKeeper::Reanchor(std::unique_lock<std::mutex>& lock, bool withChecks) {
   if (!verdict_.Trusted || evidence_.Counter == CounterKind::None) {
     return;
   }
-  if (FollowClockSource()) {
+  // A line started afresh for a new clock source is its own re-anchoring.
+  if (FollowClockSource() != SourceChange::None) {
     return;
   }
   discipline_.Reanchor();
-  if (verdict_.Complete && CpuCameOnline()) {
+  if (withChecks && verdict_.Complete && CpuCameOnline()) {
     evidence_.Offsets.reset();
     evidence_.UncomparedCpus.clear();
     Decide();
   }
-  if (!verdict_.Complete) {
+  if (withChecks && !verdict_.Complete) {
     RunPendingChecks(lock);
   } else {
     verdict_.RateHz = discipline_.LineRateHz();
@@ -248,8 +291,9 @@ void ClockKeeper::ExplainRefusal() {
 
 void ClockKeeper::SetRefinement(cpufreq::ClockRefinement refinement) {
   refinement_ = refinement;
-  discipline_.SetExpiryIntervals(
-      refinement == cpufreq::ClockRefinement::Background ? kBackgroundExpiryIntervals : 0);
+  const bool background = refinement == cpufreq::ClockRefinement::Background;
+  discipline_.SetExpiryIntervals(background ? kBackgroundExpiryIntervals : 0);
+  discipline_.SetFirstInterval(background ? kFirstIntervalNanoseconds : 0);
   if (started_ && verdict_.Trusted) {
     discipline_.Reanchor();  // publishes the line's new expiry
   }

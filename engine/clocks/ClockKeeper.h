@@ -40,7 +40,11 @@ class ClockKeeper {
   // new one, and the line starts afresh from where it is (or stops counting, when refused).
   // lock is held on entry and exit; it is let go while the CPUs are compared and the kernel's
   // figure is read, which take milliseconds.
-  void Reanchor(std::unique_lock<std::mutex>& lock);
+  // withChecks false: the line alone, for a reader that found it stale and must not wait for the
+  // CPUs to be compared.
+  void Reanchor(std::unique_lock<std::mutex>& lock, bool withChecks = true);
+  // When the next re-anchoring is due, after the last.
+  std::int64_t NextIntervalNanoseconds() const { return discipline_.NextIntervalNanoseconds(); }
 
   // The verdict as it stands. A refusal also searches the kernel log, once, for the kernel's own
   // mark of the counter as unstable, to say it beside the refusal.
@@ -57,7 +61,8 @@ class ClockKeeper {
   void WatchPvclock(const PvclockTimeInfo* record);
   void RunPendingChecks(std::unique_lock<std::mutex>& lock);
   void ReadKernelClock();
-  bool FollowClockSource();
+  enum class SourceChange { None, Restarted, Refused };
+  SourceChange FollowClockSource();
   bool CpuCameOnline();
 
   Host& host_;
@@ -65,6 +70,7 @@ class ClockKeeper {
   ClockEvidence evidence_;
   cpufreq::ClockVerdict verdict_;
   std::string startingSource_;
+  double startingUncertainty_ = ClockDiscipline::kUnknownRateUncertainty;
   std::vector<int> cpusSeen_;  // the CPUs the thread could run on, at the last look
   bool started_ = false;
   bool logSearched_ = false;

@@ -12,7 +12,7 @@
 //
 // The fast way (TryRead) is a handful of instructions beside the counter read: a fixed-point
 // multiply with a fixed shift, one comparison for the version, one for the line's expiry and one
-// for the watched word. Anything else (a stale line, a writer at work, a line that is not
+// for the two watched words. Anything else (a stale line, a writer at work, a line that is not
 // counting) is left to Read, the slow way.
 
 #include <atomic>
@@ -37,6 +37,10 @@ struct ClockSegment {
   // its value when the line was drawn: once they differ the line is stale. Null: nothing watched.
   const std::uint32_t* Watched = nullptr;
   std::uint32_t WatchedValue = 0;
+  // A second word, that changes when the kernel switches its clock source (its clock data's
+  // mode), and its value when the line was drawn. Null: nothing watched.
+  const std::uint32_t* SourceWord = nullptr;
+  std::uint32_t SourceWordValue = 0;
   // Whether the clocks read the counter at all; when not, they are clock_gettime, but never below
   // AnchorNanoseconds: the last counting line's reading where it stopped, which its readers may
   // have seen while CLOCK_MONOTONIC was still behind it.
@@ -109,13 +113,16 @@ class BasicPublishedClock {
     const std::uint64_t expires = expiresAtCounter_.load(std::memory_order_relaxed);
     const std::uint32_t* const watched = watched_.load(std::memory_order_relaxed);
     const std::uint32_t watchedValue = watchedValue_.load(std::memory_order_relaxed);
+    const std::uint32_t* const sourceWord = sourceWord_.load(std::memory_order_relaxed);
+    const std::uint32_t sourceWordValue = sourceWordValue_.load(std::memory_order_relaxed);
     if constexpr (WithRealtime) {
       realtimeOffset = realtimeOffset_.load(std::memory_order_relaxed);
     }
     const std::uint64_t counter = readCounter();
     Fences::Acquire();
     const std::uint32_t after = VersionAfter(counter).load(std::memory_order_relaxed);
-    if (__atomic_load_n(watched, __ATOMIC_RELAXED) != watchedValue) [[unlikely]] {
+    if (((__atomic_load_n(watched, __ATOMIC_RELAXED) ^ watchedValue) |
+         (__atomic_load_n(sourceWord, __ATOMIC_RELAXED) ^ sourceWordValue)) != 0) [[unlikely]] {
       return false;
     }
     // An odd version never equals the even one that follows it.
@@ -148,6 +155,8 @@ class BasicPublishedClock {
       segment.ExpiresAtCounter = expiresAtCounter_.load(std::memory_order_relaxed);
       segment.Watched = watched_.load(std::memory_order_relaxed);
       segment.WatchedValue = watchedValue_.load(std::memory_order_relaxed);
+      segment.SourceWord = sourceWord_.load(std::memory_order_relaxed);
+      segment.SourceWordValue = sourceWordValue_.load(std::memory_order_relaxed);
       segment.Counting = counting_.load(std::memory_order_relaxed);
       const std::uint64_t counter = readCounter();
       Fences::Acquire();
@@ -158,10 +167,9 @@ class BasicPublishedClock {
       reading.Counting = segment.Counting;
       // Version 0: no line was ever drawn. A line that is not counting never goes stale: the
       // clocks read clock_gettime until the next one is drawn.
-      reading.Current = before != 0 &&
-                        (!segment.Counting || (counter < segment.ExpiresAtCounter &&
-                                               __atomic_load_n(segment.Watched, __ATOMIC_RELAXED) ==
-                                                   segment.WatchedValue));
+      reading.Current =
+          before != 0 &&
+          (!segment.Counting || (counter < segment.ExpiresAtCounter && WordsUnchanged(segment)));
       if (reading.Current && !reading.Counting) {
         reading.FloorNanoseconds = segment.AnchorNanoseconds;
       }
@@ -193,6 +201,11 @@ class BasicPublishedClock {
                    std::memory_order_relaxed);
     watchedValue_.store(written_.Watched != nullptr ? written_.WatchedValue : kNothingWatched,
                         std::memory_order_relaxed);
+    sourceWord_.store(written_.SourceWord != nullptr ? written_.SourceWord : &kNothingWatched,
+                      std::memory_order_relaxed);
+    sourceWordValue_.store(
+        written_.SourceWord != nullptr ? written_.SourceWordValue : kNothingWatched,
+        std::memory_order_relaxed);
     counting_.store(written_.Counting, std::memory_order_relaxed);
     version_.store(version + 2, std::memory_order_release);
   }
@@ -211,15 +224,24 @@ class BasicPublishedClock {
  private:
   static constexpr std::uint32_t kNothingWatched = 0;
 
-  // Everything a reader needs shares one cache line, written only when the line changes.
+  // Whether both watched words still hold the values the line was drawn for.
+  static bool WordsUnchanged(const ClockSegment& segment) noexcept {
+    return __atomic_load_n(segment.Watched, __ATOMIC_RELAXED) == segment.WatchedValue &&
+           __atomic_load_n(segment.SourceWord, __ATOMIC_RELAXED) == segment.SourceWordValue;
+  }
+
+  // Everything steady_clock's reader needs shares one cache line, written only when the line
+  // changes; system_clock's offset opens the next.
   alignas(64) std::atomic<std::uint32_t> version_{0};
   std::atomic<std::uint32_t> watchedValue_{kNothingWatched};
+  std::atomic<std::uint32_t> sourceWordValue_{kNothingWatched};
   std::atomic<std::uint64_t> anchorCounter_{0};
   std::atomic<std::int64_t> anchorNanoseconds_{0};
   std::atomic<std::int64_t> multiplier_{0};
   std::atomic<std::uint64_t> expiresAtCounter_{0};  // 0 for a line that is not counting
   std::atomic<const std::uint32_t*> watched_{&kNothingWatched};
-  std::atomic<std::int64_t> realtimeOffset_{0};
+  std::atomic<const std::uint32_t*> sourceWord_{&kNothingWatched};
+  alignas(64) std::atomic<std::int64_t> realtimeOffset_{0};
   std::atomic<bool> counting_{false};
   alignas(64) ClockSegment written_;
 };

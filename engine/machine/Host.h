@@ -14,6 +14,7 @@
 #include "engine/kernel/PerfTimePage.h"
 #include "engine/kernel/PvclockPage.h"
 #include "engine/kernel/TimeAdjustment.h"
+#include "engine/kernel/VdsoClockData.h"
 #include "engine/machine/RoundTrip.h"
 
 namespace engine {
@@ -81,6 +82,15 @@ class Host : public FileReader {
   // its version; null when there is none. Pvclock reads it, or says why there is none.
   virtual const PvclockTimeInfo* PvclockRecord() = 0;
   virtual Readout<PvclockScaling> Pvclock() = 0;
+  // The kernel's own CLOCK_MONOTONIC for a counter value read now, from the clock data its vDSO
+  // reads and checked against clock_gettime, with the rate of its conversion: exact where the
+  // kernel's clock source is the counter itself (tsc); why not elsewhere.
+  virtual Readout<KernelClockReading> KernelClock() {
+    return Readout<KernelClockReading>::Missing("the kernel publishes no clock data here");
+  }
+  // The word of the kernel's clock data that changes when it switches its clock source; null when
+  // there is none.
+  virtual const std::uint32_t* KernelClockModeWord() { return nullptr; }
   // The kernel's scaling of the counter for its scheduler clock (the perf page).
   virtual Readout<PerfTimeScaling> PerfPage() = 0;
   // The whole kernel log buffer (what dmesg shows), or why it cannot be read.

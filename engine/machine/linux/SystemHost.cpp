@@ -186,6 +186,15 @@ Readout<PvclockScaling> SystemHost::Pvclock() {
   return ReadPvclockScaling(**record.Value);
 }
 
+Readout<KernelClockReading> SystemHost::KernelClock() {
+  return ReadVdsoKernelClock();
+}
+
+const std::uint32_t* SystemHost::KernelClockModeWord() {
+  const Readout<VdsoClockPage>& found = FindVdsoClockPage();
+  return found.Value ? VdsoClockModeWord(found.Value->Page, found.Value->Layout) : nullptr;
+}
+
 Readout<PerfTimeScaling> SystemHost::PerfPage() {
   return ReadPerfTimeScaling();
 }

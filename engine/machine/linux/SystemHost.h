@@ -27,6 +27,8 @@ class SystemHost : public Host {
   std::optional<std::string> ReadFile(const std::string& path) override;
   const PvclockTimeInfo* PvclockRecord() override;
   Readout<PvclockScaling> Pvclock() override;
+  Readout<KernelClockReading> KernelClock() override;
+  const std::uint32_t* KernelClockModeWord() override;
   Readout<PerfTimeScaling> PerfPage() override;
   Readout<std::string> KernelLog() override;
   Readout<KernelTimeAdjustment> TimeAdjustment() override;
@@ -46,5 +48,14 @@ Readout<KernelTimeAdjustment> ReadKernelTimeAdjustment();
 // unfilled page would raise SIGBUS, so the page is first probed through a pipe, where the fault
 // becomes an error code. Empty with the reason when there is none.
 Readout<const PvclockTimeInfo*> FindVdsoPvclockRecord();
+// The kernel's clock data: the first page of the "[vvar]" mapping, probed as above, and the
+// layout in it whose line is plausibly CLOCK_MONOTONIC's; looked for once per process.
+struct VdsoClockPage {
+  const unsigned char* Page = nullptr;
+  VdsoClockLayout Layout;
+};
+const Readout<VdsoClockPage>& FindVdsoClockPage();
+// A reading of the kernel's line through that page, checked against CLOCK_MONOTONIC.
+Readout<KernelClockReading> ReadVdsoKernelClock();
 
 }  // namespace engine
