@@ -36,6 +36,18 @@ std::uint64_t ScriptedHost::ReadFencedCounter() {
   return reading;
 }
 
+engine::Readout<engine::KernelClockReading> ScriptedHost::KernelClock() {
+  if (!KernelClockData) {
+    return engine::Readout<engine::KernelClockReading>::Missing(
+        "CLOCK_MONOTONIC is not the kernel's conversion of this counter here");
+  }
+  const std::int64_t at = NowNanoseconds;
+  const std::uint64_t counter = ReadFencedCounter();
+  return engine::Readout<engine::KernelClockReading>::Of(engine::KernelClockReading{
+      counter, std::min(at, ClockStopsAtNanoseconds) + MonotonicMinusSimulated,
+      static_cast<long double>(CyclesPerNanosecond) * 1e9L});
+}
+
 int ScriptedHost::RunningCpu() {
   const int held = Pinned ? CpuToPin : -1;
   int cpu = Pinned ? CpuToPin : CurrentCpu();

@@ -94,6 +94,9 @@ class ScriptedHost : public engine::Host {
   const engine::PvclockTimeInfo* PvclockRecordAnswer = nullptr;
   engine::Readout<engine::PvclockScaling> PvclockAnswer =
       engine::Readout<engine::PvclockScaling>::Missing("not a KVM guest");
+  // Whether the kernel's clock data convert the counter (as under tsc): a reading is then the
+  // script's CLOCK_MONOTONIC at a counter read, exactly.
+  bool KernelClockData = false;
   engine::Readout<engine::PerfTimeScaling> PerfAnswer =
       engine::Readout<engine::PerfTimeScaling>::Missing("perf events not permitted");
   engine::Readout<std::string> LogAnswer =
@@ -152,6 +155,7 @@ class ScriptedHost : public engine::Host {
   const engine::PvclockTimeInfo* PvclockRecord() override { return PvclockRecordAnswer; }
   engine::Readout<engine::PvclockScaling> Pvclock() override { return PvclockAnswer; }
   engine::Readout<engine::PerfTimeScaling> PerfPage() override { return PerfAnswer; }
+  engine::Readout<engine::KernelClockReading> KernelClock() override;
   engine::Readout<std::string> KernelLog() override { return LogAnswer; }
   engine::Readout<engine::KernelTimeAdjustment> TimeAdjustment() override {
     return AdjustmentAnswer;

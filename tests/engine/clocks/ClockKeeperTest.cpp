@@ -141,8 +141,9 @@ struct StartCase {
   std::uint8_t PvclockFlags;
   double DeclaredHz;
   bool Trusted;
-  const char* StartingSource;  // "" when refused
-  const char* DetailPiece;     // in the failed check's sentence; "" when trusted
+  const char* StartingSource;    // "" when refused
+  const char* DetailPiece;       // in the failed check's sentence; "" when trusted
+  bool KernelClockData = false;  // the kernel's clock data convert the counter
 };
 
 void PrintTo(const StartCase& c, std::ostream* out) {
@@ -160,6 +161,7 @@ TEST_P(ClockKeeperStart, DecidesAtOnceFromWhatTheMachineSays) {
     host.DeclareInvariantCounter();
   }
   host.SetClockSource(c.ClockSource);
+  host.KernelClockData = c.KernelClockData;
   // The hypervisor's record of a 3 GHz counter: 2^32 / 3 nanoseconds per cycle, in 32.32.
   engine::PvclockTimeInfo record{};
   record.Version = 2;
@@ -193,6 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
     Machines, ClockKeeperStart,
     ::testing::Values(StartCase{"tsc", CounterKind::TimeStampCounter, true, "tsc", false, 0, 0,
                                 true, "measured", ""},
+                      StartCase{"tsc with the kernel's clock data", CounterKind::TimeStampCounter,
+                                true, "tsc", false, 0, 0, true, "vdso", "", true},
                       StartCase{"kvm-clock with a stable page", CounterKind::TimeStampCounter, true,
                                 "kvm-clock", true, 1, 0, true, "pvclock", ""},
                       StartCase{"kvm-clock whose page promises nothing",

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "engine/kernel/ClockFiles.h"
 #include "engine/machine/linux/SystemHost.h"
@@ -18,6 +19,20 @@ TEST(SystemHostOnThisMachine, EachKernelInterfaceReadsOrSaysWhy) {
   if (host.Counter() == engine::CounterKind::TimeStampCounter &&
       engine::ReadClockSource(host) == "kvm-clock") {
     EXPECT_TRUE(pvclock.Value) << pvclock.Reason;
+  }
+  // The kernel's clock data converts the time-stamp counter exactly when its clock source is the
+  // counter itself, and never under another (kvm-clock's data hold nanoseconds, not cycles).
+  const auto kernel = host.KernelClock();
+  EXPECT_TRUE(kernel.Value || !kernel.Reason.empty());
+  if (host.Counter() == engine::CounterKind::TimeStampCounter) {
+    const std::string source = engine::ReadClockSource(host);
+    EXPECT_EQ(kernel.Value.has_value(), source == "tsc") << source << ": " << kernel.Reason;
+    if (kernel.Value) {
+      EXPECT_NE(host.KernelClockModeWord(), nullptr);
+      EXPECT_GT(kernel.Value->RateHz, 1.0e8);
+      EXPECT_NEAR(static_cast<double>(kernel.Value->MonotonicNanoseconds),
+                  static_cast<double>(host.MonotonicNanoseconds()), 1.0e6);
+    }
   }
   const auto perf = host.PerfPage();
   EXPECT_TRUE(perf.Value || !perf.Reason.empty());
