@@ -1,12 +1,12 @@
 #include "engine/machine/linux/SystemHost.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
+#include <unistd.h>
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <cerrno>
 
 #if defined(__x86_64__)
 #include <cpuid.h>
@@ -40,17 +40,31 @@ std::int64_t Nanoseconds(clockid_t clock) {
 
 }  // namespace
 
+// With the system calls themselves, not a stream: the first of the clocks' reads would otherwise
+// pay for setting up the streams' locale, a tenth of a millisecond or more.
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) {
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) {
-    return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(file, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      close(file);
+      return std::nullopt;
+    }
+    if (got == 0) {
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
   }
-  return text.str();
+  close(file);
+  return text;
 }
 
 std::uint64_t SystemHost::ReadFencedCounter() {

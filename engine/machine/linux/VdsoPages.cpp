@@ -1,11 +1,14 @@
 // The pages the kernel maps into this process for its vDSO: kvm-clock's record and the kernel's
 // clock data.
 
+#include <sys/auxv.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <sstream>
+#include <charconv>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "cpufreq/CounterClock.h"
 #include "engine/base/Timespec.h"
@@ -19,16 +22,29 @@ constexpr const char* kClockPageName = "[vvar_vclock]";
 constexpr const char* kDataPageName = "[vvar]";
 // How much of the data page the layouts read.
 constexpr std::size_t kDataBytes = 512;
+// Where kernels put the data page, in pages below the vDSO's code: 6 from 6.15 on (four data
+// pages, then kvm-clock's and Hyper-V's), 4 on x86 from 5.x to 6.14 (data, the two clock pages, the
+// time namespace's), 2 on aarch64.
+constexpr std::size_t kPageBytes = 4096;
+constexpr std::uintptr_t kDataPagesBelowVdso[] = {6, 4, 2};
 
 // Where the mapping of this name starts, in /proc/self/maps; 0 when there is none.
 std::uintptr_t MappingStart(const char* name) {
-  std::istringstream maps(ReadWholeFile("/proc/self/maps").value_or(""));
-  std::string line;
-  while (std::getline(maps, line)) {
-    const std::size_t at = line.rfind(name);
-    if (at != std::string::npos && at + std::char_traits<char>::length(name) == line.size()) {
-      return static_cast<std::uintptr_t>(std::stoull(line, nullptr, 16));
+  const std::string maps = ReadWholeFile("/proc/self/maps").value_or("");
+  const std::string_view wanted(name);
+  std::size_t start = 0;
+  while (start < maps.size()) {
+    std::size_t end = maps.find('\n', start);
+    if (end == std::string::npos) {
+      end = maps.size();
     }
+    const std::string_view line(maps.data() + start, end - start);
+    if (line.size() >= wanted.size() && line.substr(line.size() - wanted.size()) == wanted) {
+      std::uintptr_t address = 0;
+      const auto parsed = std::from_chars(line.data(), line.data() + line.size(), address, 16);
+      return parsed.ec == std::errc{} ? address : 0;
+    }
+    start = end + 1;
   }
   return 0;
 }
@@ -52,7 +68,32 @@ std::int64_t Monotonic() {
   return NanosecondsOf(now);
 }
 
+// The layout in which page holds the kernel's clock data, if any; a page that cannot be read
+// holds none.
+std::optional<VdsoClockLayout> LayoutIn(const unsigned char* page) {
+  if (!PageReadable(page, kDataBytes)) {
+    return std::nullopt;
+  }
+  for (const VdsoClockLayout& layout : kVdsoClockLayouts) {
+    if (VdsoLayoutPlausible(page, layout, Monotonic())) {
+      return layout;
+    }
+  }
+  return std::nullopt;
+}
+
 Readout<VdsoClockPage> LookForVdsoClockPage() {
+  // The data page lies a few pages below the vDSO's code, as many as the kernel's version maps
+  // between them (its data, then the hypervisors' clock pages): tried first, since the list of
+  // mappings takes the kernel a tenth of a millisecond to write out.
+  if (const auto vdso = static_cast<std::uintptr_t>(getauxval(AT_SYSINFO_EHDR)); vdso != 0) {
+    for (const std::uintptr_t pages : kDataPagesBelowVdso) {
+      const auto* page = reinterpret_cast<const unsigned char*>(vdso - pages * kPageBytes);
+      if (const std::optional<VdsoClockLayout> layout = LayoutIn(page)) {
+        return Readout<VdsoClockPage>::Of(VdsoClockPage{page, *layout});
+      }
+    }
+  }
   const std::uintptr_t address = MappingStart(kDataPageName);
   if (address == 0) {
     return Readout<VdsoClockPage>::Missing("no [vvar] mapping in /proc/self/maps");
@@ -61,10 +102,8 @@ Readout<VdsoClockPage> LookForVdsoClockPage() {
   if (!PageReadable(page, kDataBytes)) {
     return Readout<VdsoClockPage>::Missing("the kernel's clock data page cannot be read");
   }
-  for (const VdsoClockLayout& layout : kVdsoClockLayouts) {
-    if (VdsoLayoutPlausible(page, layout, Monotonic())) {
-      return Readout<VdsoClockPage>::Of(VdsoClockPage{page, layout});
-    }
+  if (const std::optional<VdsoClockLayout> layout = LayoutIn(page)) {
+    return Readout<VdsoClockPage>::Of(VdsoClockPage{page, *layout});
   }
   return Readout<VdsoClockPage>::Missing(
       "the kernel's clock data is laid out in no way this library knows");
