@@ -19,6 +19,10 @@ std::string Reason(const std::string& what) {
   return what + ": " + std::strerror(errno);
 }
 
+std::string RenameFailure(const std::string& path) {
+  return Reason("cannot rename the temporary file over " + path);
+}
+
 mode_t CurrentUmask() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -55,6 +59,14 @@ std::optional<std::string> AtomicFile::Create(const std::string& path) {
   if (name.empty()) {
     return path + " names a folder, not a file";
   }
+  // rename would refuse a folder only once the results are in, after minutes of measuring on a
+  // large machine: the folder is refused now, with the words rename would give. A symbolic link
+  // to a folder is not refused: rename replaces the link itself.
+  struct stat target {};
+  if (lstat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+    errno = EISDIR;
+    return RenameFailure(path);
+  }
   // A leading dot keeps the half-written file out of collectors that read only *.prom files.
   std::string temporary = folder + (slash == std::string::npos ? "/." : ".") + name + ".XXXXXX";
   const int descriptor = mkstemp(temporary.data());
@@ -86,7 +98,7 @@ std::optional<std::string> AtomicFile::Commit(const std::string& content) {
     failure = Reason("cannot close " + temporary_);
   }
   if (!failure && rename(temporary_.c_str(), path_.c_str()) != 0) {
-    failure = Reason("cannot rename the temporary file over " + path_);
+    failure = RenameFailure(path_);
   }
   if (failure) {
     Remove();

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "cli/AtomicFile.h"
 #include "tests/support/TemporaryFolder.h"
@@ -73,29 +74,60 @@ TEST(AtomicFileTest, NamesBeyondAsciiAreWrittenAsGiven) {
   }
 }
 
-TEST(AtomicFileTest, AFailureSaysWhyAndLeavesTheOldFileWhole) {
+// Each refused before any temporary file is made, with the reason: refused only at the rename,
+// a folder would cost the whole measurement.
+TEST(AtomicFileTest, APathThatCannotBeWrittenIsRefusedAtOnce) {
+  Folder folder;
+  const std::string inTheWay = folder / "in-the-way";
+  fs::create_directory(inTheWay);
+  const std::string isAFolder = ": Is a directory";
+  const std::pair<std::string, std::string> rows[] = {
+    {inTheWay, "cannot rename the temporary file over " + inTheWay + isAFolder},
+    {inTheWay + "/.", "cannot rename the temporary file over " + inTheWay + "/." + isAFolder},
+    {folder / "missing/cpu.prom", "cannot create a temporary file in "},
+    {folder / "ends-in-slash/", folder / "ends-in-slash/ names a folder, not a file"},
+#if defined(_WIN32)
+    {folder / "ends-in-backslash\\", folder / "ends-in-backslash\\ names a folder, not a file"},
+#else
+    // sysfs takes no new file, even from root.
+    {"/sys/cpu.prom", "cannot create a temporary file in /sys/: "},
+#endif
+  };
+  for (const auto& [path, reason] : rows) {
+    SCOPED_TRACE(path);
+    cli::AtomicFile file;
+    const auto failure = file.Create(path);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->rfind(reason, 0), 0u) << *failure;
+    EXPECT_EQ(folder.Entries(), 1);  // the folder in the way, and no temporary file
+    EXPECT_TRUE(fs::is_directory(inTheWay));
+  }
+
+#if !defined(_WIN32)
+  // A link to a folder is not a folder: rename replaces the link, as it does any link.
+  const std::string link = folder / "link";
+  fs::create_directory_symlink(inTheWay, link);
+  EXPECT_FALSE(cli::WriteFileAtomically(link, "new\n"));
+  EXPECT_EQ(Content(link), "new\n");
+  EXPECT_TRUE(fs::is_empty(inTheWay));
+#endif
+}
+
+TEST(AtomicFileTest, AFolderMadeAfterTheStartFailsTheRenameAndLeavesTheOldFileWhole) {
   Folder folder;
   const std::string old = folder / "kept.prom";
   ASSERT_FALSE(cli::WriteFileAtomically(old, "old\n"));
-  // A folder in the way: the temporary file is written, the rename over the folder fails.
-  // (Permissions would not stop the tests when they run as root.)
+  // (Permissions would not stop the rename when the tests run as root.)
   const std::string inTheWay = folder / "in-the-way";
+  cli::AtomicFile file;
+  ASSERT_FALSE(file.Create(inTheWay));
   fs::create_directory(inTheWay);
-  const auto failure = cli::WriteFileAtomically(inTheWay, "new\n");
+  const auto failure = file.Commit("new\n");
   ASSERT_TRUE(failure);
-  EXPECT_NE(failure->find("cannot rename the temporary file over " + inTheWay), std::string::npos)
-      << *failure;
+  EXPECT_EQ(failure->rfind("cannot rename the temporary file over " + inTheWay, 0), 0u) << *failure;
   EXPECT_TRUE(fs::is_directory(inTheWay));
   EXPECT_EQ(folder.Entries(), 2);  // the old file and the folder; the temporary one is gone
   EXPECT_EQ(Content(old), "old\n");
-
-  const auto noFolder = cli::WriteFileAtomically(folder / "missing/cpu.prom", "new\n");
-  ASSERT_TRUE(noFolder);
-  EXPECT_NE(noFolder->find("cannot create a temporary file in"), std::string::npos);
-  EXPECT_TRUE(cli::WriteFileAtomically(folder / "ends-in-slash/", "new\n"));
-#if defined(_WIN32)
-  EXPECT_TRUE(cli::WriteFileAtomically(folder / "ends-in-backslash\\", "new\n"));
-#endif
 }
 
 TEST(AtomicFileTest, TheTemporaryFileIsMadeAtOnceAndGoesUnlessCommitted) {
