@@ -8,6 +8,7 @@
 
 #include "cli/Numbers.h"
 #include "cli/ReportUnits.h"
+#include "cli/Spread.h"
 #include "platform/Errors.h"
 #include "platform/FloatChecks.h"
 
@@ -118,7 +119,7 @@ AllCpusFindings MeasureAllCpus(long double seconds, int roundTrips, long double 
       rates.push_back(findings.Rates.back().Result->Hz);
     }
   }
-  if (!rates.empty()) {
+  if (HasSpread(rates.size())) {
     findings.Spread = timebase::Summarise(rates);
   }
   // The offsets are taken from the first CPU the process may use that is still online, after

@@ -36,7 +36,8 @@ struct CpuOffset {
 
 struct AllCpusFindings {
   std::vector<CpuRate> Rates;
-  std::optional<timebase::SeriesSummary> Spread;  // over the CPUs measured; empty when none was
+  // Over the CPUs measured; empty when fewer than two were (Spread.h).
+  std::optional<timebase::SeriesSummary> Spread;
   int FirstCpu = -1;
   std::vector<CpuOffset> Offsets;
   long double NanosecondsPerCycle = 0;  // from the series' mean, for the offsets in ns

@@ -181,7 +181,8 @@ int Measure(const Options& options, Session& session, std::ostream& out, std::os
     report.Summary = timebase::Summarise(results);
   }
   if (TextOutput(options)) {
-    out << (report.Summary ? TextSummary(*report.Summary) : "") << TextFailures(report.Tests);
+    out << (report.Summary ? TextSummary(*report.Summary, results.size()) : "")
+        << TextFailures(report.Tests);
     CheckWritten(out);
   }
   if (report.Summary) {

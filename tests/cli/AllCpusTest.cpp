@@ -111,6 +111,10 @@ TEST_F(AllCpusTest, OneCpuHasNoOffsetsAndAFailedMeasurementStillRestoresTheThrea
   cli::AddKernelView(findings, "tsc hpet acpi_pm", cpufreq::ReadCounterUnstableMark());
   const std::string text = cli::TextAllCpus(findings, 0.01L);
   EXPECT_NE(text.find("only CPU 2 may be used"), std::string::npos) << text;
+  EXPECT_FALSE(findings.Spread);
+  EXPECT_NE(text.find("\n  Spread across CPUs: none, a single rate has no spread\n"),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("tsc is among the clock sources offered (tsc hpet acpi_pm)"),
             std::string::npos)
       << text;

@@ -82,8 +82,10 @@ TEST_F(FailedTestsTest, TextListsEachFailureAndSummarisesTheOthers) {
       {3,
        {0, 2},
        {"Test 1 failed: ", "Test 2: " + ok, "Test 3 failed: ",
-        "Failed tests:       2 of 3; the mean and the deviation cover the other 1\n"},
-       {}},
+        "Mean:               " + ok +
+            "\nStandard deviation: none, a single result has no spread\n"
+            "Failed tests:       2 of 3; the mean covers the other 1\n"},
+       {" ppm of the mean"}},
       // Nothing builds on a mean that is not there: no core clock, no sources.
       {2,
        {0, 1},
@@ -134,6 +136,7 @@ TEST_F(FailedTestsTest, MetricsLeaveTheErrorsOutAndTheSummaryWhenThereIsNone) {
   ASSERT_EQ(Run({"--format", "openmetrics", "--tests", "2"}, {0}), cli::kExitMeasurementFailed);
   EXPECT_NE(out.str().find("\ncpu_frequency_tsc_hertz 3e+09\n"), std::string::npos) << out.str();
   EXPECT_EQ(out.str().find(kReason), std::string::npos);
+  EXPECT_EQ(out.str().find("cpu_frequency_tsc_deviation_hertz"), std::string::npos);  // one left
 
   ASSERT_EQ(Run({"--format", "openmetrics", "--tests", "2"}, {0, 1}), cli::kExitMeasurementFailed);
   const std::string text = out.str();

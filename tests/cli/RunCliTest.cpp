@@ -97,6 +97,38 @@ TEST_F(RunCliTest, PreciseSeriesPrintsContextEachResultAndTheSummary) {
   EXPECT_EQ(machine.CycleReadCount, 0);  // the classic time base was never built
 }
 
+// One test's deviation is 0 for want of a second result, not for perfect agreement: no report
+// gives it.
+TEST_F(RunCliTest, OneTestHasNoSpreadInAnyReport) {
+  const struct {
+    const char* format;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  } rows[] = {
+      {"text",
+       {"Mean:               3000000000.0000 Hz\n"
+        "Standard deviation: none, a single result has no spread\n"},
+       {"ppm of the mean"}},
+      {"json",
+       {"\"mean_hz\": 3000000000.0,\n  \"standard_deviation_hz\": null,\n"
+        "  \"standard_deviation_ppm\": null,\n"},
+       {}},
+      {"openmetrics",
+       {"\ncpu_frequency_tsc_hertz 3e+09\n", "\ncpu_frequency_tsc_uncertainty_hertz "},
+       {"cpu_frequency_tsc_deviation_hertz"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.format);
+    ASSERT_EQ(Run({"--tests", "1", "--seconds", "0.01", "--format", row.format}), cli::kExitDone);
+    for (const std::string& piece : row.present) {
+      EXPECT_NE(out.str().find(piece), std::string::npos) << piece << "\n" << out.str();
+    }
+    for (const std::string& piece : row.absent) {
+      EXPECT_EQ(out.str().find(piece), std::string::npos) << piece << "\n" << out.str();
+    }
+  }
+}
+
 TEST_F(RunCliTest, ThreadThatCannotBePinnedIsMeasuredAndSaysSo) {
   counters.CpuToPin = -1;
   ASSERT_EQ(Run({"--tests", "1", "--seconds", "0.01"}), cli::kExitDone) << errors.str();
