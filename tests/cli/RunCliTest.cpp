@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -166,6 +167,39 @@ TEST_F(RunCliTest, ProgressGoesToATerminalOnlyAndIsClearedAfterEachTest) {
   EXPECT_NE(progress.find("Test 2 of 2 running (0.01 s)..."), std::string::npos);
   EXPECT_EQ(progress.substr(progress.size() - 4), "\r\033[K");
   EXPECT_EQ(out.str().find("running"), std::string::npos);
+}
+
+// --all-cpus on four CPUs, on a clock that moves half a second at each step: the line shows from
+// the third step on, on the terminal only, and never in the results.
+TEST_F(RunCliTest, AllCpusProgressGoesToATerminalOnlyAndNeverIntoTheResults) {
+  counters.Cpus = {0, 1, 2, 3};
+  std::chrono::steady_clock::time_point now{};
+  const cli::SteadyNow clock = [&now] { return now += std::chrono::milliseconds(500); };
+  for (const char* format : {"text", "json", "openmetrics"}) {
+    SCOPED_TRACE(format);
+    const std::vector<std::string> arguments = {"--tests",    "2",        "--seconds", "0.01",
+                                                "--all-cpus", "--format", format};
+    out.str("");
+    errors.str("");
+    {
+      const testing_support::MachineUnderTest underCalls(counters);
+      ASSERT_EQ(cli::RunCli(arguments, machine, out, errors, true, clock), cli::kExitDone);
+    }
+    const std::string progress = errors.str();
+    for (const char* line : {"\r\033[KMeasuring every CPU...",
+                             "\r\033[KMeasuring every CPU: 2 of 4 done, about 1 s left",
+                             "\r\033[KComparing the CPUs' counters: 3 of 3 done"}) {
+      EXPECT_NE(progress.find(line), std::string::npos) << line << "\n" << progress;
+    }
+    EXPECT_EQ(progress.find("Measuring every CPU: 1 of 4"), std::string::npos);  // within 1 s
+    EXPECT_EQ(progress.substr(progress.size() - 4), "\r\033[K");
+    EXPECT_EQ(out.str().find(" done"), std::string::npos) << out.str();
+
+    toTerminal = false;
+    ASSERT_EQ(Run(arguments), cli::kExitDone);
+    EXPECT_EQ(errors.str(), "");
+    toTerminal = true;
+  }
 }
 
 TEST_F(RunCliTest, MeasurementErrorExitsWithStatusOneAfterWhatWasPrinted) {
