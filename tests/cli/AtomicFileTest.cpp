@@ -2,10 +2,14 @@
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -112,6 +116,42 @@ TEST(AtomicFileTest, APathThatCannotBeWrittenIsRefusedAtOnce) {
   EXPECT_TRUE(fs::is_empty(inTheWay));
 #endif
 }
+
+#if !defined(_WIN32)
+// In a sticky folder, as /tmp is, rename replaces only the user's own files: another user's file
+// is refused at once, and a new name is not.
+TEST(AtomicFileTest, AnotherUsersFileInAStickyFolderIsRefusedAtOnce) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to write as another user";
+  }
+  Folder folder;
+  const fs::path sticky = folder.Path() / "sticky";
+  fs::create_directory(sticky);
+  fs::permissions(folder.Path(), fs::perms::owner_all | fs::perms::others_exec);
+  fs::permissions(sticky, fs::perms::all | fs::perms::sticky_bit);
+  const std::string roots = (sticky / "roots.prom").string();
+  ASSERT_FALSE(cli::WriteFileAtomically(roots, "root's\n"));
+  const std::string fresh = (sticky / "fresh.prom").string();
+  // The child is forked, so that it writes in this folder; it runs as nobody.
+  EXPECT_EXIT(
+      {
+        constexpr uid_t kNobody = 65534;
+        if (setresgid(kNobody, kNobody, kNobody) != 0 ||
+            setresuid(kNobody, kNobody, kNobody) != 0) {
+          std::exit(2);
+        }
+        cli::AtomicFile file;
+        const auto refused = file.Create(roots);
+        std::cerr << refused.value_or("not refused") << "\n";
+        std::exit(refused && !cli::WriteFileAtomically(fresh, "nobody's\n") ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0),
+      "cannot rename the temporary file over .*roots.prom: Operation not permitted");
+  EXPECT_EQ(Content(roots), "root's\n");
+  EXPECT_EQ(Content(fresh), "nobody's\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(sticky), fs::directory_iterator()), 2);
+}
+#endif
 
 TEST(AtomicFileTest, AFolderMadeAfterTheStartFailsTheRenameAndLeavesTheOldFileWhole) {
   Folder folder;
