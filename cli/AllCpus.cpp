@@ -8,6 +8,7 @@
 
 #include "cli/Numbers.h"
 #include "cli/ReportUnits.h"
+#include "cli/Spread.h"
 #include "platform/Errors.h"
 #include "platform/FloatChecks.h"
 
@@ -87,10 +88,17 @@ CpuOffset CompareWith(OnlineList& online, int first, int cpu, int roundTrips) {
   return offset;
 }
 
+void Tell(const AllCpusProgressEvent& progress, AllCpusStage stage, int done, int total) {
+  if (progress) {
+    progress(AllCpusProgress{stage, done, total});
+  }
+}
+
 }  // namespace
 
 AllCpusFindings MeasureAllCpus(long double seconds, int roundTrips, long double meanHz,
-                               std::chrono::milliseconds offlineGrace) {
+                               std::chrono::milliseconds offlineGrace,
+                               const AllCpusProgressEvent& progress) {
   AllCpusFindings findings;
   const std::vector<int> cpus = cpufreq::AllowedCpus();
   if (cpus.empty()) {
@@ -105,9 +113,13 @@ AllCpusFindings MeasureAllCpus(long double seconds, int roundTrips, long double 
   findings.NanosecondsPerCycle = platform::Divide(kNanosecondsPerSecond, meanHz);
   OnlineList online;
   std::vector<long double> rates;
+  const auto usable = static_cast<int>(cpus.size());
+  int measured = 0;
+  Tell(progress, AllCpusStage::Rates, measured, usable);
   for (const int cpu : listed) {
     if (Listed(cpus, cpu)) {
       findings.Rates.push_back(MeasureOn(online, cpu, seconds, offlineGrace));
+      Tell(progress, AllCpusStage::Rates, ++measured, usable);
     } else {
       CpuRate rate;
       rate.Cpu = cpu;
@@ -118,7 +130,7 @@ AllCpusFindings MeasureAllCpus(long double seconds, int roundTrips, long double 
       rates.push_back(findings.Rates.back().Result->Hz);
     }
   }
-  if (!rates.empty()) {
+  if (HasSpread(rates.size())) {
     findings.Spread = timebase::Summarise(rates);
   }
   // The offsets are taken from the first CPU the process may use that is still online, after
@@ -127,9 +139,14 @@ AllCpusFindings MeasureAllCpus(long double seconds, int roundTrips, long double 
   const auto first =
       std::find_if(cpus.begin(), cpus.end(), [&](int cpu) { return online.Has(cpu); });
   findings.FirstCpu = first == cpus.end() ? cpus.front() : *first;
+  const int others = usable - 1;  // the first CPU is among them
+  if (others > 0) {
+    Tell(progress, AllCpusStage::Offsets, 0, others);
+  }
   for (const int cpu : cpus) {
     if (cpu != findings.FirstCpu) {
       findings.Offsets.push_back(CompareWith(online, findings.FirstCpu, cpu, roundTrips));
+      Tell(progress, AllCpusStage::Offsets, static_cast<int>(findings.Offsets.size()), others);
     }
   }
   return findings;

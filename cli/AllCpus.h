@@ -3,6 +3,7 @@
 // counter; and what the kernel thinks of the counter as a clock.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,7 +37,8 @@ struct CpuOffset {
 
 struct AllCpusFindings {
   std::vector<CpuRate> Rates;
-  std::optional<timebase::SeriesSummary> Spread;  // over the CPUs measured; empty when none was
+  // Over the CPUs measured; empty when fewer than two were (Spread.h).
+  std::optional<timebase::SeriesSummary> Spread;
   int FirstCpu = -1;
   std::vector<CpuOffset> Offsets;
   long double NanosecondsPerCycle = 0;  // from the series' mean, for the offsets in ns
@@ -50,14 +52,26 @@ struct AllCpusFindings {
   std::string LogUnavailable;  // why the log could not be searched; empty when it was
 };
 
+// How far MeasureAllCpus has got: of the CPUs the process may use, how many are done in the
+// stage under way, their rates measured or their counters compared with the first CPU's.
+enum class AllCpusStage { Rates, Offsets };
+struct AllCpusProgress {
+  AllCpusStage Stage = AllCpusStage::Rates;
+  int Done = 0;
+  int Total = 0;
+};
+// Told at the start of each stage (Done 0) and after each CPU, on the measuring thread.
+using AllCpusProgressEvent = std::function<void(const AllCpusProgress&)>;
+
 // Lists every CPU the machine has and measures each one the process may use in turn for seconds,
 // then exchanges roundTrips messages between the first CPU and each other one. meanHz turns cycles
 // into nanoseconds. A CPU that is offline, or that the process may not use, is listed with that
 // reason (kOfflineReason, kNotAllowedReason); one whose measurement fails, with the failure, or as
 // offline when it is offline afterwards (for a thread moved off it, within offlineGrace); the
-// others are measured all the same.
+// others are measured all the same. progress, when given, hears of each step.
 AllCpusFindings MeasureAllCpus(long double seconds, int roundTrips, long double meanHz,
-                               std::chrono::milliseconds offlineGrace = kOfflineGrace);
+                               std::chrono::milliseconds offlineGrace = kOfflineGrace,
+                               const AllCpusProgressEvent& progress = {});
 
 // The kernel's view from its clock-source list and its log.
 void AddKernelView(AllCpusFindings& findings, const std::string& availableClockSources,

@@ -19,6 +19,34 @@ std::string Reason(const std::string& what) {
   return what + ": " + std::strerror(errno);
 }
 
+std::string RenameFailure(const std::string& path) {
+  return Reason("cannot rename the temporary file over " + path);
+}
+
+// Why rename will not put a file over path, in its words, found before any work is done for it
+// rather than at the end, after minutes of measuring on a large machine; nothing when it will.
+// It refuses a folder (not a symbolic link to one: it replaces the link itself), and another
+// user's file in a sticky folder such as /tmp, which only the file's owner, the folder's owner
+// and root may replace (root stands here for any holder of CAP_FOWNER).
+std::optional<std::string> RenameRefusal(const std::string& path, const std::string& folder) {
+  struct stat target {};
+  if (lstat(path.c_str(), &target) != 0) {
+    return std::nullopt;  // nothing to replace; a folder missing mkstemp reports
+  }
+  if (S_ISDIR(target.st_mode)) {
+    errno = EISDIR;
+    return RenameFailure(path);
+  }
+  struct stat place {};
+  const uid_t user = geteuid();
+  if (stat(folder.c_str(), &place) == 0 && (place.st_mode & S_ISVTX) != 0 && user != 0 &&
+      target.st_uid != user && place.st_uid != user) {
+    errno = EPERM;
+    return RenameFailure(path);
+  }
+  return std::nullopt;
+}
+
 mode_t CurrentUmask() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -55,6 +83,9 @@ std::optional<std::string> AtomicFile::Create(const std::string& path) {
   if (name.empty()) {
     return path + " names a folder, not a file";
   }
+  if (std::optional<std::string> refusal = RenameRefusal(path, folder)) {
+    return refusal;
+  }
   // A leading dot keeps the half-written file out of collectors that read only *.prom files.
   std::string temporary = folder + (slash == std::string::npos ? "/." : ".") + name + ".XXXXXX";
   const int descriptor = mkstemp(temporary.data());
@@ -86,7 +117,7 @@ std::optional<std::string> AtomicFile::Commit(const std::string& content) {
     failure = Reason("cannot close " + temporary_);
   }
   if (!failure && rename(temporary_.c_str(), path_.c_str()) != 0) {
-    failure = Reason("cannot rename the temporary file over " + path_);
+    failure = RenameFailure(path_);
   }
   if (failure) {
     Remove();

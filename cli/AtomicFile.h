@@ -8,12 +8,15 @@
 namespace cli {
 
 // A new file's content on its way to path: a temporary file in path's folder, renamed over path
-// once it is written and flushed to the disk. The temporary file is created first, so that a
-// path that cannot be written fails before any work is done for it, and it is removed on every
-// way out short of Commit: when the object goes, and on SIGINT or SIGTERM (InterruptCleanup.h).
-// One at a time: the signal handler knows of the latest one only. On Windows, where the path is
-// UTF-8, the rename is MoveFileExW replacing the target and writing through to the disk, and the
-// signals are the console's Ctrl+C, Ctrl+Break and close events.
+// once it is written and flushed to the disk. The temporary file is created first, and a path
+// the rename would refuse (a folder; on Linux another user's file in a sticky folder such as
+// /tmp) is refused with its reason, so that a path that cannot be written fails before any work
+// is done for it (one that becomes such meanwhile still fails the rename, at the end). The
+// temporary file is removed on every way out short of Commit: when the object goes, and on
+// SIGINT or SIGTERM (InterruptCleanup.h). One at a time: the signal handler knows of the latest
+// one only. On Windows, where the path is UTF-8, the rename is MoveFileExW replacing the target
+// and writing through to the disk, and the signals are the console's Ctrl+C, Ctrl+Break and
+// close events.
 class AtomicFile {
  public:
   AtomicFile() = default;

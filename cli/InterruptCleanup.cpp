@@ -8,6 +8,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "cli/ProgressLine.h"
+
 namespace cli {
 
 namespace {
@@ -23,7 +25,6 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the handler reads the fla
 void CleanUpAndEnd(int signal) {
   // Only async-signal-safe calls here: write, unlink, sigaction, raise.
   if (lineFd >= 0) {
-    constexpr char kClearLine[] = "\r\033[K";
     const ssize_t written = write(lineFd, kClearLine, sizeof kClearLine - 1);
     static_cast<void>(written);  // nothing better to do at this point if it fails
   }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Numbers.h"
+#include "cli/Spread.h"
 #include "platform/NumberText.h"
 
 namespace cli {
@@ -230,9 +231,10 @@ std::string JsonReport(const RunReport& report) {
   document["context"] = ContextObject(report.Context);
   document["results"] = tests;
   const std::optional<timebase::SeriesSummary>& summary = report.Summary;
+  const bool spread = summary && HasSpread(ResultCount(report.Tests));
   document["mean_hz"] = summary ? FourDecimals(summary->MeanHz) : Json(nullptr);
-  document["standard_deviation_hz"] = summary ? FourDecimals(summary->DeviationHz) : Json(nullptr);
-  document["standard_deviation_ppm"] = summary ? Ppm(summary->DeviationPpm) : Json(nullptr);
+  document["standard_deviation_hz"] = spread ? FourDecimals(summary->DeviationHz) : Json(nullptr);
+  document["standard_deviation_ppm"] = spread ? Ppm(summary->DeviationPpm) : Json(nullptr);
   document["core_clock"] = OrNull(report.CoreClock, CoreClockObject);
   if (report.Sources) {
     AddSources(document, *report.Sources);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/ReportUnits.h"
+#include "cli/Spread.h"
 
 namespace cli {
 
@@ -185,7 +186,7 @@ std::string OpenMetricsReport(const RunReport& report) {
                MethodName(report.Settings.Method) + "\"}",
            1);
   // The tests that failed have no figure, and without any that succeeded there is no summary:
-  // its families are left out.
+  // its families are left out; a single result has no spread, so no deviation.
   Family rate("cpu_frequency_tsc_hertz", "hertz",
               "The time-stamp counter's rate: the mean of the tests, in cycles per second of "
               "CLOCK_MONOTONIC_RAW.");
@@ -197,7 +198,9 @@ std::string OpenMetricsReport(const RunReport& report) {
   if (report.Summary) {
     rate.Add("", report.Summary->MeanHz);
     uncertainty.Add("", MeasurementUncertaintyHz(report.Tests, *report.Summary));
-    spread.Add("", report.Summary->DeviationHz);
+    if (HasSpread(ResultCount(report.Tests))) {
+      spread.Add("", report.Summary->DeviationHz);
+    }
   }
 
   std::string text = info.Text() + rate.Text() + uncertainty.Text() + spread.Text();

@@ -8,11 +8,13 @@
 #include <string>
 #include <variant>
 
+#include "cli/AllCpusProgressLine.h"
 #include "cli/AtomicFile.h"
 #include "cli/CallResults.h"
 #include "cli/ClockVerdictWait.h"
 #include "cli/JsonReport.h"
 #include "cli/OpenMetricsReport.h"
+#include "cli/ProgressLine.h"
 #include "cli/TextReport.h"
 #include "cpufreq/CpuFrequency.h"
 #include "platform/Errors.h"
@@ -23,8 +25,6 @@ namespace cli {
 namespace {
 
 constexpr const char* kProgramName = "cpu-frequency-cli";
-// Moves to the start of the line and clears it, so the progress line leaves nothing behind.
-constexpr const char* kClearLine = "\r\033[K";
 
 // Flushes out and fails when anything written to it so far was lost (a full disk, a closed
 // pipe): results nobody receives must not end in a status that says they were delivered.
@@ -47,6 +47,7 @@ bool TextOutput(const Options& options) {
 struct Session {
   platform::Machine& Classic;
   bool ErrorsToTerminal = false;
+  SteadyNow Now;
   std::optional<cpufreq::KernelLog> Log;
 
   const cpufreq::KernelLog& KernelLog() {
@@ -91,10 +92,15 @@ SeriesEvents Events(const Options& options, const Session& session, std::ostream
 
 AllCpusFindings MeasureEveryCpu(const Options& options, Session& session, long double meanHz,
                                 const cpufreq::ClockContext& context, std::ostream& errors) {
+  AllCpusProgressEvent progress;
+  std::optional<AllCpusProgressLine> line;
   if (session.ErrorsToTerminal) {
     errors << kClearLine << "Measuring every CPU..." << std::flush;
+    line.emplace(errors, session.Now);
+    progress = [&line](const AllCpusProgress& step) { line->Show(step); };
   }
-  AllCpusFindings findings = MeasureAllCpus(options.Seconds, cpufreq::kOffsetRoundTrips, meanHz);
+  AllCpusFindings findings =
+      MeasureAllCpus(options.Seconds, cpufreq::kOffsetRoundTrips, meanHz, kOfflineGrace, progress);
   AddKernelView(findings, context.AvailableClockSources,
                 cpufreq::ReadCounterUnstableMark(session.KernelLog()));
   findings.ClockSourcesOffered = context.ClockSource != "QueryPerformanceCounter";
@@ -181,7 +187,8 @@ int Measure(const Options& options, Session& session, std::ostream& out, std::os
     report.Summary = timebase::Summarise(results);
   }
   if (TextOutput(options)) {
-    out << (report.Summary ? TextSummary(*report.Summary) : "") << TextFailures(report.Tests);
+    out << (report.Summary ? TextSummary(*report.Summary, results.size()) : "")
+        << TextFailures(report.Tests);
     CheckWritten(out);
   }
   if (report.Summary) {
@@ -230,14 +237,14 @@ int MeasureToFile(const Options& options, Session& session, std::ostream& errors
 }  // namespace
 
 int RunCli(const std::vector<std::string>& arguments, platform::Machine& classic, std::ostream& out,
-           std::ostream& errors, bool errorsToTerminal) {
+           std::ostream& errors, bool errorsToTerminal, const SteadyNow& now) {
   const std::variant<Options, ArgumentError> parsed = ParseArguments(arguments);
   if (const auto* error = std::get_if<ArgumentError>(&parsed)) {
     errors << kProgramName << ": " << error->Message << " (see --help)\n";
     return kExitBadArguments;
   }
   const Options& options = std::get<Options>(parsed);
-  Session session{classic, errorsToTerminal, std::nullopt};
+  Session session{classic, errorsToTerminal, now, std::nullopt};
   try {
     if (options.Help) {
       out << UsageText();

@@ -3,10 +3,12 @@
 // libcpufreq's public calls, and the classic method on the counters it is given: main passes the
 // real ones, tests scripts (and link a scripted machine under the library).
 
+#include <chrono>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
+#include "cli/ProgressLine.h"
 #include "platform/Machine.h"
 
 namespace cli {
@@ -16,8 +18,11 @@ inline constexpr int kExitMeasurementFailed = 1;
 inline constexpr int kExitBadArguments = 2;
 
 // arguments without the program's name. Results go to out, progress and errors to errors; a
-// progress line is written only when errorsToTerminal says that errors go to a terminal.
-int RunCli(const std::vector<std::string>& arguments, platform::Machine& classic, std::ostream& out,
-           std::ostream& errors, bool errorsToTerminal = false);
+// progress line is written only when errorsToTerminal says that errors go to a terminal, and it
+// reads the time, where it says how long is left, from now.
+int RunCli(
+    const std::vector<std::string>& arguments, platform::Machine& classic, std::ostream& out,
+    std::ostream& errors, bool errorsToTerminal = false,
+    const SteadyNow& now = [] { return std::chrono::steady_clock::now(); });
 
 }  // namespace cli

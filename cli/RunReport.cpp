@@ -1,6 +1,13 @@
 #include "cli/RunReport.h"
 
+#include <algorithm>
+
 namespace cli {
+
+std::size_t ResultCount(const std::vector<TestOutcome>& tests) {
+  return static_cast<std::size_t>(std::count_if(
+      tests.begin(), tests.end(), [](const TestOutcome& outcome) { return !outcome.Error; }));
+}
 
 std::string MethodName(MeasurementMethod method) {
   return method == MeasurementMethod::Classic ? "classic" : "precise";

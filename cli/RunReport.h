@@ -1,6 +1,7 @@
 #pragma once
 // Everything one run of cpu-frequency-cli found, as the formatters need it.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ struct RunReport {
   // With --clock, whatever the tests gave: the clocks' checks do not use the series.
   std::optional<cpufreq::ClockVerdict> Clock;
 };
+
+// How many of the tests gave a result: what the summary covers.
+std::size_t ResultCount(const std::vector<TestOutcome>& tests);
 
 // One plain paragraph: the result is the counter's rate (not the core clock), and whether the
 // clock it was measured against is derived from that counter.

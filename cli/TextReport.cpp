@@ -4,6 +4,7 @@
 #include <array>
 
 #include "cli/ClockVerdictWait.h"
+#include "cli/Spread.h"
 
 namespace cli {
 
@@ -171,9 +172,12 @@ std::string TextTestLine(int index, const TestOutcome& outcome) {
   return text + "\n";
 }
 
-std::string TextSummary(const timebase::SeriesSummary& summary) {
-  return "Mean:               " + FourDecimalsNumber(summary.MeanHz) + " Hz\n" +
-         "Standard deviation: " + FourDecimalsNumber(summary.DeviationHz) +
+std::string TextSummary(const timebase::SeriesSummary& summary, std::size_t results) {
+  const std::string mean = "Mean:               " + FourDecimalsNumber(summary.MeanHz) + " Hz\n";
+  if (!HasSpread(results)) {
+    return mean + "Standard deviation: none, a single result has no spread\n";
+  }
+  return mean + "Standard deviation: " + FourDecimalsNumber(summary.DeviationHz) +
          " Hz = " + PpmNumber(summary.DeviationPpm) + " ppm of the mean (population)\n";
 }
 
@@ -188,7 +192,9 @@ std::string TextFailures(const std::vector<TestOutcome>& tests) {
   }
   const std::size_t succeeded = tests.size() - failed;
   return "Failed tests:       " + std::to_string(failed) + " of " + std::to_string(tests.size()) +
-         "; the mean and the deviation cover the other " + std::to_string(succeeded) + "\n";
+         (HasSpread(succeeded) ? "; the mean and the deviation cover the other "
+                               : "; the mean covers the other ") +
+         std::to_string(succeeded) + "\n";
 }
 
 std::string TextCoreClock(const cpufreq::CoreClock& estimate) {
@@ -238,10 +244,14 @@ std::string TextAllCpus(const AllCpusFindings& findings, long double seconds) {
   for (const CpuRate& rate : findings.Rates) {
     text += RateLine(rate);
   }
+  const auto measured = std::count_if(findings.Rates.begin(), findings.Rates.end(),
+                                      [](const CpuRate& rate) { return rate.Result.has_value(); });
   if (findings.Spread) {
     text += "  Spread across CPUs: " + FourDecimalsNumber(findings.Spread->DeviationHz) +
             " Hz = " + PpmNumber(findings.Spread->DeviationPpm) +
             " ppm of their mean (population)\n";
+  } else if (measured > 0) {
+    text += "  Spread across CPUs: none, a single rate has no spread\n";
   }
   if (findings.Offsets.empty()) {
     text += "Offsets: only CPU " + std::to_string(findings.FirstCpu) +

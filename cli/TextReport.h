@@ -3,6 +3,7 @@
 // arrives. Frequencies are written in the window's number format, ppm figures with three
 // significant digits, both with the user's decimal separator.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,9 @@ std::string TextSeriesHeading(const Options& options);
 // One test's result, or why it has none; index counts from 0 and is shown from 1.
 std::string TextTestLine(int index, const TestOutcome& outcome);
 
-// The mean and the population standard deviation, in Hz and in ppm of the mean.
-std::string TextSummary(const timebase::SeriesSummary& summary);
+// The mean and the population standard deviation, in Hz and in ppm of the mean, of results
+// (at least one); from a single result, that there is no deviation (Spread.h).
+std::string TextSummary(const timebase::SeriesSummary& summary, std::size_t results);
 
 // After the summary, how many tests failed and that it covers the others; when every test
 // failed, in its place, that there is no summary. Empty when none failed.
@@ -32,7 +34,8 @@ std::string TextCoreClock(const cpufreq::CoreClock& estimate);
 // The table, one line for each source, and the true-seconds line.
 std::string TextSources(const SourcesFindings& findings);
 
-// Each CPU's rate measured for seconds, the offsets from the first CPU, and the kernel's view.
+// Each CPU's rate measured for seconds, their spread (none from a single rate), the offsets from
+// the first CPU, and the kernel's view.
 std::string TextAllCpus(const AllCpusFindings& findings, long double seconds);
 
 // Whether the counter can stand in for the system clock, each check behind that with its finding

@@ -60,6 +60,18 @@ std::optional<std::string> AtomicFile::Create(const std::string& path) {
   if (name.empty()) {
     return path + " names a folder, not a file";
   }
+  const std::optional<std::wstring> widePath = WideFromUtf8(path);
+  if (!widePath) {
+    return path + " is not valid UTF-8";
+  }
+  // MoveFileExW cannot replace a folder (nor a link to one), and would say so only once the
+  // results are in, after minutes of measuring on a large machine: the folder is refused now,
+  // in the words the rename gives on Linux.
+  const DWORD attributes = GetFileAttributesW(widePath->c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    errno = EISDIR;
+    return Reason("cannot rename the temporary file over " + path);
+  }
   // The same leading dot as on Linux: the half-written file does not end in the target's
   // extension, so collectors that read only *.prom files pass it by.
   const std::string stem = folder + (bare ? "/." : ".") + name;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "cli/ProgressLine.h"
 #include "cli/windows/WideText.h"
 
 namespace cli {
@@ -27,7 +28,6 @@ BOOL WINAPI CleanUp(DWORD event) {
   }
   const std::lock_guard<std::mutex> lock(state);
   if (lineHandle != INVALID_HANDLE_VALUE) {
-    constexpr char kClearLine[] = "\r\033[K";
     DWORD written = 0;
     WriteFile(lineHandle, kClearLine, sizeof kClearLine - 1, &written, nullptr);
   }

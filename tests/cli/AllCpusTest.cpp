@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/AllCpus.h"
@@ -111,6 +112,10 @@ TEST_F(AllCpusTest, OneCpuHasNoOffsetsAndAFailedMeasurementStillRestoresTheThrea
   cli::AddKernelView(findings, "tsc hpet acpi_pm", cpufreq::ReadCounterUnstableMark());
   const std::string text = cli::TextAllCpus(findings, 0.01L);
   EXPECT_NE(text.find("only CPU 2 may be used"), std::string::npos) << text;
+  EXPECT_FALSE(findings.Spread);
+  EXPECT_NE(text.find("\n  Spread across CPUs: none, a single rate has no spread\n"),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("tsc is among the clock sources offered (tsc hpet acpi_pm)"),
             std::string::npos)
       << text;
@@ -124,6 +129,28 @@ TEST_F(AllCpusTest, OneCpuHasNoOffsetsAndAFailedMeasurementStillRestoresTheThrea
   EXPECT_EQ(findings.Rates[0].Unavailable, "The clock CLOCK_MONOTONIC_RAW cannot be read");
   EXPECT_FALSE(findings.Spread);
   EXPECT_FALSE(host.Pinned);
+}
+
+// The CPUs the process may use are counted, each once a stage is done with it, failed or not.
+TEST_F(AllCpusTest, ProgressCountsEachUsableCpuOnceInEachStage) {
+  host.Present = {0, 1, 2, 3};
+  host.Cpus = {0, 1, 3};
+  host.Failing = {1};
+  std::vector<std::tuple<cli::AllCpusStage, int, int>> steps;
+  cli::MeasureAllCpus(0.01L, 50, 2.0e9L, std::chrono::milliseconds::zero(),
+                      [&steps](const cli::AllCpusProgress& step) {
+                        steps.emplace_back(step.Stage, step.Done, step.Total);
+                      });
+  using cli::AllCpusStage;
+  EXPECT_EQ(steps, (std::vector<std::tuple<AllCpusStage, int, int>>{
+                       {AllCpusStage::Rates, 0, 3},
+                       {AllCpusStage::Rates, 1, 3},
+                       {AllCpusStage::Rates, 2, 3},
+                       {AllCpusStage::Rates, 3, 3},
+                       {AllCpusStage::Offsets, 0, 2},
+                       {AllCpusStage::Offsets, 1, 2},
+                       {AllCpusStage::Offsets, 2, 2},
+                   }));
 }
 
 TEST_F(AllCpusTest, EveryCpuPresentIsListedAndTheOfflineOnesSaySo) {

@@ -2,12 +2,17 @@
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "cli/AtomicFile.h"
 #include "tests/support/TemporaryFolder.h"
@@ -73,29 +78,96 @@ TEST(AtomicFileTest, NamesBeyondAsciiAreWrittenAsGiven) {
   }
 }
 
-TEST(AtomicFileTest, AFailureSaysWhyAndLeavesTheOldFileWhole) {
+// Each refused before any temporary file is made, with the reason: refused only at the rename,
+// a folder would cost the whole measurement.
+TEST(AtomicFileTest, APathThatCannotBeWrittenIsRefusedAtOnce) {
+  Folder folder;
+  const std::string inTheWay = folder / "in-the-way";
+  fs::create_directory(inTheWay);
+  const std::string isAFolder = ": Is a directory";
+  const std::pair<std::string, std::string> rows[] = {
+    {inTheWay, "cannot rename the temporary file over " + inTheWay + isAFolder},
+    {inTheWay + "/.", "cannot rename the temporary file over " + inTheWay + "/." + isAFolder},
+    {folder / "missing/cpu.prom", "cannot create a temporary file in "},
+    {folder / "ends-in-slash/", folder / "ends-in-slash/ names a folder, not a file"},
+#if defined(_WIN32)
+    {folder / "ends-in-backslash\\", folder / "ends-in-backslash\\ names a folder, not a file"},
+#else
+    // sysfs takes no new file, even from root.
+    {"/sys/cpu.prom", "cannot create a temporary file in /sys/: "},
+#endif
+  };
+  for (const auto& [path, reason] : rows) {
+    SCOPED_TRACE(path);
+    cli::AtomicFile file;
+    const auto failure = file.Create(path);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->rfind(reason, 0), 0u) << *failure;
+    EXPECT_EQ(folder.Entries(), 1);  // the folder in the way, and no temporary file
+    EXPECT_TRUE(fs::is_directory(inTheWay));
+  }
+
+#if !defined(_WIN32)
+  // A link to a folder is not a folder: rename replaces the link, as it does any link.
+  const std::string link = folder / "link";
+  fs::create_directory_symlink(inTheWay, link);
+  EXPECT_FALSE(cli::WriteFileAtomically(link, "new\n"));
+  EXPECT_EQ(Content(link), "new\n");
+  EXPECT_TRUE(fs::is_empty(inTheWay));
+#endif
+}
+
+#if !defined(_WIN32)
+// In a sticky folder, as /tmp is, rename replaces only the user's own files: another user's file
+// is refused at once, and a new name is not.
+TEST(AtomicFileTest, AnotherUsersFileInAStickyFolderIsRefusedAtOnce) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to write as another user";
+  }
+  Folder folder;
+  const fs::path sticky = folder.Path() / "sticky";
+  fs::create_directory(sticky);
+  fs::permissions(folder.Path(), fs::perms::owner_all | fs::perms::others_exec);
+  fs::permissions(sticky, fs::perms::all | fs::perms::sticky_bit);
+  const std::string roots = (sticky / "roots.prom").string();
+  ASSERT_FALSE(cli::WriteFileAtomically(roots, "root's\n"));
+  const std::string fresh = (sticky / "fresh.prom").string();
+  // The child is forked, so that it writes in this folder; it runs as nobody.
+  EXPECT_EXIT(
+      {
+        constexpr uid_t kNobody = 65534;
+        if (setresgid(kNobody, kNobody, kNobody) != 0 ||
+            setresuid(kNobody, kNobody, kNobody) != 0) {
+          std::exit(2);
+        }
+        cli::AtomicFile file;
+        const auto refused = file.Create(roots);
+        std::cerr << refused.value_or("not refused") << "\n";
+        std::exit(refused && !cli::WriteFileAtomically(fresh, "nobody's\n") ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0),
+      "cannot rename the temporary file over .*roots.prom: Operation not permitted");
+  EXPECT_EQ(Content(roots), "root's\n");
+  EXPECT_EQ(Content(fresh), "nobody's\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(sticky), fs::directory_iterator()), 2);
+}
+#endif
+
+TEST(AtomicFileTest, AFolderMadeAfterTheStartFailsTheRenameAndLeavesTheOldFileWhole) {
   Folder folder;
   const std::string old = folder / "kept.prom";
   ASSERT_FALSE(cli::WriteFileAtomically(old, "old\n"));
-  // A folder in the way: the temporary file is written, the rename over the folder fails.
-  // (Permissions would not stop the tests when they run as root.)
+  // (Permissions would not stop the rename when the tests run as root.)
   const std::string inTheWay = folder / "in-the-way";
+  cli::AtomicFile file;
+  ASSERT_FALSE(file.Create(inTheWay));
   fs::create_directory(inTheWay);
-  const auto failure = cli::WriteFileAtomically(inTheWay, "new\n");
+  const auto failure = file.Commit("new\n");
   ASSERT_TRUE(failure);
-  EXPECT_NE(failure->find("cannot rename the temporary file over " + inTheWay), std::string::npos)
-      << *failure;
+  EXPECT_EQ(failure->rfind("cannot rename the temporary file over " + inTheWay, 0), 0u) << *failure;
   EXPECT_TRUE(fs::is_directory(inTheWay));
   EXPECT_EQ(folder.Entries(), 2);  // the old file and the folder; the temporary one is gone
   EXPECT_EQ(Content(old), "old\n");
-
-  const auto noFolder = cli::WriteFileAtomically(folder / "missing/cpu.prom", "new\n");
-  ASSERT_TRUE(noFolder);
-  EXPECT_NE(noFolder->find("cannot create a temporary file in"), std::string::npos);
-  EXPECT_TRUE(cli::WriteFileAtomically(folder / "ends-in-slash/", "new\n"));
-#if defined(_WIN32)
-  EXPECT_TRUE(cli::WriteFileAtomically(folder / "ends-in-backslash\\", "new\n"));
-#endif
 }
 
 TEST(AtomicFileTest, TheTemporaryFileIsMadeAtOnceAndGoesUnlessCommitted) {

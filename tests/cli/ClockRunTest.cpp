@@ -54,7 +54,8 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 TEST_F(ClockRunTest, TextEndsWithTheVerdictAfterTheSummary) {
   ASSERT_EQ(Run({"--clock"}, true), cli::kExitDone) << errors.str();
-  EXPECT_TRUE(EndsWith(out.str(), std::string("(population)\n") + kRefusedSection)) << out.str();
+  EXPECT_TRUE(EndsWith(out.str(), std::string("a single result has no spread\n") + kRefusedSection))
+      << out.str();
   // The wait shows on a terminal and leaves nothing behind.
   EXPECT_NE(errors.str().find("Waiting for the clocks' verdict..."), std::string::npos);
   EXPECT_TRUE(EndsWith(errors.str(), "\r\033[K"));

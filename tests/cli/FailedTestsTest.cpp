@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/Run.h"
@@ -80,8 +82,10 @@ TEST_F(FailedTestsTest, TextListsEachFailureAndSummarisesTheOthers) {
       {3,
        {0, 2},
        {"Test 1 failed: ", "Test 2: " + ok, "Test 3 failed: ",
-        "Failed tests:       2 of 3; the mean and the deviation cover the other 1\n"},
-       {}},
+        "Mean:               " + ok +
+            "\nStandard deviation: none, a single result has no spread\n"
+            "Failed tests:       2 of 3; the mean covers the other 1\n"},
+       {" ppm of the mean"}},
       // Nothing builds on a mean that is not there: no core clock, no sources.
       {2,
        {0, 1},
@@ -132,6 +136,7 @@ TEST_F(FailedTestsTest, MetricsLeaveTheErrorsOutAndTheSummaryWhenThereIsNone) {
   ASSERT_EQ(Run({"--format", "openmetrics", "--tests", "2"}, {0}), cli::kExitMeasurementFailed);
   EXPECT_NE(out.str().find("\ncpu_frequency_tsc_hertz 3e+09\n"), std::string::npos) << out.str();
   EXPECT_EQ(out.str().find(kReason), std::string::npos);
+  EXPECT_EQ(out.str().find("cpu_frequency_tsc_deviation_hertz"), std::string::npos);  // one left
 
   ASSERT_EQ(Run({"--format", "openmetrics", "--tests", "2"}, {0, 1}), cli::kExitMeasurementFailed);
   const std::string text = out.str();
@@ -156,19 +161,27 @@ struct OutputFileTest : FailedTestsTest {
 TEST_F(OutputFileTest, APathThatCannotBeWrittenFailsBeforeMeasuring) {
   ASSERT_FALSE(folder.empty());
   std::ofstream((folder / "plain-file").string()) << "in the way\n";
+  fs::create_directory(folder / "a-folder");
+  const std::string inFolder = "cpu-frequency-cli: cannot create a temporary file in ";
+  const std::pair<fs::path, std::string> rows[] = {
+      {folder / "missing" / "cpu.prom", inFolder},
+      {folder / "plain-file" / "cpu.prom", inFolder},
+      {folder / "a-folder", "cpu-frequency-cli: cannot rename the temporary file over " +
+                                (folder / "a-folder").string() + ": Is a directory\n"},
+  };
   // Ten minutes a test: the scripted machine would take far longer still to simulate them, so
   // the run can only end at once.
-  for (const fs::path& path :
-       {folder / "missing" / "cpu.prom", folder / "plain-file" / "cpu.prom"}) {
+  for (const auto& [path, message] : rows) {
     SCOPED_TRACE(path.string());
     EXPECT_EQ(Run({"--output", path.string(), "--seconds", "600", "--tests", "3"}, {}),
               cli::kExitMeasurementFailed);
     EXPECT_EQ(host.PinCalls, 0);
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(errors.str().rfind("cpu-frequency-cli: cannot create a temporary file in ", 0), 0u)
-        << errors.str();
+    EXPECT_EQ(errors.str().rfind(message, 0), 0u) << errors.str();
   }
-  EXPECT_EQ(Entries(), std::vector<std::string>{"plain-file"});
+  std::vector<std::string> entries = Entries();
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"a-folder", "plain-file"}));
 }
 
 TEST_F(OutputFileTest, FailedTestsAreWrittenAndAFailedRunLeavesNoTemporaryFile) {

@@ -15,7 +15,7 @@ cli::RunReport FixedReport() {
   cpufreq::Rate precise;
   precise.Hz = 2000000010;
   precise.UncertaintyHz = 4;
-  report.Tests = {{2000000010, precise}};
+  report.Tests = {{2000000010, precise}, {2000000010, precise}};
   report.Summary = timebase::SeriesSummary{2000000010, 0, 0};
   cli::SourcesFindings findings;
   cli::RateSource pvclock;
@@ -89,6 +89,17 @@ TEST(OpenMetricsTest, FixedReportGivesEveryFamilyWithUnitsAndEndsWithEof) {
       "cpu_frequency_true_tsc_hertz 1999980010\n"
       "# EOF\n";
   EXPECT_EQ(text, expected);
+}
+
+TEST(OpenMetricsTest, ASingleResultLeavesTheDeviationOutAndNothingElse) {
+  cli::RunReport report = FixedReport();
+  report.Tests[1].Error = "The clock CLOCK_MONOTONIC_RAW cannot be read";
+  std::string expected = cli::OpenMetricsReport(FixedReport());
+  const auto from = expected.find("# TYPE cpu_frequency_tsc_deviation_hertz");
+  const auto to = expected.find("# TYPE", from + 1);
+  ASSERT_NE(from, std::string::npos);
+  expected.erase(from, to - from);
+  EXPECT_EQ(cli::OpenMetricsReport(report), expected);
 }
 
 TEST(OpenMetricsTest, WithoutSourcesOnlyTheMeasurementAndNoEmptyFamilies) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "cli/JsonReport.h"
@@ -75,9 +76,29 @@ TEST_F(ReportTest, TestLinesUseTheWindowsNumberFormat) {
 }
 
 TEST_F(ReportTest, SummaryGivesTheDeviationInHzAndPpm) {
-  EXPECT_EQ(cli::TextSummary(timebase::SeriesSummary{2599994099.94L, 816.2462L, 0.31393L}),
+  EXPECT_EQ(cli::TextSummary(timebase::SeriesSummary{2599994099.94L, 816.2462L, 0.31393L}, 5),
             "Mean:               2599994099.9400 Hz\n"
             "Standard deviation: 816.2462 Hz = 0.314 ppm of the mean (population)\n");
+  // Two results agreeing to the last digit do have a deviation, of 0.
+  EXPECT_EQ(cli::TextSummary(timebase::SeriesSummary{2599994099.94L, 0, 0}, 2),
+            "Mean:               2599994099.9400 Hz\n"
+            "Standard deviation: 0.0000 Hz = 0 ppm of the mean (population)\n");
+}
+
+TEST_F(ReportTest, ASingleResultHasNoDeviation) {
+  EXPECT_EQ(cli::TextSummary(timebase::SeriesSummary{2599994099.94L, 0, 0}, 1),
+            "Mean:               2599994099.9400 Hz\n"
+            "Standard deviation: none, a single result has no spread\n");
+
+  // In the document only the deviation's two figures differ from a run of two: they are null.
+  cli::RunReport one = FixedReport();
+  one.Tests[1].Error = "The clock CLOCK_MONOTONIC_RAW cannot be read";
+  auto document = nlohmann::ordered_json::parse(cli::JsonReport(one));
+  auto expected = nlohmann::ordered_json::parse(cli::JsonReport(FixedReport()));
+  expected["results"] = document["results"];
+  expected["standard_deviation_hz"] = nullptr;
+  expected["standard_deviation_ppm"] = nullptr;
+  EXPECT_EQ(document, expected);
 }
 
 TEST_F(ReportTest, PpmFiguresKeepThreeSignificantDigits) {
@@ -100,7 +121,7 @@ TEST_F(ReportTest, PpmFiguresKeepThreeSignificantDigits) {
   }
   platform::SetDecimalSeparator(',');
   EXPECT_EQ(cli::PpmNumber(0.31393L), "0,314");
-  EXPECT_EQ(cli::TextSummary(timebase::SeriesSummary{1, 0.5L, 0.0000396L}),
+  EXPECT_EQ(cli::TextSummary(timebase::SeriesSummary{1, 0.5L, 0.0000396L}, 2),
             "Mean:               1,0000 Hz\n"
             "Standard deviation: 0,5000 Hz = 0,0000396 ppm of the mean (population)\n");
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -97,6 +98,38 @@ TEST_F(RunCliTest, PreciseSeriesPrintsContextEachResultAndTheSummary) {
   EXPECT_EQ(machine.CycleReadCount, 0);  // the classic time base was never built
 }
 
+// One test's deviation is 0 for want of a second result, not for perfect agreement: no report
+// gives it.
+TEST_F(RunCliTest, OneTestHasNoSpreadInAnyReport) {
+  const struct {
+    const char* format;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  } rows[] = {
+      {"text",
+       {"Mean:               3000000000.0000 Hz\n"
+        "Standard deviation: none, a single result has no spread\n"},
+       {"ppm of the mean"}},
+      {"json",
+       {"\"mean_hz\": 3000000000.0,\n  \"standard_deviation_hz\": null,\n"
+        "  \"standard_deviation_ppm\": null,\n"},
+       {}},
+      {"openmetrics",
+       {"\ncpu_frequency_tsc_hertz 3e+09\n", "\ncpu_frequency_tsc_uncertainty_hertz "},
+       {"cpu_frequency_tsc_deviation_hertz"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.format);
+    ASSERT_EQ(Run({"--tests", "1", "--seconds", "0.01", "--format", row.format}), cli::kExitDone);
+    for (const std::string& piece : row.present) {
+      EXPECT_NE(out.str().find(piece), std::string::npos) << piece << "\n" << out.str();
+    }
+    for (const std::string& piece : row.absent) {
+      EXPECT_EQ(out.str().find(piece), std::string::npos) << piece << "\n" << out.str();
+    }
+  }
+}
+
 TEST_F(RunCliTest, ThreadThatCannotBePinnedIsMeasuredAndSaysSo) {
   counters.CpuToPin = -1;
   ASSERT_EQ(Run({"--tests", "1", "--seconds", "0.01"}), cli::kExitDone) << errors.str();
@@ -134,6 +167,39 @@ TEST_F(RunCliTest, ProgressGoesToATerminalOnlyAndIsClearedAfterEachTest) {
   EXPECT_NE(progress.find("Test 2 of 2 running (0.01 s)..."), std::string::npos);
   EXPECT_EQ(progress.substr(progress.size() - 4), "\r\033[K");
   EXPECT_EQ(out.str().find("running"), std::string::npos);
+}
+
+// --all-cpus on four CPUs, on a clock that moves half a second at each step: the line shows from
+// the third step on, on the terminal only, and never in the results.
+TEST_F(RunCliTest, AllCpusProgressGoesToATerminalOnlyAndNeverIntoTheResults) {
+  counters.Cpus = {0, 1, 2, 3};
+  std::chrono::steady_clock::time_point now{};
+  const cli::SteadyNow clock = [&now] { return now += std::chrono::milliseconds(500); };
+  for (const char* format : {"text", "json", "openmetrics"}) {
+    SCOPED_TRACE(format);
+    const std::vector<std::string> arguments = {"--tests",    "2",        "--seconds", "0.01",
+                                                "--all-cpus", "--format", format};
+    out.str("");
+    errors.str("");
+    {
+      const testing_support::MachineUnderTest underCalls(counters);
+      ASSERT_EQ(cli::RunCli(arguments, machine, out, errors, true, clock), cli::kExitDone);
+    }
+    const std::string progress = errors.str();
+    for (const char* line : {"\r\033[KMeasuring every CPU...",
+                             "\r\033[KMeasuring every CPU: 2 of 4 done, about 1 s left",
+                             "\r\033[KComparing the CPUs' counters: 3 of 3 done"}) {
+      EXPECT_NE(progress.find(line), std::string::npos) << line << "\n" << progress;
+    }
+    EXPECT_EQ(progress.find("Measuring every CPU: 1 of 4"), std::string::npos);  // within 1 s
+    EXPECT_EQ(progress.substr(progress.size() - 4), "\r\033[K");
+    EXPECT_EQ(out.str().find(" done"), std::string::npos) << out.str();
+
+    toTerminal = false;
+    ASSERT_EQ(Run(arguments), cli::kExitDone);
+    EXPECT_EQ(errors.str(), "");
+    toTerminal = true;
+  }
 }
 
 TEST_F(RunCliTest, MeasurementErrorExitsWithStatusOneAfterWhatWasPrinted) {

@@ -117,7 +117,7 @@ TEST_F(SourcesRunTest, OutputGoesToTheFileWholeAndAFailedWriteExitsWithOne) {
   EXPECT_NE(content.str().find("cpu_frequency_source_hertz{source=\"pvclock\"} 3000000000.6"),
             std::string::npos);
 
-  // A folder where the file should go: the rename fails and nothing is printed instead.
+  // A folder where the file should go: refused, and nothing is printed instead.
   EXPECT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--output", folder}),
             cli::kExitMeasurementFailed);
   EXPECT_EQ(out.str(), "");
