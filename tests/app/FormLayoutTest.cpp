@@ -183,7 +183,7 @@ TEST_F(FormTest, EveryFieldRefersToTheComponentOfItsName) {
       {"Button12", form.Button12},   {"Timer2", form.Timer2},     {"Button13", form.Button13},
       {"GroupBox2", form.GroupBox2}, {"Label10", form.Label10},
   };
-  ASSERT_EQ(fields.size(), 32u);  // and the form's SaveDialog1
+  ASSERT_EQ(fields.size(), 32u);  // SaveDialog1 is the form's, no widget
   for (const auto& [name, field] : fields) {
     SCOPED_TRACE(name);
     ASSERT_NE(field, nullptr);
