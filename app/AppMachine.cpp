@@ -1,6 +1,6 @@
 #include "app/AppMachine.h"
 
-#include "app/Boxes.h"
+#include "form/Boxes.h"
 
 void AppMachine::ShowMessage(const std::string& text) {
   ::ShowMessage(text);

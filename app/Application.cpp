@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/Boxes.h"
+#include "app/QtBoxes.h"
+#include "form/Boxes.h"
 #include "platform/Errors.h"
 
 namespace {
@@ -40,6 +41,9 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   setDesktopFileName(QStringLiteral(CPUFREQ_APP_ID));
   // The main window and every box show it.
   setWindowIcon(ProgramIcon());
+  // Every box of the program is a Qt box, unless a test installs others over them.
+  static QtBoxes boxes;
+  InstallBoxes(&boxes);
 }
 
 void Application::ShowException(const std::exception& error) noexcept {

@@ -36,12 +36,12 @@ void FlushWindowSystem() {
 
 }  // namespace
 
-BusyCursor::BusyCursor(QWidget& control) : control_(control) {
-  control_.setCursor(Qt::WaitCursor);
+void ShowBusyCursor(QWidget& control) {
+  control.setCursor(Qt::WaitCursor);
   FlushWindowSystem();
 }
 
-BusyCursor::~BusyCursor() {
-  control_.unsetCursor();
+void ShowDefaultCursor(QWidget& control) {
+  control.unsetCursor();
   FlushWindowSystem();
 }

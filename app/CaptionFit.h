@@ -8,10 +8,10 @@
 #include <QString>
 #include <functional>
 
+#include "form/ControlTable.h"
+
 class QWidget;
 
-constexpr int kWindowFontPixels = 11;
-constexpr int kLargeFontPixels = 16;
 // Below this share of its natural width a narrowed caption gets hard to read.
 constexpr int kNarrowestStretchPercent = 80;
 

@@ -8,6 +8,7 @@
 
 #include "app/CaptionFit.h"
 #include "app/WindowNumbers.h"
+#include "form/NumberFormat.h"
 #include "platform/NumberText.h"
 
 namespace {

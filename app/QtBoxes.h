@@ -1,7 +1,7 @@
 #pragma once
 // The real boxes, modal Qt dialogs over the active window.
 
-#include "app/Boxes.h"
+#include "form/Boxes.h"
 
 class QtBoxes : public Boxes {
  public:

@@ -1,52 +1,13 @@
 #include "app/kalvex.h"
 
+#include <QPushButton>
+#include <QTimer>
 #include <exception>
-#include <string>
 
 #include "app/Application.h"
-#include "app/Boxes.h"
-#include "app/ProcessEnd.h"
+#include "app/Dispatch.h"
 
 TForm1* Form1 = nullptr;
-
-namespace {
-
-constexpr const char* kProcessorQuestion =
-    "This program will work only on a computer with a Pentium (or compartible) processor. \n"
-    "Has this computer a Pentium (or compartible) processor ? \n";
-constexpr const char* kClosingMessage = " Program will be closed. ";
-constexpr int kNoHelpContext = 0;
-
-constexpr const char* kHelpText =
-    "Use this program only with a Pentium (or compatible) processor. \n"
-    "This program will test the frequency of  the CPU.  \n"
-    " Press the button at the top of the form and wait some time. \n"
-    " This test can not be stopped, check the time and number of the tests. \n"
-    "Then the frequency will be shown. \n"
-    "(To copy, press the right  mouse button in the edit field) \n"
-    " The result may be uncertain about +- 0.0002 % \n"
-    "The frequency the CPU works at \n"
-    " may vary form the frequency printed on the CPU. \n"
-    "( in most cases about  +- 0.1-0.2 % ) \n"
-    " you can fill in a time, the longer the time, the more exact should be the result \n"
-    " you can fill in the number of tests, the program should do \n"
-    " about 1 test and 8 sec should be exact enough \n"
-    " you can test the frequency of the CPU over a long time, while \n"
-    "   running this program in the background \n"
-    " but first make one test with 8 sec , the tests in the background may be uncertain \n"
-    " Press Start and after a while End \n"
-    " or press Constant time to make many tests in the background \n"
-    " pressing Increasing time, the time increases with every test \n"
-    " after this, you have to calculate mean and deviation form the ListBox \n"
-    " running DOS programs while making tests in the background you may get wrong results \n"
-    " This program compares the values of the clock cycle counter \n"
-    " and the PerformanceCounter to calculate the frequency of the CPU \n"
-    "  \n"
-    " no warranty \n";
-
-constexpr const char* kInfoCaption = "This program is written by Vorlan";
-
-}  // namespace
 
 TForm1::Registration::Registration(TForm1* form) : form_(form) {
   Form1 = form;
@@ -59,36 +20,22 @@ TForm1::Registration::~Registration() {
 }
 
 TForm1::TForm1(platform::Machine& machine)
-    : registration_(this), created_(CreateForm()), TimeBase(machine), machine_(machine) {}
+    : registration_(this),
+      components_(CreateComponents()),
+      controls_(*this, widgets_, *Timer1, *Timer2),
+      Logic(controls_, machine),
+      connected_(ConnectHandlers()) {}
 
-bool TForm1::CreateForm() {
-  CreateComponents();
-  FormCreate(this);
-  return true;
-}
-
-void TForm1::FormCreate(QObject* /*Sender*/) {
-  if (MessageDlg(kProcessorQuestion, mtConfirmation, {mbYes, mbNo}, kNoHelpContext) != mrYes) {
-    ShowMessage(kClosingMessage);
-    Form1->close();
-    EndProcess(0);
+bool TForm1::ConnectHandlers() {
+  for (const ClickRow& row : kClickHandlers) {
+    ConnectHandler(qobject_cast<QPushButton*>(widgets_[static_cast<std::size_t>(row.Button)]),
+                   &QPushButton::clicked, &Logic, row.Handler);
   }
-  Started = 0;
-  TestCount = 0;
-}
-
-void TForm1::Button2Click(QObject* /*Sender*/) {
-  Form1->close();
-}
-
-void TForm1::Button3Click(QObject* /*Sender*/) {
-  ShowMessage(kHelpText);
-}
-
-void TForm1::Button4Click(QObject* /*Sender*/) {
-  // The home page stands in the field so that it can be copied; the answer is of no use.
-  InputBox(kInfoCaption,
-           std::string("eMail: ") + CPUFREQ_AUTHOR_EMAIL + "    Hompage: ", CPUFREQ_HOMEPAGE);
+  for (const TickRow& row : kTickHandlers) {
+    ConnectHandler(row.Source == Timer::Timer1 ? Timer1 : Timer2, &QTimer::timeout, &Logic,
+                   row.Handler);
+  }
+  return true;
 }
 
 int RunProgram(Application& application, platform::Machine& machine) {

@@ -1,14 +1,12 @@
 #pragma once
-// The main window: every control of the form under its own name, the time base, and the
-// published event handlers. The handlers of the test series, the result list, the interval
-// measurement and the timed runs live in files of their own.
+// The main window in Qt: every control of the form's table under its own name, the controls
+// seam over them, and the form, whose handlers the controls' signals run.
 
 #include <QWidget>
-#include <cstdint>
-#include <string>
 
 #include "app/AppMachine.h"
-#include "timebase/Timedateu.h"
+#include "app/QtControls.h"
+#include "form/Form.h"
 
 class QGroupBox;
 class QLabel;
@@ -17,18 +15,18 @@ class QListWidget;
 class QPushButton;
 class QTimer;
 class Application;
-class SaveFileDialog;
 
 class TForm1 : public QWidget {
  public:
-  // Builds every control, then asks the processor question (FormCreate), and only after a Yes
-  // constructs the time base on `machine`, which must outlive the window. Any other answer ends
-  // the process with status 0. Form1 refers to the new window from the start.
+  // Builds every control from the form's table, then builds the form, which asks the processor
+  // question and only after a Yes constructs the time base on `machine`, which must outlive the
+  // window. Any other answer ends the process with status 0. Form1 refers to the new window from
+  // the start.
   explicit TForm1(platform::Machine& machine = AppMachine::Instance());
 
  private:
-  // Stores the window in Form1 before anything else is built, so FormCreate can use it, and
-  // clears it again when the window goes, also when its construction fails.
+  // Stores the window in Form1 before anything else is built, so the creation event can use it,
+  // and clears it again when the window goes, also when its construction fails.
   class Registration {
    public:
     explicit Registration(TForm1* form);
@@ -62,7 +60,6 @@ class TForm1 : public QWidget {
   QLabel* Label7 = nullptr;
   QLabel* Label8 = nullptr;
   QPushButton* Button5 = nullptr;
-  SaveFileDialog* SaveDialog1 = nullptr;
   QPushButton* Button6 = nullptr;
   QPushButton* Button7 = nullptr;
   QPushButton* Button8 = nullptr;
@@ -79,43 +76,19 @@ class TForm1 : public QWidget {
   QLabel* Label10 = nullptr;
 
  private:
-  // The form's own construction: the controls, then the creation event. It comes before the
-  // time base, which is built only once the question has been answered with Yes.
-  bool created_;
-  bool CreateForm();
-  void CreateComponents();
+  // Every control by its place in the table, for the seam.
+  QtControls::Widgets widgets_{};
+  bool components_;
+  bool CreateComponents();
+  QtControls controls_;
 
  public:
-  TimeDate TimeBase;
-  // No initialisers: FormCreate sets both, and it runs before their place in the order.
-  std::int32_t Started;
-  std::int32_t TestCount;
-  long double LastResult = 0;  // Hz, of the latest End
-
-  // Published event handlers. Each ignores its sender.
-  void Button1Click(QObject* Sender);
-  void Button3Click(QObject* Sender);
-  void Button2Click(QObject* Sender);
-  void Button4Click(QObject* Sender);
-  void FormCreate(QObject* Sender);
-  void Button5Click(QObject* Sender);
-  void Button6Click(QObject* Sender);
-  void Button7Click(QObject* Sender);
-  void Button8Click(QObject* Sender);
-  void Button10Click(QObject* Sender);
-  void Button9Click(QObject* Sender);
-  void Button11Click(QObject* Sender);
-  void Button12Click(QObject* Sender);
-  void Button13Click(QObject* Sender);
-  void Timer2Timer(QObject* Sender);
+  // The form's state and handlers; its construction is the window's creation event.
+  Form Logic;
 
  private:
-  // The machine the time base was given: Start and End read its performance counter themselves.
-  platform::Machine& machine_;
-  // Start's work. Without a performance counter it changes nothing, stops `runTimer` first (when
-  // given) so that a timed run does not repeat the refusal at every tick, shows the refusal and
-  // returns false.
-  bool TakeStartPoint(QTimer* runTimer);
+  bool connected_;
+  bool ConnectHandlers();
 };
 
 // The one main window, valid from the start of its construction until its destruction.
@@ -125,20 +98,3 @@ extern TForm1* Form1;
 // window closes, and returns 0. An exception that leaves any of it is shown in the error report,
 // and 0 is returned as well.
 int RunProgram(Application& application, platform::Machine& machine = AppMachine::Instance());
-
-// The Start/End measurement's state, kept between the handlers for the whole run of the program.
-// Times are in seconds, frequencies in Hz.
-extern long double CalibratedFrequency;  // Start's calibration; scale of every cycle time
-extern long double CounterFrequency;     // performance-counter ticks per second, at Start
-extern std::int64_t StartCount;          // performance counter at the start point
-extern long double StartCycleSeconds;
-extern std::int64_t EndCount;  // performance counter at the latest end point
-extern long double EndCycleSeconds;
-extern long double StartCounterSeconds;
-extern long double EndCounterSeconds;
-extern long double ElapsedCycleSeconds;
-extern long double MeasuredFrequency;
-extern std::string ResultText;  // MeasuredFrequency as the result list shows it
-// Puts all of it back as at program start (zero, the text empty): for tests, which build many
-// windows in one process.
-void ResetIntervalMeasurement();

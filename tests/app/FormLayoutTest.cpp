@@ -17,11 +17,13 @@
 
 #include "app/CaptionFit.h"
 #include "app/NumberFieldFit.h"
-#include "app/SaveFileDialog.h"
 #include "app/WindowNumbers.h"
 #include "app/kalvex.h"
-#include "tests/app/CalibrationScript.h"
-#include "tests/app/ScriptedBoxes.h"
+#include "form/ControlTable.h"
+#include "form/NumberFormat.h"
+#include "tests/app/WindowLooks.h"
+#include "tests/form/CalibrationScript.h"
+#include "tests/form/ScriptedBoxes.h"
 #include "tests/support/ScriptedMachine.h"
 
 namespace {
@@ -33,97 +35,13 @@ struct FormTest : ::testing::Test {
   TForm1 form{machine};
 };
 
-struct Component {
-  const char* name;
-  const char* parent;
-  QRect geometry;  // left, top, width, height within the parent
-  const char* text;
-  const char* hint;
-  int fontPixels;
-  bool hidden;
-  bool enabled;
-};
+QRect Geometry(const PixelRect& bounds) {
+  return {bounds.Left, bounds.Top, bounds.Width, bounds.Height};
+}
 
-constexpr bool kShown = false;
-constexpr bool kHidden = true;
-constexpr bool kEnabled = true;
-constexpr bool kDisabled = false;
-
-// The form as drawn, in creation order.
-const Component kComponents[] = {
-    {"Label3",
-     "Form1",
-     {24, 8, 393, 13},
-     "This program will work only on a computer with a Pentium (or compatible) processor.",
-     "",
-     11,
-     kShown,
-     kEnabled},
-    {"Label1", "Form1", {24, 88, 161, 20}, "Frequency  of the CPU", "", 16, kShown, kEnabled},
-    {"Label2", "Form1", {368, 88, 20, 20}, "Hz", "1 000 000 Hz= 1MHz", 16, kShown, kEnabled},
-    {"Label4", "Form1", {408, 88, 32, 13}, "(mean)", "", 11, kShown, kEnabled},
-    {"Label5", "Form1", {32, 144, 79, 13}, "Time for one test", "", 11, kShown, kEnabled},
-    {"Label6", "Form1", {32, 208, 72, 13}, "number of tests", "", 11, kShown, kEnabled},
-    {"Label7", "Form1", {40, 280, 85, 13}, "standard devation", "", 11, kShown, kEnabled},
-    {"Label8", "Form1", {128, 168, 17, 13}, "sec", "", 11, kShown, kEnabled},
-    {"Label9", "Form1", {136, 304, 13, 13}, "Hz", "", 11, kShown, kEnabled},
-    {"GroupBox1",
-     "Form1",
-     {24, 360, 337, 97},
-     "Test the frequency, while running this program in the background ",
-     "",
-     11,
-     kHidden,
-     kEnabled},
-    {"Label10", "GroupBox1", {40, 24, 40, 13}, "one time", "", 11, kHidden, kEnabled},
-    {"GroupBox2",
-     "GroupBox1",
-     {8, 48, 313, 41},
-     "In the background, many tests, calculate mean form ListBox",
-     "",
-     11,
-     kHidden,
-     kEnabled},
-    {"Button1",
-     "Form1",
-     {8, 32, 537, 33},
-     "Test the frequency of the CPU (it will last some time, can not be stopped)",
-     "Start the test.",
-     16,
-     kShown,
-     kEnabled},
-    {"Button2", "Form1", {424, 376, 81, 33}, "Exit", "Quitt the program", 16, kShown, kEnabled},
-    {"Button3", "Form1", {472, 336, 75, 33}, "Help", "Show help", 11, kShown, kEnabled},
-    {"Button4", "Form1", {376, 336, 75, 33}, "Info", "Show info", 11, kShown, kEnabled},
-    {"Edit1",
-     "Form1",
-     {208, 80, 137, 28},
-     "",
-     "To copy, press the right mouse button in this field",
-     16,
-     kShown,
-     kEnabled},
-    {"ListBox1", "Form1", {160, 152, 369, 169}, "", "", 11, kShown, kEnabled},
-    {"Edit2", "Form1", {24, 160, 97, 21}, "8", "", 11, kShown, kEnabled},
-    {"Edit3", "Form1", {24, 224, 97, 21}, "1", "", 11, kShown, kEnabled},
-    {"Edit4", "Form1", {24, 296, 105, 21}, "", "", 11, kShown, kDisabled},
-    {"Button5", "Form1", {200, 128, 113, 25}, "Save ListBox to file", "", 11, kShown, kEnabled},
-    {"Button6",
-     "Form1",
-     {184, 320, 153, 25},
-     "Calculate mean form ListBox",
-     "",
-     11,
-     kShown,
-     kEnabled},
-    {"Button7", "Form1", {120, 376, 97, 25}, "Start", "", 11, kHidden, kEnabled},
-    {"Button8", "Form1", {232, 376, 89, 25}, "End", "", 11, kHidden, kEnabled},
-    {"Button9", "Form1", {344, 128, 75, 25}, "Clear ListBox", "", 11, kShown, kEnabled},
-    {"Button10", "Form1", {424, 136, 89, 17}, "Delete selected", "", 11, kShown, kEnabled},
-    {"Button11", "Form1", {128, 424, 91, 17}, "Increasing time", "", 11, kHidden, kEnabled},
-    {"Button12", "Form1", {240, 424, 91, 17}, "Stop", "", 11, kHidden, kEnabled},
-    {"Button13", "Form1", {40, 424, 75, 17}, "Constant time", "", 11, kHidden, kEnabled},
-};
+std::string ParentName(const ControlRow& row) {
+  return row.Parent ? RowOf(*row.Parent).Name : kWindowRow.Name;
+}
 
 QString TextOf(const QWidget& widget) {
   if (const auto* edit = qobject_cast<const QLineEdit*>(&widget)) {
@@ -135,28 +53,29 @@ QString TextOf(const QWidget& widget) {
 TEST_F(FormTest, EveryComponentIsWhereTheFormPutsItAndLooksAsDrawn) {
   form.show();
   std::vector<QWidget*> placed;
-  for (const Component& row : kComponents) {
-    SCOPED_TRACE(row.name);
-    auto* widget = form.findChild<QWidget*>(QString::fromLatin1(row.name));
+  for (const ControlRow& row : kControlTable) {
+    SCOPED_TRACE(row.Name);
+    auto* widget = form.findChild<QWidget*>(QString::fromLatin1(row.Name));
     ASSERT_NE(widget, nullptr);
     placed.push_back(widget);
-    EXPECT_EQ(widget->parentWidget()->objectName().toStdString(), row.parent);
+    EXPECT_EQ(widget->parentWidget()->objectName().toStdString(), ParentName(row));
     if (qobject_cast<QLabel*>(widget) != nullptr) {
       // A label may only grow to the right, when the desktop's font needs more room than it was
       // drawn for; that it then neither cuts its caption nor reaches into a neighbour is
       // checked below.
-      EXPECT_EQ(widget->pos(), row.geometry.topLeft());
-      EXPECT_EQ(widget->height(), row.geometry.height());
-      EXPECT_GE(widget->width(), row.geometry.width());
+      const QRect drawn = Geometry(row.Bounds);
+      EXPECT_EQ(widget->pos(), drawn.topLeft());
+      EXPECT_EQ(widget->height(), drawn.height());
+      EXPECT_GE(widget->width(), drawn.width());
     } else {
-      EXPECT_EQ(widget->geometry(), row.geometry);
+      EXPECT_EQ(widget->geometry(), Geometry(row.Bounds));
     }
-    EXPECT_EQ(TextOf(*widget).toStdString(), row.text);
-    EXPECT_EQ(widget->toolTip().toStdString(), row.hint);
-    EXPECT_EQ(widget->font().pixelSize(), row.fontPixels);
-    EXPECT_EQ(widget->isHidden(), row.hidden);
-    EXPECT_EQ(widget->isVisible(), !row.hidden);
-    EXPECT_EQ(widget->isEnabled(), row.enabled);
+    EXPECT_EQ(TextOf(*widget).toStdString(), row.Caption);
+    EXPECT_EQ(widget->toolTip().toStdString(), row.Hint);
+    EXPECT_EQ(widget->font().pixelSize(), row.FontPixels);
+    EXPECT_EQ(widget->isHidden(), !row.Visible);
+    EXPECT_EQ(widget->isVisible(), row.Visible);
+    EXPECT_EQ(widget->isEnabled(), row.Enabled);
   }
   // No control beyond the drawn ones (the list's own scroll bars and viewport aside).
   for (QWidget* child : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -166,10 +85,10 @@ TEST_F(FormTest, EveryComponentIsWhereTheFormPutsItAndLooksAsDrawn) {
 }
 
 TEST_F(FormTest, WindowHasItsCaptionAndClientAreaAndHoldsEveryControl) {
-  EXPECT_EQ(form.objectName(), "Form1");
-  EXPECT_EQ(form.windowTitle(), "Test frequency");
-  EXPECT_EQ(form.size(), QSize(568, 465));
-  EXPECT_EQ(form.font().pixelSize(), 11);
+  EXPECT_EQ(form.objectName().toStdString(), kWindowRow.Name);
+  EXPECT_EQ(form.windowTitle().toStdString(), kWindowRow.Caption);
+  EXPECT_EQ(form.size(), QSize(kWindowRow.ClientWidth, kWindowRow.ClientHeight));
+  EXPECT_EQ(form.font().pixelSize(), kWindowRow.FontPixels);
   for (QWidget* child : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     EXPECT_TRUE(form.rect().contains(child->geometry())) << child->objectName().toStdString();
   }
@@ -180,12 +99,12 @@ TEST_F(FormTest, WindowHasItsCaptionAndClientAreaAndHoldsEveryControl) {
 }
 
 TEST_F(FormTest, EveryCaptionFitsItsControl) {
-  for (const Component& row : kComponents) {
-    auto* widget = form.findChild<QWidget*>(QString::fromLatin1(row.name));
+  for (const ControlRow& row : kControlTable) {
+    auto* widget = form.findChild<QWidget*>(QString::fromLatin1(row.Name));
     if (CaptionOf(*widget).isEmpty()) {
       continue;
     }
-    SCOPED_TRACE(row.name);
+    SCOPED_TRACE(row.Name);
     const QFontMetrics metrics(widget->font());
     EXPECT_LE(metrics.horizontalAdvance(CaptionOf(*widget)), CaptionRoom(*widget))
         << "stretch " << widget->font().stretch();
@@ -198,12 +117,12 @@ TEST_F(FormTest, EveryCaptionFitsItsControl) {
 // A label widened for the desktop's font must still end before the next control begins, as
 // Label1 before Edit1.
 TEST_F(FormTest, NoLabelReachesIntoAnotherControl) {
-  for (const Component& row : kComponents) {
-    auto* label = form.findChild<QLabel*>(QString::fromLatin1(row.name));
+  for (const ControlRow& row : kControlTable) {
+    auto* label = form.findChild<QLabel*>(QString::fromLatin1(row.Name));
     if (label == nullptr) {
       continue;
     }
-    SCOPED_TRACE(row.name);
+    SCOPED_TRACE(row.Name);
     for (QWidget* sibling :
          label->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
       if (sibling != label) {
@@ -252,41 +171,19 @@ TEST(OutputFieldTest, EveryFrequencyBelow100GHzShowsWholeInEdit1AndEdit4) {
 
 TEST_F(FormTest, EveryFieldRefersToTheComponentOfItsName) {
   const std::map<std::string, QObject*> fields = {
-      {"Button1", form.Button1},
-      {"Edit1", form.Edit1},
-      {"Label1", form.Label1},
-      {"Label2", form.Label2},
-      {"Button2", form.Button2},
-      {"Button3", form.Button3},
-      {"Button4", form.Button4},
-      {"Label3", form.Label3},
-      {"ListBox1", form.ListBox1},
-      {"Edit2", form.Edit2},
-      {"Edit3", form.Edit3},
-      {"Label4", form.Label4},
-      {"Label5", form.Label5},
-      {"Label6", form.Label6},
-      {"Edit4", form.Edit4},
-      {"Label7", form.Label7},
-      {"Label8", form.Label8},
-      {"Button5", form.Button5},
-      {"SaveDialog1", form.SaveDialog1},
-      {"Button6", form.Button6},
-      {"Button7", form.Button7},
-      {"Button8", form.Button8},
-      {"GroupBox1", form.GroupBox1},
-      {"Button9", form.Button9},
-      {"Button10", form.Button10},
-      {"Label9", form.Label9},
-      {"Button11", form.Button11},
-      {"Timer1", form.Timer1},
-      {"Button12", form.Button12},
-      {"Timer2", form.Timer2},
-      {"Button13", form.Button13},
-      {"GroupBox2", form.GroupBox2},
-      {"Label10", form.Label10},
+      {"Button1", form.Button1},     {"Edit1", form.Edit1},       {"Label1", form.Label1},
+      {"Label2", form.Label2},       {"Button2", form.Button2},   {"Button3", form.Button3},
+      {"Button4", form.Button4},     {"Label3", form.Label3},     {"ListBox1", form.ListBox1},
+      {"Edit2", form.Edit2},         {"Edit3", form.Edit3},       {"Label4", form.Label4},
+      {"Label5", form.Label5},       {"Label6", form.Label6},     {"Edit4", form.Edit4},
+      {"Label7", form.Label7},       {"Label8", form.Label8},     {"Button5", form.Button5},
+      {"Button6", form.Button6},     {"Button7", form.Button7},   {"Button8", form.Button8},
+      {"GroupBox1", form.GroupBox1}, {"Button9", form.Button9},   {"Button10", form.Button10},
+      {"Label9", form.Label9},       {"Button11", form.Button11}, {"Timer1", form.Timer1},
+      {"Button12", form.Button12},   {"Timer2", form.Timer2},     {"Button13", form.Button13},
+      {"GroupBox2", form.GroupBox2}, {"Label10", form.Label10},
   };
-  ASSERT_EQ(fields.size(), 33u);
+  ASSERT_EQ(fields.size(), 32u);  // SaveDialog1 is the form's, no widget
   for (const auto& [name, field] : fields) {
     SCOPED_TRACE(name);
     ASSERT_NE(field, nullptr);
@@ -309,11 +206,11 @@ TEST_F(FormTest, StartsWithEmptyOutputsStoppedTimersAndZeroFields) {
   EXPECT_EQ(form.ListBox1->editTriggers(), QAbstractItemView::NoEditTriggers);
   EXPECT_FALSE(form.ListBox1->isSortingEnabled());
   form.ListBox1->addItem(QStringLiteral("233012345.6790"));
-  EXPECT_EQ(form.ListBox1->sizeHintForRow(0), 13);
-  EXPECT_TRUE(form.SaveDialog1->FileName.empty());
-  EXPECT_EQ(form.Started, 0);
-  EXPECT_EQ(form.TestCount, 0);
-  EXPECT_EQ(form.LastResult, 0.0L);
+  EXPECT_EQ(form.ListBox1->sizeHintForRow(0), kWindowRow.ListRowHeight);
+  EXPECT_TRUE(form.Logic.SaveDialog1.FileName.empty());
+  EXPECT_EQ(form.Logic.Started, 0);
+  EXPECT_EQ(form.Logic.TestCount, 0);
+  EXPECT_EQ(form.Logic.LastResult, 0.0L);
 }
 
 TEST_F(FormTest, TabOrderFollowsTheForm) {

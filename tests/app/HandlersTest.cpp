@@ -15,7 +15,7 @@
 #include "app/Dispatch.h"
 #include "app/kalvex.h"
 #include "platform/Errors.h"
-#include "tests/app/ScriptedBoxes.h"
+#include "tests/form/ScriptedBoxes.h"
 #include "tests/support/ScriptedMachine.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-// A window on a scripted machine and scripted boxes, with the Start/End state as at program
-// start, for the tests of the interval measurement and the timed runs.
+// A window on a scripted machine and scripted boxes, for the tests of the interval measurement and
+// the timed runs.
 //
 // The machine's steady clock advances StepNanoseconds at every counter read; a start or end
 // point is a cycle read, the performance-counter read and a cycle read, in that order.
@@ -16,7 +16,7 @@
 
 #include "app/kalvex.h"
 #include "platform/NumberText.h"
-#include "tests/app/ScriptedBoxes.h"
+#include "tests/form/ScriptedBoxes.h"
 #include "tests/support/ScriptedMachine.h"
 
 namespace testing_support {
@@ -26,10 +26,7 @@ struct MeasuringWindow : ::testing::Test {
     platform::SetDecimalSeparator('.');
     boxes.Shown.clear();  // the start-up question
   }
-  ~MeasuringWindow() override {
-    ResetIntervalMeasurement();
-    platform::SetDecimalSeparator(savedSeparator);
-  }
+  ~MeasuringWindow() override { platform::SetDecimalSeparator(savedSeparator); }
 
   // A tick of the timer, delivered as the running program delivers it: through the window's
   // connection, which reports an exception in the error box.
@@ -56,8 +53,6 @@ struct MeasuringWindow : ::testing::Test {
   const char savedSeparator = platform::DecimalSeparator();
   ScriptedMachine machine;
   ScriptedBoxes boxes;
-  // Nothing of an earlier test's measurement may leak into this window's.
-  const bool reset = (ResetIntervalMeasurement(), true);
   TForm1 form{machine};
 };
 

@@ -31,7 +31,7 @@
 #include "app/QtBoxes.h"
 #include "app/kalvex.h"
 #include "tests/app/ModalBoxDriver.h"
-#include "tests/app/ScriptedBoxes.h"
+#include "tests/form/ScriptedBoxes.h"
 #include "tests/support/ScriptedMachine.h"
 
 namespace {

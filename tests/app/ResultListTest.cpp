@@ -18,11 +18,12 @@
 #include <vector>
 
 #include "app/QtBoxes.h"
-#include "app/SaveFileDialog.h"
 #include "app/kalvex.h"
-#include "tests/app/CalibrationScript.h"
+#include "form/SaveDialog.h"
 #include "tests/app/ModalBoxDriver.h"
-#include "tests/app/ScriptedBoxes.h"
+#include "tests/app/WindowLooks.h"
+#include "tests/form/CalibrationScript.h"
+#include "tests/form/ScriptedBoxes.h"
 #include "tests/support/ScriptedMachine.h"
 
 namespace {
@@ -180,7 +181,7 @@ TEST_F(ResultListTest, RealChooserAsksBeforeReplacingAFile) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.answer == QMessageBox::Yes ? "Yes" : "No");
     WriteBytes(existing, "kept\r\n");
-    form.SaveDialog1->FileName = existing.toStdString();
+    form.Logic.SaveDialog1.FileName = existing.toStdString();
     QString question;
     bool openAfterTheAnswer = false;
     testing_support::WhenModalBoxOpens([&](QWidget* dialog) {

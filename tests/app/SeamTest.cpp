@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "app/AppMachine.h"
-#include "app/Boxes.h"
-#include "app/SaveFileDialog.h"
-#include "tests/app/ScriptedBoxes.h"
+#include "form/Boxes.h"
+#include "form/SaveDialog.h"
+#include "tests/form/ScriptedBoxes.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ TEST(BoxSeamTest, FreeFunctionsGoToTheInstalledBoxesUntilTheyAreRemoved) {
 
 TEST(BoxSeamTest, SaveDialogKeepsTheChosenNameAndKeepsTheOldOneOnCancel) {
   ScriptedBoxes boxes;
-  SaveFileDialog dialog(nullptr);
+  SaveDialog dialog;
   boxes.Answers = {{mrOk, "/tmp/first.txt"}, {mrCancel, "/tmp/ignored.txt"}};
 
   EXPECT_TRUE(dialog.Execute());

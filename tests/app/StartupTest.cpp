@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/Application.h"
-#include "app/ProcessEnd.h"
 #include "app/kalvex.h"
-#include "tests/app/ScriptedBoxes.h"
+#include "form/ProcessEnd.h"
+#include "tests/form/ScriptedBoxes.h"
 #include "tests/support/ScriptedMachine.h"
 
 namespace {

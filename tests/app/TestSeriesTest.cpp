@@ -9,8 +9,9 @@
 
 #include "app/kalvex.h"
 #include "platform/NumberText.h"
-#include "tests/app/CalibrationScript.h"
-#include "tests/app/ScriptedBoxes.h"
+#include "tests/app/WindowLooks.h"
+#include "tests/form/CalibrationScript.h"
+#include "tests/form/ScriptedBoxes.h"
 #include "tests/support/ScriptedMachine.h"
 
 namespace {

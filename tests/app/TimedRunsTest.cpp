@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "app/Boxes.h"
+#include "app/QtBoxes.h"
 #include "app/kalvex.h"
-#include "tests/app/CalibrationScript.h"
+#include "form/Boxes.h"
 #include "tests/app/MeasuringWindow.h"
 #include "tests/app/ModalBoxDriver.h"
+#include "tests/app/WindowLooks.h"
+#include "tests/form/CalibrationScript.h"
 
 namespace {
 
@@ -126,13 +128,13 @@ TEST_F(TimedRunsTest, IncreasingTimeDuringAConstantTimeRunLetsBothTimersCountThe
 
   EXPECT_TRUE(form.Timer1->isActive());
   EXPECT_TRUE(form.Timer2->isActive());
-  EXPECT_EQ(form.TestCount, 0);
+  EXPECT_EQ(form.Logic.TestCount, 0);
   Tick(form.Timer1);
-  EXPECT_EQ(form.TestCount, 1);
+  EXPECT_EQ(form.Logic.TestCount, 1);
   Tick(form.Timer2);
-  EXPECT_EQ(form.TestCount, 3);
+  EXPECT_EQ(form.Logic.TestCount, 3);
   Tick(form.Timer1);
-  EXPECT_EQ(form.TestCount, 4);
+  EXPECT_EQ(form.Logic.TestCount, 4);
   EXPECT_TRUE(form.Timer1->isActive());
   EXPECT_TRUE(form.Timer2->isActive());
   EXPECT_EQ(form.ListBox1->count(), 3);  // every End measured
@@ -160,8 +162,8 @@ TEST_F(TimedRunsTest, UnusableTimeForOneTestIsReportedAndStartsNothing) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     form.Edit2->setText(row.text);
-    form.Started = 0;
-    form.TestCount = 7;
+    form.Logic.Started = 0;
+    form.Logic.TestCount = 7;
     const int reads = Reads();
 
     boxes.Shown.clear();
@@ -174,8 +176,8 @@ TEST_F(TimedRunsTest, UnusableTimeForOneTestIsReportedAndStartsNothing) {
     EXPECT_FALSE(form.Timer2->isActive());
     EXPECT_EQ(form.Timer1->interval(), 1000);
     EXPECT_EQ(form.Timer2->interval(), 1000);
-    EXPECT_EQ(form.Started, 0);
-    EXPECT_EQ(form.TestCount, 7);
+    EXPECT_EQ(form.Logic.Started, 0);
+    EXPECT_EQ(form.Logic.TestCount, 7);
     EXPECT_EQ(Reads(), reads);
   }
 }
@@ -184,7 +186,7 @@ TEST_F(TimedRunsTest, UnusableTimeForOneTestIsReportedAndStartsNothing) {
 // calibration that fails leaves the new period set and the timer and the count as they were.
 TEST_F(TimedRunsTest, IncreasingTimeWithAFailingCalibrationHasOnlySetThePeriod) {
   form.Edit2->setText("2.5");
-  form.TestCount = 7;
+  form.Logic.TestCount = 7;
   // Both counter reads of the calibration alike: a division by zero.
   testing_support::QueueCalibration(machine, 233000000, 0);
 
@@ -194,8 +196,8 @@ TEST_F(TimedRunsTest, IncreasingTimeWithAFailingCalibrationHasOnlySetThePeriod) 
             std::vector<std::string>{"Floating point division by zero."});
   EXPECT_EQ(form.Timer1->interval(), 2500);
   EXPECT_FALSE(form.Timer1->isActive());
-  EXPECT_EQ(form.TestCount, 7);
-  EXPECT_EQ(form.Started, 1);
+  EXPECT_EQ(form.Logic.TestCount, 7);
+  EXPECT_EQ(form.Logic.Started, 1);
   EXPECT_TRUE(List().empty());
 }
 
@@ -207,7 +209,7 @@ TEST_F(TimedRunsTest, ConstantTimeWithABadTimeHasAlreadyEndedTheIncreasingRun) {
 
   EXPECT_FALSE(form.Timer1->isActive());
   EXPECT_FALSE(form.Timer2->isActive());
-  EXPECT_EQ(form.Started, 1);  // the rest of Constant time never ran
+  EXPECT_EQ(form.Logic.Started, 1);  // the rest of Constant time never ran
   EXPECT_EQ(boxes.Texts(BoxKind::Error),
             std::vector<std::string>{"'soon' is not a valid floating point value."});
 }
@@ -218,15 +220,15 @@ TEST_F(TimedRunsTest, IncreasingTimeRunEndsAfterTheNumberOfTestsWithOneReport) {
     form.ListBox1->clear();
     boxes.Shown.clear();
     form.Edit3->setText(QString::number(n));
-    form.TestCount = 9;
+    form.Logic.TestCount = 9;
 
     form.Button11->click();
 
     EXPECT_TRUE(form.Timer1->isActive());
     EXPECT_FALSE(form.Timer2->isActive());
-    EXPECT_EQ(form.Started, 1);
-    EXPECT_EQ(form.TestCount, 0);
-    const std::int64_t startCount = StartCount;
+    EXPECT_EQ(form.Logic.Started, 1);
+    EXPECT_EQ(form.Logic.TestCount, 0);
+    const std::int64_t startCount = form.Logic.Interval.StartCount;
     std::vector<long double> seconds;
     // Each tick's End, with the report only at the last.
     boxes.OnShow = [&](const ShownBox&) { EXPECT_FALSE(form.Timer1->isActive()); };
@@ -234,16 +236,18 @@ TEST_F(TimedRunsTest, IncreasingTimeRunEndsAfterTheNumberOfTestsWithOneReport) {
     while (form.Timer1->isActive() && ticks < kTickLimit) {
       Tick(form.Timer1);
       ++ticks;
-      seconds.push_back(EndCounterSeconds - StartCounterSeconds);
+      seconds.push_back(form.Logic.Interval.EndCounterSeconds -
+                        form.Logic.Interval.StartCounterSeconds);
     }
     boxes.OnShow = nullptr;
 
     EXPECT_EQ(ticks, n + 1);
-    EXPECT_EQ(form.TestCount, n + 1);
+    EXPECT_EQ(form.Logic.TestCount, n + 1);
     EXPECT_EQ(form.ListBox1->count(), n + 1);
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_TRUE(IsReport(boxes.Shown[0].Text));
-    EXPECT_EQ(StartCount, startCount);  // every interval from the one start point
+    EXPECT_EQ(form.Logic.Interval.StartCount,
+              startCount);  // every interval from the one start point
     for (std::size_t i = 1; i < seconds.size(); ++i) {
       EXPECT_GT(seconds[i], seconds[i - 1]);
     }
@@ -256,18 +260,18 @@ TEST_F(TimedRunsTest, ConstantTimeRunAddsOneResultPerTestAndNoReport) {
     form.ListBox1->clear();
     boxes.Shown.clear();
     form.Edit3->setText(QString::number(n));
-    form.Button7Click(nullptr);
+    form.Logic.Button7Click();
     form.Timer1->start();
 
     form.Button13->click();
 
     EXPECT_FALSE(form.Timer1->isActive());
     EXPECT_TRUE(form.Timer2->isActive());
-    EXPECT_EQ(form.Started, 0);
-    EXPECT_EQ(form.TestCount, 0);
+    EXPECT_EQ(form.Logic.Started, 0);
+    EXPECT_EQ(form.Logic.TestCount, 0);
     const int reads = Reads();
     EXPECT_EQ(TickUntilStopped(form.Timer2), n + 1);
-    EXPECT_EQ(form.TestCount, n + 1);
+    EXPECT_EQ(form.Logic.TestCount, n + 1);
     EXPECT_EQ(form.ListBox1->count(), n);
     EXPECT_TRUE(boxes.Shown.empty());
     if (n == 0) {
@@ -280,14 +284,14 @@ TEST_F(TimedRunsTest, EachConstantTimeTickHasAStartPointOfItsOwn) {
   form.Edit3->setText("2");
   form.Button13->click();
   Tick(form.Timer2);
-  const std::int64_t firstStart = StartCount;
+  const std::int64_t firstStart = form.Logic.Interval.StartCount;
 
   Tick(form.Timer2);
 
-  EXPECT_GT(StartCount, firstStart);
+  EXPECT_GT(form.Logic.Interval.StartCount, firstStart);
   // The second tick ended the first tick's interval before it began the next.
-  EXPECT_GT(EndCount, firstStart);
-  EXPECT_LT(EndCount, StartCount);
+  EXPECT_GT(form.Logic.Interval.EndCount, firstStart);
+  EXPECT_LT(form.Logic.Interval.EndCount, form.Logic.Interval.StartCount);
 }
 
 TEST_F(TimedRunsTest, StopEndsEitherRunAndAddsNothing) {
@@ -304,7 +308,7 @@ TEST_F(TimedRunsTest, StopEndsEitherRunAndAddsNothing) {
     run();
     boxes.Shown.clear();
     const int listed = form.ListBox1->count();
-    const std::int32_t count = form.TestCount;
+    const std::int32_t count = form.Logic.TestCount;
     const int reads = Reads();
 
     form.Button12->click();
@@ -313,8 +317,8 @@ TEST_F(TimedRunsTest, StopEndsEitherRunAndAddsNothing) {
     EXPECT_FALSE(form.Timer2->isActive());
     EXPECT_EQ(form.ListBox1->count(), listed);
     EXPECT_TRUE(boxes.Shown.empty());
-    EXPECT_EQ(form.TestCount, count);
-    EXPECT_EQ(form.Started, 1);  // an End still measures from the run's last start point
+    EXPECT_EQ(form.Logic.TestCount, count);
+    EXPECT_EQ(form.Logic.Started, 1);  // an End still measures from the run's last start point
     EXPECT_EQ(Reads(), reads);
   }
 }
@@ -324,13 +328,13 @@ TEST_F(TimedRunsTest, AfterConstantTimeEndAsksForStartUntilStartRuns) {
 
   form.Button13->click();
   form.Button12->click();
-  form.Button8Click(nullptr);
+  form.Logic.Button8Click();
 
   EXPECT_EQ(boxes.Texts(BoxKind::Message), std::vector<std::string>{kNotStarted});
   EXPECT_TRUE(List().empty());
 
-  form.Button7Click(nullptr);
-  form.Button8Click(nullptr);
+  form.Logic.Button7Click();
+  form.Logic.Button8Click();
 
   ASSERT_EQ(boxes.Shown.size(), 2u);
   EXPECT_TRUE(IsReport(boxes.Shown[1].Text));
@@ -340,32 +344,34 @@ TEST_F(TimedRunsTest, BadNumberOfTestsAtATimer2TickKeepsTheTickResultAndTheTimer
   form.Edit3->setText("5");
   form.Button13->click();
   Tick(form.Timer2);
-  const std::int64_t startCount = StartCount;
-  const long double calibrated = CalibratedFrequency;
+  const std::int64_t startCount = form.Logic.Interval.StartCount;
+  const long double calibrated = form.Logic.Interval.CalibratedFrequency;
   form.Edit3->setText("5 tests");
 
   Tick(form.Timer2);
-  const long double firstSeconds = EndCounterSeconds - StartCounterSeconds;
+  const long double firstSeconds =
+      form.Logic.Interval.EndCounterSeconds - form.Logic.Interval.StartCounterSeconds;
   Tick(form.Timer2);
 
   const std::string report = "'5 tests' is not a valid integer value.";
   EXPECT_EQ(boxes.Texts(BoxKind::Error), (std::vector<std::string>{report, report}));
   EXPECT_EQ(boxes.Shown.size(), 2u);
   EXPECT_EQ(form.ListBox1->count(), 2);
-  EXPECT_EQ(form.TestCount, 3);
+  EXPECT_EQ(form.Logic.TestCount, 3);
   EXPECT_TRUE(form.Timer2->isActive());
-  EXPECT_EQ(StartCount, startCount);  // no new Start
-  EXPECT_EQ(CalibratedFrequency, calibrated);
-  EXPECT_GT(EndCounterSeconds - StartCounterSeconds, firstSeconds);
+  EXPECT_EQ(form.Logic.Interval.StartCount, startCount);  // no new Start
+  EXPECT_EQ(form.Logic.Interval.CalibratedFrequency, calibrated);
+  EXPECT_GT(form.Logic.Interval.EndCounterSeconds - form.Logic.Interval.StartCounterSeconds,
+            firstSeconds);
 
   form.Edit3->setText("5");
   Tick(form.Timer2);
-  EXPECT_GT(StartCount, startCount);  // mended: the run goes on
+  EXPECT_GT(form.Logic.Interval.StartCount, startCount);  // mended: the run goes on
 }
 
 TEST_F(TimedRunsTest, WithoutAPerformanceCounterNoRunStartsAndTheRefusalIsShownOnce) {
   machine.HasCounter = false;
-  form.Started = 0;
+  form.Logic.Started = 0;
   bool timer2RunningAtBox = true;
   boxes.OnShow = [&](const ShownBox&) { timer2RunningAtBox = form.Timer2->isActive(); };
 
@@ -381,7 +387,7 @@ TEST_F(TimedRunsTest, WithoutAPerformanceCounterNoRunStartsAndTheRefusalIsShownO
   EXPECT_EQ(boxes.Texts(BoxKind::Message), std::vector<std::string>{kNoCounter});
   EXPECT_FALSE(timer2RunningAtBox);  // stopped before the box: the run ends with this refusal
   EXPECT_FALSE(form.Timer2->isActive());
-  EXPECT_EQ(form.Started, 0);
+  EXPECT_EQ(form.Logic.Started, 0);
   EXPECT_TRUE(List().empty());
 }
 
@@ -401,19 +407,20 @@ TEST_F(TimedRunsTest, IncreasingTimeRunOnRealTimersEndsByItselfWithItsReport) {
   ASSERT_EQ(boxes.Shown.size(), 1u);
   EXPECT_TRUE(IsReport(boxes.Shown[0].Text));
   EXPECT_EQ(form.ListBox1->count(), 2);
-  EXPECT_EQ(form.TestCount, 2);
+  EXPECT_EQ(form.Logic.TestCount, 2);
   EXPECT_FALSE(form.Timer1->isActive());
 }
 
 // The real boxes instead of the scripted ones, for the life of the object.
 class RealBoxes {
  public:
-  RealBoxes() : scripted_(InstallBoxes(nullptr)) {}
+  RealBoxes() : scripted_(InstallBoxes(&real_)) {}
   ~RealBoxes() { InstallBoxes(scripted_); }
   RealBoxes(const RealBoxes&) = delete;
   RealBoxes& operator=(const RealBoxes&) = delete;
 
  private:
+  QtBoxes real_;
   Boxes* scripted_;
 };
 
@@ -459,17 +466,17 @@ TEST_F(TimedRunsTest, UnderItsOwnErrorBoxTimer2WaitsWhileAnotherTimerTicks) {
         if (auto* message = qobject_cast<QMessageBox*>(box)) {
           firstText = message->text().toStdString();
         }
-        countAtFirstBox = form.TestCount;
+        countAtFirstBox = form.Logic.TestCount;
         const int ticksAtOpen = otherTicks;
         otherTicked = QTest::qWaitFor(
             [&] { return otherTicks >= ticksAtOpen + kOtherTicksUnderTheBox; }, kGenerousWaitMs);
-        countAfterTheOtherTicks = form.TestCount;
+        countAfterTheOtherTicks = form.Logic.TestCount;
         held = nullptr;
         QTest::keyClick(box, Qt::Key_Return);
         // The next box is that of Timer2's next tick.
         testing_support::WhenModalBoxOpens(
             [&](QWidget* second) {
-              countAtSecondBox = form.TestCount;
+              countAtSecondBox = form.Logic.TestCount;
               form.Timer2->stop();
               QTest::keyClick(second, Qt::Key_Return);
               secondBoxSeen = true;

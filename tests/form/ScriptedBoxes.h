@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Boxes.h"
+#include "form/Boxes.h"
 
 namespace testing_support {
 

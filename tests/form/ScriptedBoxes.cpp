@@ -1,4 +1,4 @@
-#include "tests/app/ScriptedBoxes.h"
+#include "tests/form/ScriptedBoxes.h"
 
 #include <utility>
 

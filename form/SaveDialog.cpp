@@ -1,12 +1,10 @@
-#include "app/SaveFileDialog.h"
+#include "form/SaveDialog.h"
 
 #include <utility>
 
-#include "app/Boxes.h"
+#include "form/Boxes.h"
 
-SaveFileDialog::SaveFileDialog(QObject* owner) : QObject(owner) {}
-
-bool SaveFileDialog::Execute() {
+bool SaveDialog::Execute() {
   std::optional<std::string> chosen = InstalledBoxes().ChooseSaveFile(FileName);
   if (!chosen) {
     return false;

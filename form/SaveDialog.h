@@ -2,13 +2,10 @@
 // The window's save-file chooser: remembers the name chosen last, as the form's dialog
 // component does, offers it as the next choice, and asks through the box seam.
 
-#include <QObject>
 #include <string>
 
-class SaveFileDialog : public QObject {
+class SaveDialog {
  public:
-  explicit SaveFileDialog(QObject* owner);
-
   // Lets the user choose a file to save to, starting from FileName. True and FileName set to the
   // choice, or false with FileName unchanged when the user cancels.
   bool Execute();

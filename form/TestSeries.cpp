@@ -1,19 +1,16 @@
 // The main action: a series of frequency tests, each result listed, then the mean and the
 // population standard deviation of the series.
 
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
 #include <array>
 #include <cstdint>
 #include <string>
 
-#include "app/Boxes.h"
-#include "app/BusyCursor.h"
-#include "app/TestTimeError.h"
-#include "app/WindowNumbers.h"
-#include "app/WindowTexts.h"
-#include "app/kalvex.h"
+#include "form/Boxes.h"
+#include "form/BusyCursor.h"
+#include "form/Form.h"
+#include "form/FormTexts.h"
+#include "form/NumberFormat.h"
+#include "form/TestTimeError.h"
 #include "platform/NumberText.h"
 #include "timebase/ClassicSeries.h"
 #include "timebase/SeriesStatistics.h"
@@ -32,8 +29,8 @@ using SeriesResults = std::array<long double, kMaxTests>;
 
 }  // namespace
 
-void TForm1::Button1Click(QObject* /*Sender*/) {
-  const BusyCursor busy(*Button1);
+void Form::Button1Click() {
+  const BusyCursor busy(controls_, Control::Button1);
 
   if (!TimeBase.HasPerformanceCounter()) {
     ShowMessage(kNoCounterMessage);
@@ -45,7 +42,7 @@ void TForm1::Button1Click(QObject* /*Sender*/) {
 
   // The inputs are read after the warm-up: a text that does not convert, or a time too long,
   // ends the series there, with nothing listed and the output fields as they were.
-  const std::string secondsText = FromControl(Edit2->text());
+  const std::string secondsText = controls_.Text(Control::Edit2);
   const long double seconds = platform::StrToFloat(secondsText);
   if (seconds > kLongestTestSeconds) {
     throw UnusableTestTime(secondsText,
@@ -53,7 +50,7 @@ void TForm1::Button1Click(QObject* /*Sender*/) {
                                platform::IntToStr(static_cast<std::int64_t>(kLongestTestSeconds)) +
                                " seconds");
   }
-  std::int32_t n = platform::StrToInt(FromControl(Edit3->text()));
+  std::int32_t n = platform::StrToInt(controls_.Text(Control::Edit3));
   if (n < 1) {
     n = 1;
   }
@@ -72,7 +69,7 @@ void TForm1::Button1Click(QObject* /*Sender*/) {
   events.TestFinished = [this, &results, &sum](int i, long double r) {
     results[static_cast<std::size_t>(i)] = r;
     sum.Add(r);
-    ListBox1->addItem(ToControl(FormatNumber(r)));
+    controls_.AddEntry(Control::ListBox1, FormatNumber(r));
   };
   timebase::RunClassicTests(TimeBase, estimate, seconds, n, events);
 
@@ -82,6 +79,6 @@ void TForm1::Button1Click(QObject* /*Sender*/) {
   const long double deviation =
       timebase::PopulationDeviation(mean, count, [&results](std::size_t i) { return results[i]; });
 
-  ShowNumber(*Edit1, FormatNumber(mean));
-  ShowNumber(*Edit4, FormatNumber(deviation));
+  controls_.SetText(Control::Edit1, FormatNumber(mean));
+  controls_.SetText(Control::Edit4, FormatNumber(deviation));
 }

@@ -1,4 +1,4 @@
-#include "app/ProcessEnd.h"
+#include "form/ProcessEnd.h"
 
 #include <cstdio>
 #include <cstdlib>

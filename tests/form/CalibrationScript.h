@@ -1,9 +1,7 @@
 #pragma once
-// Scripted counter readings that make the next calibrations return chosen frequencies, and a
-// few looks at the window that the test-series and result-list tests share.
+// Scripted counter readings that make the next calibrations return chosen frequencies, and the
+// decimal separator changed for a test.
 
-#include <QListWidget>
-#include <QWidget>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,31 +36,6 @@ inline void QueueSeries(ScriptedMachine& machine, long double warmUpHz,
   for (long double hz : resultsHz) {
     QueueCalibration(machine, cycles(hz), ticks);
   }
-}
-
-inline std::vector<std::string> Entries(const QListWidget& list) {
-  std::vector<std::string> entries;
-  for (int i = 0; i < list.count(); ++i) {
-    entries.push_back(list.item(i)->text().toStdString());
-  }
-  return entries;
-}
-
-inline void SetEntries(QListWidget& list, const std::vector<std::string>& entries) {
-  list.clear();
-  for (const std::string& entry : entries) {
-    list.addItem(QString::fromStdString(entry));
-  }
-}
-
-// The control shows the busy cursor of its own.
-inline bool HasBusyCursor(const QWidget& control) {
-  return control.testAttribute(Qt::WA_SetCursor) && control.cursor().shape() == Qt::WaitCursor;
-}
-
-// The control has no cursor of its own: it shows the default.
-inline bool HasDefaultCursor(const QWidget& control) {
-  return !control.testAttribute(Qt::WA_SetCursor);
 }
 
 // Another decimal separator for the life of the object.

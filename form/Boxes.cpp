@@ -1,8 +1,7 @@
-#include "app/Boxes.h"
+#include "form/Boxes.h"
 
 #include <algorithm>
-
-#include "app/QtBoxes.h"
+#include <stdexcept>
 
 namespace {
 
@@ -53,11 +52,10 @@ TMsgDlgBtn EscapeButton(const TMsgDlgButtons& buttons) {
 }
 
 Boxes& InstalledBoxes() {
-  if (installed != nullptr) {
-    return *installed;
+  if (installed == nullptr) {
+    throw std::logic_error("no boxes are installed: the front end installs its own at start");
   }
-  static QtBoxes real;
-  return real;
+  return *installed;
 }
 
 Boxes* InstallBoxes(Boxes* boxes) {

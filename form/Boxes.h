@@ -1,6 +1,6 @@
 #pragma once
-// Every box the window shows goes through one installed object: the real Qt boxes in the
-// program, a script in tests. The free functions keep the handlers' calls as short as the
+// Every box the window shows goes through one installed object: the front end's real boxes in
+// the program, a script in tests. The free functions keep the handlers' calls as short as the
 // boxes they stand for.
 
 #include <optional>
@@ -62,10 +62,10 @@ class Boxes {
   virtual void ShowError(const std::string& message) = 0;
 };
 
-// The boxes every call goes to: the real ones unless others were installed.
+// The boxes every call goes to. The front end installs its real boxes before the window is
+// built; with none installed, a call raises std::logic_error.
 Boxes& InstalledBoxes();
-// Installs `boxes` for every later call, or the real ones again for nullptr. Returns what was
-// installed before (nullptr for the real ones).
+// Installs `boxes` (nullptr: none) for every later call. Returns what was installed before.
 Boxes* InstallBoxes(Boxes* boxes);
 
 TModalResult MessageDlg(const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons,
