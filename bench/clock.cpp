@@ -17,7 +17,10 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <spawn.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -172,12 +175,127 @@ ErrorRun MeasureError(int seconds) {
   return run;
 }
 
+#if !defined(_WIN32)
+// One fresh process's life: the first now()'s time (given), then a second of brackets. Prints
+// "first_ns worst_first_100ms_ns worst_later_ns readings_back brackets".
+int RunLife(std::int64_t firstNanoseconds, std::int64_t firstReading) {
+  constexpr std::int64_t kWidest = 150;
+  constexpr std::int64_t kFirstTenth = 100000000;
+  constexpr std::int64_t kLife = 1000000000;
+  std::int64_t worstFirst = 0;
+  std::int64_t worstLater = 0;
+  std::int64_t back = 0;
+  std::int64_t brackets = 0;
+  std::int64_t previous = firstReading;
+  const std::int64_t start = Nanoseconds(kMonotonic);
+  for (;;) {
+    const std::int64_t before = Nanoseconds(kMonotonic);
+    const std::int64_t reading = cpufreq::steady_clock::now().time_since_epoch().count();
+    const std::int64_t after = Nanoseconds(kMonotonic);
+    back += reading < previous ? 1 : 0;
+    previous = reading;
+    if (before - start >= kLife) {
+      break;
+    }
+    if (after - before > kWidest) {
+      continue;
+    }
+    ++brackets;
+    const std::int64_t beyond = std::max<std::int64_t>({before - reading, reading - after, 0});
+    std::int64_t& worst = before - start < kFirstTenth ? worstFirst : worstLater;
+    worst = std::max(worst, beyond);
+  }
+  std::printf("%lld %lld %lld %lld %lld\n", static_cast<long long>(firstNanoseconds),
+              static_cast<long long>(worstFirst), static_cast<long long>(worstLater),
+              static_cast<long long>(back), static_cast<long long>(brackets));
+  return 0;
+}
+
+// Runs processes fresh copies of this program one after another and sums up their lives.
+int RunFresh(int processes) {
+  struct Life {
+    double FirstMilliseconds = 0;
+    double WorstFirst = 0;
+    double WorstLater = 0;
+    long long Back = 0;
+  };
+  std::vector<Life> lives;
+  const std::string loadBefore = LoadAverage();
+  for (int i = 0; i < processes; ++i) {
+    int ends[2];
+    if (pipe(ends) != 0) {
+      return 1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    char self[] = "/proc/self/exe";
+    char mode[] = "--life";
+    char* childArgs[] = {self, mode, nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, self, &actions, nullptr, childArgs, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t got = 0; (got = read(ends[0], buffer, sizeof buffer)) > 0;) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(ends[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) != child || status != 0) {
+      std::fprintf(stderr, "a fresh process failed\n");
+      return 1;
+    }
+    long long first = 0, worstFirst = 0, worstLater = 0, back = 0, brackets = 0;
+    if (std::sscanf(text.c_str(), "%lld %lld %lld %lld %lld", &first, &worstFirst, &worstLater,
+                    &back, &brackets) != 5) {
+      return 1;
+    }
+    lives.push_back(Life{static_cast<double>(first) / 1e6, static_cast<double>(worstFirst),
+                         static_cast<double>(worstLater), back});
+  }
+  std::vector<double> firsts, worstFirsts, worstLaters;
+  long long back = 0;
+  int within50 = 0;
+  for (const Life& life : lives) {
+    firsts.push_back(life.FirstMilliseconds);
+    worstFirsts.push_back(life.WorstFirst);
+    worstLaters.push_back(life.WorstLater);
+    back += life.Back;
+    within50 += life.WorstFirst <= 50 && life.WorstLater <= 50 ? 1 : 0;
+  }
+  std::printf("%d fresh processes (load %s before, %s after)\n", processes, loadBefore.c_str(),
+              LoadAverage().c_str());
+  std::printf("first now() after main began, ms: median %.3f, p90 %.3f, largest %.3f\n",
+              Percentile(firsts, 0.5), Percentile(firsts, 0.9), Percentile(firsts, 1.0));
+  std::printf("beyond the bracket, first 100 ms, ns: median %.0f, p90 %.0f, largest %.0f\n",
+              Percentile(worstFirsts, 0.5), Percentile(worstFirsts, 0.9),
+              Percentile(worstFirsts, 1.0));
+  std::printf("beyond the bracket, 100 ms to 1 s, ns: median %.0f, p90 %.0f, largest %.0f\n",
+              Percentile(worstLaters, 0.5), Percentile(worstLaters, 0.9),
+              Percentile(worstLaters, 1.0));
+  std::printf("processes within 50 ns throughout: %d of %d; readings back: %lld\n", within50,
+              processes, back);
+  return 0;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::int64_t programStart = Nanoseconds(kMonotonic);
   const auto first = cpufreq::steady_clock::now();
   const std::int64_t firstReturned = Nanoseconds(kMonotonic);
+#if !defined(_WIN32)
+  if (argc > 1 && std::string(argv[1]) == "--life") {
+    return RunLife(firstReturned - programStart, first.time_since_epoch().count());
+  }
+  if (argc > 1 && std::string(argv[1]) == "--fresh") {
+    return RunFresh(argc > 2 ? std::max(1, std::atoi(argv[2])) : 30);
+  }
+#endif
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
 
   std::printf("first now(): returned %.3f ms after main began (reading %lld ns)\n",

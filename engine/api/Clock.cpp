@@ -146,8 +146,8 @@ ClockReading ReadSlowly() noexcept {
 
 [[gnu::noinline]] std::int64_t RealtimeSlowly() noexcept {
   const ClockReading reading = ReadSlowly();
-  return reading.Current && reading.Counting ? reading.MonotonicNanoseconds + reading.RealtimeOffset
-                                             : TheMachine().RealtimeNanoseconds();
+  return RealtimeNanoseconds(
+      reading, reading.Current && reading.Counting ? 0 : TheMachine().RealtimeNanoseconds());
 }
 
 }  // namespace

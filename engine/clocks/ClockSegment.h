@@ -85,6 +85,14 @@ inline std::int64_t SteadyNanoseconds(const ClockReading& reading, std::int64_t 
                                                                  : monotonic;
 }
 
+// system_clock's reading from a reading of the line and, for a line that does not count, the
+// value of CLOCK_REALTIME read after it: the line's nanoseconds on CLOCK_MONOTONIC's timeline
+// carried over to CLOCK_REALTIME's by the offset published with them.
+inline std::int64_t RealtimeNanoseconds(const ClockReading& reading, std::int64_t realtime) {
+  return reading.Current && reading.Counting ? reading.MonotonicNanoseconds + reading.RealtimeOffset
+                                             : realtime;
+}
+
 // The two fences the line's writer and readers need, in one place, so that a test can see where
 // they fall (BasicPublishedClock's second argument).
 struct ProcessorFences {

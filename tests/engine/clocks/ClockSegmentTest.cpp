@@ -1,13 +1,18 @@
 // Where the published line's fences fall, step by step on one thread: the writer's full fence
 // after its odd version and before its counter read, a reader's acquire fence after its counter
 // read and before it looks at the version again. A fence left out, or moved to the other side of
-// the read it guards, fails here; what the fences do on the processor is theirs.
+// the read it guards, fails here; what the fences do on the processor is checked in the
+// instructions compiled for them (FullFenceInstruction.cpp). And a reader that meets the writer
+// takes the new line whole.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/clocks/ClockSegment.h"
@@ -83,6 +88,57 @@ TEST_F(ClockSegmentOrder, AReaderFencesAfterItsCounterReadBeforeCheckingTheVersi
   EXPECT_EQ(reading.MonotonicNanoseconds, 1060);
   EXPECT_EQ(events, (std::vector<std::string>{"reader reads the counter", "acquire fence",
                                               "reader reads the counter", "acquire fence"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A reader that meets the writer in the middle of an update waits it out and takes the new line
+// whole: its nanoseconds and, for system_clock, the offset to CLOCK_REALTIME published with them.
+TEST(ClockSegmentRead, AReaderThatMeetsAWriterTakesTheNewLineWithItsOffset) {
+  engine::PublishedClock clock;
+  const auto line = [](std::uint64_t counter, std::int64_t offset) {
+    engine::ClockSegment segment = Line(counter);
+    segment.RealtimeOffset = offset;
+    return segment;
+  };
+  clock.Publish([] { return std::uint64_t{10}; },
+                [&](std::uint64_t counter) { return line(counter, 111); });
+  std::atomic<bool> writing{false};
+  std::atomic<bool> release{false};
+  std::thread writer([&] {
+    clock.Publish([] { return std::uint64_t{100}; },
+                  [&](std::uint64_t counter) {
+                    writing = true;  // the version is odd now
+                    while (!release) {
+                      std::this_thread::yield();
+                    }
+                    return line(counter, 222);
+                  });
+  });
+  while (!writing) {
+    std::this_thread::yield();
+  }
+  std::int64_t monotonic = 0;
+  std::int64_t offset = 0;
+  EXPECT_FALSE(clock.TryRead<true>([] { return std::uint64_t{150}; }, monotonic, offset))
+      << "the fast way never takes a line under a writer";
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    release = true;
+  });
+  const engine::ClockReading reading = clock.Read([] { return std::uint64_t{150}; });
+  writer.join();
+  releaser.join();
+  ASSERT_TRUE(reading.Current && reading.Counting);
+  EXPECT_EQ(reading.MonotonicNanoseconds, 1050);
+  EXPECT_EQ(reading.RealtimeOffset, 222);
+  EXPECT_EQ(engine::RealtimeNanoseconds(reading, 0), 1050 + 222);
+  // A line that does not count leaves system_clock to CLOCK_REALTIME.
+  engine::ClockReading notCounting = reading;
+  notCounting.Counting = false;
+  EXPECT_EQ(engine::RealtimeNanoseconds(notCounting, 987654321), 987654321);
 }
 
 }  // namespace
