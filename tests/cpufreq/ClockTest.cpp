@@ -7,6 +7,8 @@
 #include <cpufreq/CpuFrequency.h>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <ostream>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -24,6 +26,67 @@ static_assert(cpufreq::steady_clock::is_steady);
 static_assert(
     std::is_same_v<cpufreq::relaxed_steady_clock::time_point, cpufreq::steady_clock::time_point>);
 static_assert(std::is_same_v<cpufreq::system_clock::time_point::clock, std::chrono::system_clock>);
+
+// Each clock's traits, as a program relies on them: steadiness, tick, representation, and the clock
+// whose timeline (and so whose epoch) its time points share.
+struct Traits {
+  const char* Name;
+  bool Steady;
+  std::intmax_t PeriodNum;
+  std::intmax_t PeriodDen;
+  bool SignedSixtyFourBitRep;
+  const char* TimelineOf;
+
+  bool operator==(const Traits&) const = default;
+};
+
+template <typename Clock>
+const char* TimelineOf() {
+  using Timeline = typename Clock::time_point::clock;
+  if constexpr (std::is_same_v<Timeline, cpufreq::steady_clock>) {
+    return "cpufreq::steady_clock";
+  } else if constexpr (std::is_same_v<Timeline, std::chrono::system_clock>) {
+    return "std::chrono::system_clock";
+  } else {
+    return "another clock";
+  }
+}
+
+template <typename Clock>
+Traits TraitsOf(const char* name) {
+  return Traits{name,
+                Clock::is_steady,
+                Clock::period::num,
+                Clock::period::den,
+                std::is_same_v<typename Clock::rep, std::int64_t> &&
+                    std::is_same_v<typename Clock::duration::rep, typename Clock::rep>,
+                TimelineOf<Clock>()};
+}
+
+void PrintTo(const Traits& t, std::ostream* out) {
+  *out << t.Name << ": steady " << t.Steady << ", period " << t.PeriodNum << "/" << t.PeriodDen
+       << ", int64 rep " << t.SignedSixtyFourBitRep << ", timeline of " << t.TimelineOf;
+}
+
+TEST(Clock, TraitsAreAsTheHeaderPromises) {
+  const std::vector<Traits> expected = {
+      {"steady_clock", true, 1, 1000000000, true, "cpufreq::steady_clock"},
+      {"relaxed_steady_clock", true, 1, 1000000000, true, "cpufreq::steady_clock"},
+      {"system_clock", false, 1, 1000000000, true, "std::chrono::system_clock"},
+  };
+  const std::vector<Traits> actual = {
+      TraitsOf<cpufreq::steady_clock>("steady_clock"),
+      TraitsOf<cpufreq::relaxed_steady_clock>("relaxed_steady_clock"),
+      TraitsOf<cpufreq::system_clock>("system_clock"),
+  };
+  EXPECT_EQ(actual, expected);
+  // system_clock's epoch is the Unix epoch, in whole seconds both ways.
+  EXPECT_EQ(cpufreq::system_clock::from_time_t(0).time_since_epoch().count(), 0);
+  EXPECT_EQ(cpufreq::system_clock::from_time_t(86400).time_since_epoch(), std::chrono::hours(24));
+  EXPECT_EQ(cpufreq::system_clock::to_time_t(cpufreq::system_clock::from_time_t(1700000000)),
+            1700000000);
+  EXPECT_EQ(cpufreq::system_clock::to_time_t(cpufreq::system_clock::time_point(1999999999ns)), 1);
+}
 
 // Far wider than any error of the clocks: a clock this far off is not following the system's.
 constexpr auto kPlausible = 10ms;
