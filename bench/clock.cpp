@@ -116,12 +116,12 @@ void MeasureCost(std::vector<Contender>& contenders) {
   for (int round = 0; round < kRounds; ++round) {
     for (Contender& contender : contenders) {
       const std::uint64_t start = cpufreq::CounterClock::ReadFenced();
-      std::int64_t accumulated = 0;
+      std::uint64_t accumulated = 0;  // wraps: only kept from being optimized away
       for (int i = 0; i < kCalls; ++i) {
-        accumulated += contender.Read();
+        accumulated += static_cast<std::uint64_t>(contender.Read());
       }
       const std::uint64_t end = cpufreq::CounterClock::ReadFenced();
-      sink = accumulated;
+      sink = static_cast<std::int64_t>(accumulated);
       contender.PerCall.push_back(static_cast<double>(end - start) * RdtscScale / kCalls);
     }
   }

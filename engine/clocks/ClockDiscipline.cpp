@@ -239,18 +239,36 @@ void ClockDiscipline::Reanchor() {
   const auto largest = static_cast<SignedWide>(static_cast<long double>(clockRate) *
                                                static_cast<long double>(settings_.MaxCorrection));
   correction = std::clamp(correction, -largest, largest);
-  Draw(static_cast<Wide>(static_cast<SignedWide>(clockRate) - correction), reference, false);
+  // The correction is meant for the planned interval alone: a re-anchoring that comes late (the
+  // thread starved on a loaded machine) would carry it on past where the line meets the clock,
+  // and the next would overshoot the other way, further each time. So the corrected line goes
+  // stale once it has overshot by LargestOvershootNanoseconds, and its next reader re-anchors it.
+  std::int64_t validFor = 0;
+  if (correction != 0 && settings_.ExpiryIntervals > 0) {
+    const long double relative =
+        std::fabs(static_cast<long double>(correction) / static_cast<long double>(clockRate));
+    validFor = plannedInterval_ +
+               static_cast<std::int64_t>(std::min<long double>(
+                   static_cast<long double>(settings_.LargestOvershootNanoseconds) / relative,
+                   static_cast<long double>(plannedInterval_) * settings_.ExpiryIntervals));
+  }
+  Draw(static_cast<Wide>(static_cast<SignedWide>(clockRate) - correction), reference, false,
+       ~std::uint64_t{0}, validFor);
 }
 
 void ClockDiscipline::Draw(Wide nanosecondsPerCycle, const Reference& reference,
-                           bool throughReference, std::uint64_t readUntil) {
+                           bool throughReference, std::uint64_t readUntil,
+                           std::int64_t validNanoseconds) {
   const ClockSegment old = clock_.Written();
   const std::int64_t realtimeOffset = offsetLow_ + (offsetHigh_ - offsetLow_) / 2;
-  const Wide expiryCycles =
-      settings_.ExpiryIntervals > 0
-          ? (static_cast<Wide>(plannedInterval_) * settings_.ExpiryIntervals << kFractionBits) /
-                std::max<Wide>(nanosecondsPerCycle, 1)
-          : 0;
+  const std::int64_t valid = validNanoseconds > 0
+                                 ? validNanoseconds
+                                 : plannedInterval_ * std::max(settings_.ExpiryIntervals, 0);
+  const auto cyclesIn = [&](std::int64_t nanoseconds) -> Wide {
+    return settings_.ExpiryIntervals > 0 ? (static_cast<Wide>(nanoseconds) << kFractionBits) /
+                                               std::max<Wide>(nanosecondsPerCycle, 1)
+                                         : 0;
+  };
   clock_.Publish([this] { return host_.ReadFencedCounter(); },
                  [&](std::uint64_t counter) {
                    ClockSegment line;
@@ -260,6 +278,7 @@ void ClockDiscipline::Draw(Wide nanosecondsPerCycle, const Reference& reference,
                    line.WatchedValue = watchedSeen_;
                    line.SourceWord = sourceWord_;
                    line.SourceWordValue = WordNow(sourceWord_);
+                   Wide expiryCycles = cyclesIn(valid);
                    if (throughReference) {
                      ClockSegment through = line;
                      through.AnchorCounter = reference.Counter;
@@ -267,8 +286,14 @@ void ClockDiscipline::Draw(Wide nanosecondsPerCycle, const Reference& reference,
                      line.AnchorNanoseconds = LineNanoseconds(through, counter);
                      // A step forward only: the old line's reading here, or the floor a line
                      // that stopped counting left, is never undone.
-                     line.AnchorNanoseconds = std::max(
-                         line.AnchorNanoseconds, HighestRead(old, std::min(counter, readUntil)));
+                     const std::int64_t highest = HighestRead(old, std::min(counter, readUntil));
+                     if (highest > line.AnchorNanoseconds) {
+                       // Drawn ahead of the clock (the kernel's clock stepped back at a switch of
+                       // its source): the first re-anchoring, which starts slewing the lead off,
+                       // must not wait for a late thread.
+                       line.AnchorNanoseconds = highest;
+                       expiryCycles = std::min(expiryCycles, cyclesIn(plannedInterval_));
+                     }
                    } else {
                      line.AnchorNanoseconds = LineNanoseconds(old, counter);
                    }

@@ -36,6 +36,9 @@ struct DisciplineSettings {
   int ExpiryIntervals = 4;
   // The largest change of rate, relative, that corrects a drift; larger drifts take longer.
   double MaxCorrection = 500e-6;
+  // How far a corrected line may run past the clock when its next re-anchoring is late, before
+  // it goes stale (while it goes stale at all: ExpiryIntervals above 0).
+  std::int64_t LargestOvershootNanoseconds = 10;
   // A line behind the clock by more than this is moved up to it.
   std::int64_t StepNanoseconds = 1000000;
   // Reads of counter, clock, counter per re-anchoring; the tightest one counts.
@@ -114,8 +117,10 @@ class ClockDiscipline {
   void TrackRealtimeOffset();
   // readUntil: no reader took the old line at a counter value above it (by default, the line's
   // own expiry bounds that alone).
+  // validNanoseconds: how long after its anchor the line stays current (0: ExpiryIntervals
+  // planned intervals).
   void Draw(FixedRate nanosecondsPerCycle, const Reference& reference, bool throughReference,
-            std::uint64_t readUntil = ~std::uint64_t{0});
+            std::uint64_t readUntil = ~std::uint64_t{0}, std::int64_t validNanoseconds = 0);
 
   Host& host_;
   PublishedClock& clock_;

@@ -36,7 +36,9 @@ struct Errors {
   std::string StartingSource;
 };
 
-Errors Replay(RecordedClockHost& host) {
+// lateness: how many times its planned interval the background waits before each re-anchoring
+// (on a loaded machine the thread is not scheduled on time).
+Errors Replay(RecordedClockHost& host, std::int64_t lateness = 1) {
   engine::PublishedClock line;
   engine::ClockKeeper keeper(host, line);
   std::mutex mutex;
@@ -46,7 +48,7 @@ Errors Replay(RecordedClockHost& host) {
   keeper.Start();
   Errors errors;
   errors.StartingSource = keeper.Verdict().StartingRateSource;
-  std::int64_t nextReanchor = host.NowNanoseconds + keeper.NextIntervalNanoseconds();
+  std::int64_t nextReanchor = host.NowNanoseconds + lateness * keeper.NextIntervalNanoseconds();
   std::int64_t last = 0;
   const std::uint64_t start = host.CounterNow();
   const std::uint64_t end = host.LastCounter() - 3000000;
@@ -54,7 +56,7 @@ Errors Replay(RecordedClockHost& host) {
     host.Wait(kReadEvery);
     if (host.NowNanoseconds >= nextReanchor) {
       keeper.Reanchor(lock);
-      nextReanchor = host.NowNanoseconds + keeper.NextIntervalNanoseconds();
+      nextReanchor = host.NowNanoseconds + lateness * keeper.NextIntervalNanoseconds();
     }
     std::int64_t reading = 0;
     std::int64_t unused = 0;
@@ -63,7 +65,7 @@ Errors Replay(RecordedClockHost& host) {
     if (!line.TryRead<false>(readAndKeep, reading, unused)) {
       if (!line.Read(readCounter).Current) {
         keeper.Reanchor(lock, false);
-        nextReanchor = host.NowNanoseconds + keeper.NextIntervalNanoseconds();
+        nextReanchor = host.NowNanoseconds + lateness * keeper.NextIntervalNanoseconds();
       }
       const engine::ClockReading slow = line.Read(readAndKeep);
       if (!slow.Current || !slow.Counting) {
@@ -126,6 +128,18 @@ TEST(ClockKeeperReplay, WithoutTheKernelsClockDataTheLineConvergesAsFast) {
   EXPECT_LE(errors.Later, 50) << "after the first 100 ms, away from the switches";
   EXPECT_LE(errors.LastAbove50, 5 * kMillisecond) << "beyond 50 ns this long after a switch";
   RecordProperty("first_tenth_worst_ns", std::to_string(errors.FirstTenth));
+}
+
+// The background starved, as on a loaded machine: each re-anchoring comes four times later than
+// planned. A correction meant for one interval must not run on for four and overshoot, each
+// time further the other way; the corrected line goes stale instead, and a reader re-anchors.
+TEST(ClockKeeperReplay, ALateBackgroundLeavesTheLineOnTheClock) {
+  RecordedClockHost host(testing_support::RecordedTscKvmClockSwitch());
+  const Errors errors = Replay(host, 4);
+  EXPECT_FALSE(errors.WentBack);
+  EXPECT_LE(errors.FirstTenth, 100) << "in the first 100 ms";
+  EXPECT_LE(errors.Later, 50) << "after the first 100 ms, away from the switches";
+  EXPECT_LE(errors.LastAbove50, 5 * kMillisecond) << "beyond 50 ns this long after a switch";
 }
 
 }  // namespace
