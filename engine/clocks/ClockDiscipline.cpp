@@ -269,42 +269,48 @@ void ClockDiscipline::Draw(Wide nanosecondsPerCycle, const Reference& reference,
                                                std::max<Wide>(nanosecondsPerCycle, 1)
                                          : 0;
   };
-  clock_.Publish([this] { return host_.ReadFencedCounter(); },
-                 [&](std::uint64_t counter) {
-                   ClockSegment line;
-                   line.AnchorCounter = counter;
-                   line.Multiplier = MultiplierOf(nanosecondsPerCycle);
-                   line.Watched = watched_;
-                   line.WatchedValue = watchedSeen_;
-                   line.SourceWord = sourceWord_;
-                   line.SourceWordValue = WordNow(sourceWord_);
-                   Wide expiryCycles = cyclesIn(valid);
-                   if (throughReference) {
-                     ClockSegment through = line;
-                     through.AnchorCounter = reference.Counter;
-                     through.AnchorNanoseconds = reference.Monotonic;
-                     line.AnchorNanoseconds = LineNanoseconds(through, counter);
-                     // A step forward only: the old line's reading here, or the floor a line
-                     // that stopped counting left, is never undone.
-                     const std::int64_t highest = HighestRead(old, std::min(counter, readUntil));
-                     if (highest > line.AnchorNanoseconds) {
-                       // Drawn ahead of the clock (the kernel's clock stepped back at a switch of
-                       // its source): the first re-anchoring, which starts slewing the lead off,
-                       // must not wait for a late thread.
-                       line.AnchorNanoseconds = highest;
-                       expiryCycles = std::min(expiryCycles, cyclesIn(plannedInterval_));
-                     }
-                   } else {
-                     line.AnchorNanoseconds = LineNanoseconds(old, counter);
-                   }
-                   line.RealtimeOffset = realtimeOffset;
-                   line.ExpiresAtCounter =
-                       expiryCycles == 0 || expiryCycles > ~std::uint64_t{0} - counter
-                           ? ~std::uint64_t{0}
-                           : counter + static_cast<std::uint64_t>(expiryCycles);
-                   line.Counting = true;
-                   return line;
-                 });
+  clock_.Publish(
+      [this] { return host_.ReadFencedCounter(); },
+      [&](std::uint64_t counter) {
+        ClockSegment line;
+        line.AnchorCounter = counter;
+        line.Multiplier = MultiplierOf(nanosecondsPerCycle);
+        line.Watched = watched_;
+        line.WatchedValue = watchedSeen_;
+        line.SourceWord = sourceWord_;
+        line.SourceWordValue = WordNow(sourceWord_);
+        Wide expiryCycles = cyclesIn(valid);
+        if (throughReference) {
+          ClockSegment through = line;
+          through.AnchorCounter = reference.Counter;
+          through.AnchorNanoseconds = reference.Monotonic;
+          line.AnchorNanoseconds = LineNanoseconds(through, counter);
+          // A step forward only: the old line's reading here, or the floor a line
+          // that stopped counting left, is never undone.
+          const std::int64_t highest = HighestRead(old, std::min(counter, readUntil));
+          if (const std::int64_t lead = highest - line.AnchorNanoseconds;
+              lead > 0 && plannedInterval_ > 0) {
+            // Drawn ahead of the clock (the kernel's clock stepped back at a switch of
+            // its source): the lead slews off over the first interval, and the line
+            // goes stale then, not waiting for a late thread to re-anchor it.
+            line.AnchorNanoseconds = highest;
+            const long double slower = std::min<long double>(
+                static_cast<long double>(lead) / static_cast<long double>(plannedInterval_),
+                settings_.MaxLeadCorrection);
+            line.Multiplier = MultiplierOf(
+                static_cast<Wide>(static_cast<long double>(nanosecondsPerCycle) * (1 - slower)));
+            expiryCycles = std::min(expiryCycles, cyclesIn(plannedInterval_));
+          }
+        } else {
+          line.AnchorNanoseconds = LineNanoseconds(old, counter);
+        }
+        line.RealtimeOffset = realtimeOffset;
+        line.ExpiresAtCounter = expiryCycles == 0 || expiryCycles > ~std::uint64_t{0} - counter
+                                    ? ~std::uint64_t{0}
+                                    : counter + static_cast<std::uint64_t>(expiryCycles);
+        line.Counting = true;
+        return line;
+      });
 }
 
 void ClockDiscipline::Fallback() {

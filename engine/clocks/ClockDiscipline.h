@@ -36,6 +36,11 @@ struct DisciplineSettings {
   int ExpiryIntervals = 4;
   // The largest change of rate, relative, that corrects a drift; larger drifts take longer.
   double MaxCorrection = 500e-6;
+  // A line drawn ahead of the clock at a start (the kernel's clock stepped back as it switched its
+  // source) slews its lead off over the first interval, at up to this much of its rate: faster
+  // than a drift, since the lead is the kernel's step, not the clock's rate, and every reading
+  // until it is gone is that far off.
+  double MaxLeadCorrection = 2000e-6;
   // How far a corrected line may run past the clock when its next re-anchoring is late, before
   // it goes stale (while it goes stale at all: ExpiryIntervals above 0).
   std::int64_t LargestOvershootNanoseconds = 10;

@@ -119,13 +119,21 @@ TEST(ClockSourceSwitch, ClocksFollowTscToKvmClockAndBack) {
       }
     });
   }
-  std::vector<std::int64_t> switches;
+  // Each switch from the write's start to its end: the kernel switches inside the write, which
+  // stops every CPU and may itself take milliseconds on a busy machine.
+  struct Span {
+    std::int64_t Start = 0;
+    std::int64_t End = 0;
+  };
+  std::vector<Span> switches;
   std::this_thread::sleep_for(1500ms);
-  switches.push_back(Monotonic());
+  switches.push_back({Monotonic(), 0});
   ASSERT_TRUE(Switch(other)) << "could not switch to " << other;
+  switches.back().End = Monotonic();
   std::this_thread::sleep_for(1s);
-  switches.push_back(Monotonic());
+  switches.push_back({Monotonic(), 0});
   ASSERT_TRUE(Switch(guard.Found())) << "could not switch back to " << guard.Found();
+  switches.back().End = Monotonic();
   std::this_thread::sleep_for(1s);
   stop = true;
   for (std::thread& reader : readers) {
@@ -135,20 +143,41 @@ TEST(ClockSourceSwitch, ClocksFollowTscToKvmClockAndBack) {
   const cpufreq::ClockVerdict verdict = cpufreq::ReadClockVerdict();
   EXPECT_TRUE(verdict.Trusted);
   std::int64_t worst = 0;
+  // Around each switch, for the record: the worst beyond the bracket, and how long after the
+  // write of the switch returned a reading last fell more than 50 ns beyond it.
+  std::vector<std::int64_t> worstNear(switches.size(), 0);
+  std::vector<std::int64_t> lastAbove50(switches.size(), 0);
   for (const std::vector<Reading>& own : readings) {
     for (std::size_t k = 1; k < own.size(); ++k) {
       ASSERT_GE(own[k].Clock, own[k - 1].Clock) << "a reading went back";
     }
     for (const Reading& r : own) {
-      const bool nearSwitch = std::any_of(switches.begin(), switches.end(), [&](std::int64_t s) {
-        return std::abs(r.Before - s) < kAroundSwitchNanoseconds;
-      });
-      if (nearSwitch || r.After - r.Before > 150) {
+      if (r.After - r.Before > 150) {
         continue;
       }
-      worst = std::max(worst, std::max(r.Before - r.Clock, r.Clock - r.After));
+      const std::int64_t beyond = std::max(r.Before - r.Clock, r.Clock - r.After);
+      bool nearSwitch = false;
+      for (std::size_t s = 0; s < switches.size(); ++s) {
+        if (r.Before > switches[s].Start - kAroundSwitchNanoseconds &&
+            r.Before < switches[s].End + kAroundSwitchNanoseconds) {
+          nearSwitch = true;
+          worstNear[s] = std::max(worstNear[s], beyond);
+          if (beyond > 50) {
+            lastAbove50[s] = std::max(lastAbove50[s], r.Before - switches[s].End);
+          }
+        }
+      }
+      if (!nearSwitch) {
+        worst = std::max(worst, beyond);
+      }
     }
   }
+  for (std::size_t s = 0; s < switches.size(); ++s) {
+    RecordProperty("switch_" + std::to_string(s + 1) + "_worst_ns", std::to_string(worstNear[s]));
+    RecordProperty("switch_" + std::to_string(s + 1) + "_last_above_50_ns_us",
+                   std::to_string(lastAbove50[s] / 1000));
+  }
+  RecordProperty("worst_away_from_switches_ns", std::to_string(worst));
   EXPECT_LE(worst, 50) << "beyond a bracket of CLOCK_MONOTONIC, away from the switches";
 }
 
