@@ -7,8 +7,8 @@
 // (see ReadClockVerdict) they read clock_gettime instead.
 //
 // Ready at once: the first now() draws the clocks from the kernel's own conversion of the counter
-// (or, where there is none, a short measurement) and starts the thread. See docs/library.md for
-// the error and cost measured.
+// (under tsc exactly the kernel's line; where there is none, a short measurement) and starts the
+// thread. See docs/library.md for the error and cost measured.
 
 #include <chrono>
 #include <cstdint>
@@ -86,7 +86,9 @@ struct ClockVerdict {
   bool Complete = false;
   std::vector<ClockCheck> Checks;  // in the order above; a check not yet run is missing
   // The counter's rate the clocks use now, in cycles per second of CLOCK_MONOTONIC, and where the
-  // first figure came from ("pvclock", "perf_page", "cpuid_15", "measured", ...).
+  // first figure came from: "vdso" (the kernel's own conversion, from the clock data its vDSO
+  // reads, under tsc), "pvclock" (the hypervisor's page, under kvm-clock), "cntfrq" (aarch64's
+  // declared rate) or "measured" (a short measurement, where the machine gives none of those).
   double RateHz = 0;
   std::string StartingRateSource;
   // Line minus CLOCK_MONOTONIC at the last re-anchoring, in nanoseconds.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "engine/clocks/ClockKeeper.h"
 #include "engine/clocks/ClockSegment.h"
@@ -38,6 +39,13 @@ struct Errors {
 
 // lateness: how many times its planned interval the background waits before each re-anchoring
 // (on a loaded machine the thread is not scheduled on time).
+void Record(const Errors& errors) {
+  ::testing::Test::RecordProperty("first_tenth_worst_ns", std::to_string(errors.FirstTenth));
+  ::testing::Test::RecordProperty("later_worst_ns", std::to_string(errors.Later));
+  ::testing::Test::RecordProperty("last_above_50_ns_after_switch_us",
+                                  std::to_string(errors.LastAbove50 / 1000));
+}
+
 Errors Replay(RecordedClockHost& host, std::int64_t lateness = 1) {
   engine::PublishedClock line;
   engine::ClockKeeper keeper(host, line);
@@ -103,6 +111,7 @@ TEST(ClockKeeperReplay, ExactFromTheStartAndThroughASwitchToKvmClockAndBack) {
   // The kernel's calibration figure, 0.06 ppm from the rate its clock runs at.
   host.PerfAnswer = engine::Readout<engine::PerfTimeScaling>::Of(kCalibrated2600MHz);
   const Errors errors = Replay(host);
+  Record(errors);
   EXPECT_EQ(errors.StartingSource, "vdso");
   EXPECT_GT(errors.Readings, 100000);
   EXPECT_FALSE(errors.WentBack);
@@ -123,11 +132,11 @@ TEST(ClockKeeperReplay, WithoutTheKernelsClockDataTheLineConvergesAsFast) {
   NoClockData host(testing_support::RecordedTscKvmClockSwitch());
   host.PerfAnswer = engine::Readout<engine::PerfTimeScaling>::Of(kCalibrated2600MHz);
   const Errors errors = Replay(host);
+  Record(errors);
   EXPECT_EQ(errors.StartingSource, "measured");
   EXPECT_FALSE(errors.WentBack);
   EXPECT_LE(errors.Later, 50) << "after the first 100 ms, away from the switches";
   EXPECT_LE(errors.LastAbove50, 5 * kMillisecond) << "beyond 50 ns this long after a switch";
-  RecordProperty("first_tenth_worst_ns", std::to_string(errors.FirstTenth));
 }
 
 // The background starved, as on a loaded machine: each re-anchoring comes four times later than
@@ -136,6 +145,7 @@ TEST(ClockKeeperReplay, WithoutTheKernelsClockDataTheLineConvergesAsFast) {
 TEST(ClockKeeperReplay, ALateBackgroundLeavesTheLineOnTheClock) {
   RecordedClockHost host(testing_support::RecordedTscKvmClockSwitch());
   const Errors errors = Replay(host, 4);
+  Record(errors);
   EXPECT_FALSE(errors.WentBack);
   EXPECT_LE(errors.FirstTenth, 100) << "in the first 100 ms";
   EXPECT_LE(errors.Later, 50) << "after the first 100 ms, away from the switches";

@@ -96,6 +96,21 @@ bool DriftMeasuredThroughBracketsOf(std::int64_t widthNanoseconds) {
   return line.discipline.LastDriftNanoseconds() != 0;
 }
 
+// Whether a line anchored at counter 100 and expiring at 1000 is current at this counter value.
+bool CurrentAt(std::uint64_t counter) {
+  engine::PublishedClock clock;
+  clock.Publish([] { return std::uint64_t{100}; },
+                [](std::uint64_t anchor) {
+                  engine::ClockSegment line;
+                  line.AnchorCounter = anchor;
+                  line.Multiplier = std::int64_t{1} << engine::kLineShift;
+                  line.ExpiresAtCounter = 1000;
+                  line.Counting = true;
+                  return line;
+                });
+  return clock.Read([counter] { return counter; }).Current;
+}
+
 struct Limit {
   const char* What;
   // The outcome on each side of the limit: true for "taken" (or the discipline's ordinary way).
@@ -164,33 +179,8 @@ std::vector<Limit> Limits() {
       {"a re-anchoring whose tightest bracket is wider than 20 us says nothing of the drift",
        [] { return DriftMeasuredThroughBracketsOf(kSettings.LargestBracketNanoseconds); },
        [] { return DriftMeasuredThroughBracketsOf(kSettings.LargestBracketNanoseconds + 2); }},
-      {"a line is stale from its expiry on",
-       [] {
-         engine::PublishedClock clock;
-         clock.Publish([] { return std::uint64_t{100}; },
-                       [](std::uint64_t counter) {
-                         engine::ClockSegment line;
-                         line.AnchorCounter = counter;
-                         line.Multiplier = std::int64_t{1} << engine::kLineShift;
-                         line.ExpiresAtCounter = 1000;
-                         line.Counting = true;
-                         return line;
-                       });
-         return clock.Read([] { return std::uint64_t{999}; }).Current;
-       },
-       [] {
-         engine::PublishedClock clock;
-         clock.Publish([] { return std::uint64_t{100}; },
-                       [](std::uint64_t counter) {
-                         engine::ClockSegment line;
-                         line.AnchorCounter = counter;
-                         line.Multiplier = std::int64_t{1} << engine::kLineShift;
-                         line.ExpiresAtCounter = 1000;
-                         line.Counting = true;
-                         return line;
-                       });
-         return clock.Read([] { return std::uint64_t{1000}; }).Current;
-       }},
+      {"a line is stale from its expiry on", [] { return CurrentAt(999); },
+       [] { return CurrentAt(1000); }},
   };
 }
 
