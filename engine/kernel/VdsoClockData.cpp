@@ -1,7 +1,9 @@
 #include "engine/kernel/VdsoClockData.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 #include "engine/base/Units.h"
 #include "engine/base/VersionedRead.h"
@@ -60,9 +62,13 @@ std::int64_t VdsoMonotonicNanoseconds(const VdsoClockLine& line, std::uint64_t c
              : static_cast<SignedWide>(delta);
   const SignedWide shifted =
       signedDelta * line.Mult + static_cast<SignedWide>(line.ShiftedNanoseconds);
-  // >> on a negative value rounds down, as the kernel's unsigned arithmetic does above zero.
-  return static_cast<std::int64_t>(line.Seconds) * kNanosecondsPerSecond +
-         static_cast<std::int64_t>(shifted >> line.Shift);
+  // >> on a negative value rounds down, as the kernel's unsigned arithmetic does above zero. A
+  // record read through the wrong layout may hold anything: the sum saturates rather than wraps.
+  const SignedWide nanoseconds =
+      static_cast<SignedWide>(line.Seconds) * kNanosecondsPerSecond + (shifted >> line.Shift);
+  return static_cast<std::int64_t>(
+      std::clamp<SignedWide>(nanoseconds, std::numeric_limits<std::int64_t>::min(),
+                             std::numeric_limits<std::int64_t>::max()));
 }
 
 long double VdsoRateHz(const VdsoClockLine& line) {
