@@ -205,7 +205,7 @@ void ClockKeeper::RunPendingChecks(std::unique_lock<std::mutex>& lock) {
 // The kernel switches its clock source when told to, and by itself when its watchdog finds the
 // counter unstable. CLOCK_MONOTONIC then runs on the new source's conversion of the counter,
 // whose rate differs a little from the old one's: the line starts afresh from where it is, and
-// the rate is checked again against the new source's figure. True when the new source refuses
+// the rate is checked again against the new source's figure. Refused when the new source refuses
 // the counter; the clocks then read clock_gettime, not below where the line stopped.
 ClockKeeper::SourceChange ClockKeeper::FollowClockSource() {
   const std::string source = ReadClockSource(host_);
