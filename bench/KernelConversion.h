@@ -3,7 +3,7 @@
 // conversion factors the kernel publishes to user space (the hypervisor's clock page under
 // kvm-clock, the perf_event page under tsc). CLOCK_MONOTONIC_RAW advances at exactly this rate
 // against the counter, so a measurement of the counter against that clock should find it to
-// within its own error. It is read through libcpufreq's public ReadRateSources(), the source
+// within its own error. It is read through libtscrate's public ReadRateSources(), the source
 // marked ClockScaling.
 
 #include <optional>

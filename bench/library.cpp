@@ -1,4 +1,4 @@
-// What libcpufreq's calls cost: a counter read (plain and fenced) and a conversion of cycles to
+// What libtscrate's calls cost: a counter read (plain and fenced) and a conversion of cycles to
 // nanoseconds and back, per call, through the public headers alone, as a program using the library
 // sees them. Each figure is the fastest of several rounds of many calls (the load of a shared
 // machine only ever adds), with the median beside it. Then the fenced read with and without the
@@ -114,7 +114,7 @@ std::uint64_t ClockNanoseconds() {
 int main() {
   using namespace std::chrono_literals;
   std::printf(
-      "libcpufreq %s; processor %s; clock source %s\n", cpufreq::LibraryVersionText(),
+      "libtscrate %s; processor %s; clock source %s\n", cpufreq::LibraryVersionText(),
       CpuModel().c_str(),
       FirstLine("/sys/devices/system/clocksource/clocksource0/current_clocksource").c_str());
   std::printf("load average at start: %s\n", FirstLine("/proc/loadavg").c_str());

@@ -1,7 +1,7 @@
 // How tightly each way of measuring the counter's rate repeats, and whether the precise method's
 // stated uncertainty holds. At waits of 1 ms, 3 ms, 10 ms, 0.1 s and 1 s it runs, by turns in
 // one process so that all see the same load, one of each a round: the window's classic series
-// (the time base's chain of calibrations), the precise method as users call it (libcpufreq's
+// (the time base's chain of calibrations), the precise method as users call it (libtscrate's
 // MeasureRate with its default settings), and a widely used library's estimate (see
 // bench/Peer.h). Against the kernel's own conversion of the counter (bench/KernelConversion.h)
 // it prints per wait and method each run's error in ppm in the order run, then the median and

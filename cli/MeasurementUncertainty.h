@@ -1,5 +1,5 @@
 #pragma once
-// The sources of the counter's rate as the terminal program uses them: libcpufreq's records and
+// The sources of the counter's rate as the terminal program uses them: libtscrate's records and
 // comparison, and the measurement's uncertainty they are compared with.
 
 #include <vector>

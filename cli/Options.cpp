@@ -204,7 +204,7 @@ std::string UsageText() {
          "                    in true seconds when the system clock is synchronized\n"
          "  --all-cpus        also measure each CPU's counter (S per CPU) and its offset\n"
          "                    from the first CPU's counter\n"
-         "  --clock           also give the verdict of libcpufreq's clocks: whether the\n"
+         "  --clock           also give the verdict of libtscrate's clocks: whether the\n"
          "                    counter can stand in for the system clock, each check behind\n"
          "                    it, the rate the clocks use and their last drift from\n"
          "                    CLOCK_MONOTONIC (waits about 1 s for it, at most 5 s)\n"

@@ -1,6 +1,6 @@
 #pragma once
 // One run of cpu-frequency-cli from its arguments to its exit status. It measures through
-// libcpufreq's public calls, and the classic method on the counters it is given: main passes the
+// libtscrate's public calls, and the classic method on the counters it is given: main passes the
 // real ones, tests scripts (and link a scripted machine under the library).
 
 #include <chrono>

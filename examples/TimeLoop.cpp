@@ -13,7 +13,7 @@
 
 int main() {
   using namespace std::chrono_literals;
-  std::printf("libcpufreq %s\n", cpufreq::LibraryVersionText());
+  std::printf("libtscrate %s\n", cpufreq::LibraryVersionText());
 
   const cpufreq::RateResult measured = cpufreq::MeasureRate(250ms);
   if (!measured) {

@@ -1,5 +1,5 @@
 #pragma once
-// The machine under libcpufreq's calls in a test program: the program links this TheMachine()
+// The machine under libtscrate's calls in a test program: the program links this TheMachine()
 // instead of the real one, and a test puts its script under the calls for as long as it runs.
 
 #include "engine/machine/Host.h"
