@@ -39,25 +39,30 @@ TEST(Clock, ChildAfterForkHasWorkingClocks) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    bool ok = true;
+    // The child's exit status says what failed: 1, its first reading before the parent's; 2, a
+    // reading back; 3, the clock far from the system's.
     auto previous = cpufreq::steady_clock::now();
-    ok = ok && previous >= parent;
+    int failed = previous >= parent ? 0 : 1;
     // Past the line's expiry, so that the child draws a new line of its own.
     const auto until = std::chrono::steady_clock::now() + 300ms;
     while (std::chrono::steady_clock::now() < until) {
       const auto now = cpufreq::steady_clock::now();
-      ok = ok && now >= previous;
+      failed = failed != 0 || now >= previous ? failed : 2;
       previous = now;
     }
-    const auto distance = Distance<std::chrono::nanoseconds>(
-        previous.time_since_epoch(), std::chrono::steady_clock::now().time_since_epoch());
-    ok = ok && distance < kPlausible;
-    _exit(ok ? 0 : 1);
+    const auto before = std::chrono::steady_clock::now().time_since_epoch();
+    const auto reading = cpufreq::steady_clock::now().time_since_epoch();
+    const auto after = std::chrono::steady_clock::now().time_since_epoch();
+    const bool far = Distance<std::chrono::nanoseconds>(reading, before) >= kPlausible &&
+                     Distance<std::chrono::nanoseconds>(reading, after) >= kPlausible;
+    failed = failed != 0 || !far ? failed : 3;
+    _exit(failed);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: first reading before the parent's; 2: a reading went "
+                                       "back; 3: far from the system's clock";
 }
 
 }  // namespace
