@@ -38,8 +38,9 @@ ClockKeeper::ClockKeeper(Host& host, PublishedClock& line)
     : host_(host), discipline_(host, line, BackgroundSettings()) {}
 
 // The best figure the machine gives at once: the kernel's own conversion of the counter for
-// CLOCK_MONOTONIC (its clock data, where its clock source is the counter), the hypervisor's (a
-// page already mapped), the processor's declaration, or else a short measurement. The perf page
+// CLOCK_MONOTONIC (its clock data, under tsc and under kvm-clock with the hypervisor's record),
+// the hypervisor's alone (a page already mapped), the processor's declaration, or else a short
+// measurement. The perf page
 // is read by the first re-anchoring instead: opening a perf event took up to 13 ms here, and the
 // first now() must not wait for it.
 double ClockKeeper::StartingRate() {
@@ -110,9 +111,6 @@ void ClockKeeper::ReadKernelClock() {
   evidence_.Pvclock.reset();
   discipline_.Watch(nullptr, {});
   discipline_.WatchSource(host_.KernelClockModeWord());
-  // Only a counter the kernel's clock converts by itself can be read through the kernel's data.
-  discipline_.UseKernelClock(evidence_.Counter != CounterKind::None &&
-                             host_.KernelClock().Value.has_value());
   if (evidence_.Counter == CounterKind::TimeStampCounter && evidence_.ClockSource == "kvm-clock") {
     if (const PvclockTimeInfo* record = host_.PvclockRecord(); record != nullptr) {
       if (const Readout<PvclockScaling> page = ReadPvclockScaling(*record); page.Value) {
@@ -121,6 +119,10 @@ void ClockKeeper::ReadKernelClock() {
       WatchPvclock(record);
     }
   }
+  // Only a counter the kernel's clock is computed from can be read through the kernel's data (the
+  // counter itself under tsc, through the hypervisor's record, found above, under kvm-clock).
+  discipline_.UseKernelClock(evidence_.Counter != CounterKind::None &&
+                             host_.KernelClock().Value.has_value());
 }
 
 void ClockKeeper::Start() {

@@ -1,5 +1,6 @@
 #include "engine/kernel/PvclockPage.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "engine/base/CheckedMath.h"
@@ -32,6 +33,42 @@ Readout<PvclockScaling> ReadPvclockScaling(const volatile PvclockTimeInfo& recor
     return Readout<PvclockScaling>::Missing("the pvclock record holds no scaling (multiplier 0)");
   }
   return Readout<PvclockScaling>::Of(*copy);
+}
+
+std::optional<PvclockSnapshot> ReadPvclockSnapshot(const volatile PvclockTimeInfo& record) {
+  const auto copy = ReadUnderVersion([&record] { return record.Version; },
+                                     [&record] {
+                                       PvclockSnapshot snapshot;
+                                       snapshot.Version = record.Version;
+                                       snapshot.TscTimestamp = record.TscTimestamp;
+                                       snapshot.SystemTime = record.SystemTime;
+                                       snapshot.Scaling.Mul = record.TscToSystemMul;
+                                       snapshot.Scaling.Shift = record.TscShift;
+                                       snapshot.Scaling.Flags = record.Flags;
+                                       return snapshot;
+                                     },
+                                     true);
+  if (!copy || copy->Scaling.Mul == 0 || (copy->Version & 1u) != 0) {
+    return std::nullopt;
+  }
+  return copy;
+}
+
+bool PvclockSnapshotCurrent(const volatile PvclockTimeInfo& record, const PvclockSnapshot& copy) {
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return record.Version == copy.Version;
+}
+
+std::uint64_t PvclockNanoseconds(const PvclockSnapshot& copy, std::uint64_t counter) {
+  __extension__ typedef unsigned __int128 Wide;
+  std::uint64_t delta = counter - copy.TscTimestamp;
+  if (copy.Scaling.Shift < 0) {
+    delta >>= -copy.Scaling.Shift;
+  } else {
+    delta <<= copy.Scaling.Shift;
+  }
+  return copy.SystemTime +
+         static_cast<std::uint64_t>((static_cast<Wide>(delta) * copy.Scaling.Mul) >> 32);
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 // KVM publishes to its guests and that the kernel maps into every process for the vDSO.
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/base/Readout.h"
 
@@ -37,5 +38,20 @@ inline constexpr std::uint8_t kPvclockTscStableBit = 0x01;
 // One consistent copy of the scaling from a record in memory, read under its version counter;
 // empty with a reason when the hypervisor kept rewriting it or published a zero multiplier.
 Readout<PvclockScaling> ReadPvclockScaling(const volatile PvclockTimeInfo& record);
+
+// The whole record as of one version: kvm-clock's nanoseconds for any counter value.
+struct PvclockSnapshot {
+  std::uint32_t Version = 0;
+  std::uint64_t TscTimestamp = 0;
+  std::uint64_t SystemTime = 0;
+  PvclockScaling Scaling;
+};
+// A consistent copy (an even version, unchanged across the copy), or empty.
+std::optional<PvclockSnapshot> ReadPvclockSnapshot(const volatile PvclockTimeInfo& record);
+// Whether the record still holds the snapshot's version.
+bool PvclockSnapshotCurrent(const volatile PvclockTimeInfo& record, const PvclockSnapshot& copy);
+// kvm-clock's nanoseconds at a counter value, as the kernel computes them: the system time plus
+// the cycles since the record's counter value, shifted and scaled by mul / 2^32.
+std::uint64_t PvclockNanoseconds(const PvclockSnapshot& copy, std::uint64_t counter);
 
 }  // namespace engine

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/kernel/PvclockPage.h"
+
 namespace engine {
 
 // Where the conversion for CLOCK_MONOTONIC sits in the page.
@@ -76,17 +78,42 @@ struct KernelClockReading {
   long double RateHz = 0;
 };
 
+// The counter's values as the cycles of the kernel's clock source: the counter itself under tsc.
+struct CounterAsCycles {
+  std::uint64_t operator()(std::uint64_t counter) const { return counter; }
+  bool Current() const { return true; }
+  long double CyclesPerCount() const { return 1; }
+};
+
+// Under kvm-clock the clock source's cycles are kvm-clock's nanoseconds, which the hypervisor's
+// record gives for a counter value (as of one snapshot of it).
+class PvclockCycles {
+ public:
+  PvclockCycles(const volatile PvclockTimeInfo& record, const PvclockSnapshot& copy)
+      : record_(record), copy_(copy) {}
+  std::uint64_t operator()(std::uint64_t counter) const {
+    return PvclockNanoseconds(copy_, counter);
+  }
+  bool Current() const { return PvclockSnapshotCurrent(record_, copy_); }
+  long double CyclesPerCount() const { return 1e9L / PvclockRateHz(copy_.Scaling); }
+
+ private:
+  const volatile PvclockTimeInfo& record_;
+  PvclockSnapshot copy_;
+};
+
 // The line through layout, checked against the kernel's clock itself: a counter read, a clock
 // read (readClock(), CLOCK_MONOTONIC in nanoseconds), a counter read, all between two timekeeping
-// updates; the clock's value must lie on the line between the two counter values, as it does
-// exactly when the kernel computes it from this counter through this record. The reading at the
-// second counter value; empty when the clock disagrees (another clock source, another layout) or
-// the kernel kept updating.
-template <typename ReadCounter, typename ReadClock>
+// updates (and, under kvm-clock, two rewrites of the hypervisor's record); the clock's value must
+// lie on the line between the two counter values, as it does exactly when the kernel computes it
+// from this counter through this record. The reading at the second counter value; empty when the
+// clock disagrees (another clock source, another layout) or the kernel kept updating.
+template <typename ReadCounter, typename ReadClock, typename Cycles = CounterAsCycles>
 std::optional<KernelClockReading> ReadAgreedKernelClock(const unsigned char* page,
                                                         const VdsoClockLayout& layout,
                                                         ReadCounter readCounter,
-                                                        ReadClock readClock) {
+                                                        ReadClock readClock,
+                                                        const Cycles& cycles = {}) {
   constexpr int kAttempts = 4;  // a timekeeping update falls inside one in thousands
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const std::optional<VdsoClockLine> line = ReadVdsoClockLine(page, layout);
@@ -96,15 +123,15 @@ std::optional<KernelClockReading> ReadAgreedKernelClock(const unsigned char* pag
     const std::uint64_t before = readCounter();
     const std::int64_t clock = readClock();
     const std::uint64_t after = readCounter();
-    if (!VdsoClockLineCurrent(page, layout, *line)) {
+    if (!VdsoClockLineCurrent(page, layout, *line) || !cycles.Current()) {
       continue;
     }
-    const std::int64_t low = VdsoMonotonicNanoseconds(*line, before);
-    const std::int64_t high = VdsoMonotonicNanoseconds(*line, after);
+    const std::int64_t low = VdsoMonotonicNanoseconds(*line, cycles(before));
+    const std::int64_t high = VdsoMonotonicNanoseconds(*line, cycles(after));
     if (clock < low || clock > high) {
       return std::nullopt;
     }
-    return KernelClockReading{after, high, VdsoRateHz(*line)};
+    return KernelClockReading{after, high, VdsoRateHz(*line) / cycles.CyclesPerCount()};
   }
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <charconv>
 #include <optional>
 #include <string>
@@ -27,6 +28,9 @@ constexpr std::size_t kDataBytes = 512;
 // time namespace's), 2 on aarch64.
 constexpr std::size_t kPageBytes = 4096;
 constexpr std::uintptr_t kDataPagesBelowVdso[] = {6, 4, 2};
+// And kvm-clock's record: the first of the two clock pages just below the vDSO from 6.15 on, the
+// page after the data page from 5.x to 6.14.
+constexpr std::uintptr_t kPvclockPagesBelowVdso[] = {2, 3};
 
 // Where the mapping of this name starts, in /proc/self/maps; 0 when there is none.
 std::uintptr_t MappingStart(const char* name) {
@@ -82,6 +86,28 @@ std::optional<VdsoClockLayout> LayoutIn(const unsigned char* page) {
   return std::nullopt;
 }
 
+std::uint64_t ReadFenced() {
+  return cpufreq::CounterClock::ReadFenced();
+}
+
+// The hypervisor's record last found, which the kernel's clock under kvm-clock reads the counter
+// through.
+std::atomic<const PvclockTimeInfo*> knownPvclockRecord{nullptr};
+
+Readout<VdsoClockPage> LookForVdsoClockPage();
+
+// A reading of the kernel's clock through its clock data and this record of the hypervisor's,
+// checked against CLOCK_MONOTONIC; empty when they do not give it.
+std::optional<KernelClockReading> ReadThroughPvclock(const PvclockTimeInfo& record) {
+  const Readout<VdsoClockPage>& found = FindVdsoClockPage();
+  const std::optional<PvclockSnapshot> copy = ReadPvclockSnapshot(record);
+  if (!found.Value || !copy) {
+    return std::nullopt;
+  }
+  return ReadAgreedKernelClock(found.Value->Page, found.Value->Layout, ReadFenced, Monotonic,
+                               PvclockCycles(record, *copy));
+}
+
 Readout<VdsoClockPage> LookForVdsoClockPage() {
   // The data page lies a few pages below the vDSO's code, as many as the kernel's version maps
   // between them (its data, then the hypervisors' clock pages): tried first, since the list of
@@ -112,6 +138,17 @@ Readout<VdsoClockPage> LookForVdsoClockPage() {
 }  // namespace
 
 Readout<const PvclockTimeInfo*> FindVdsoPvclockRecord() {
+  // Below the vDSO's code first, as the data page is: a candidate is taken only when it agrees,
+  // with the kernel's clock data, with CLOCK_MONOTONIC (which it can only under kvm-clock).
+  if (const auto vdso = static_cast<std::uintptr_t>(getauxval(AT_SYSINFO_EHDR)); vdso != 0) {
+    for (const std::uintptr_t pages : kPvclockPagesBelowVdso) {
+      const auto* record = reinterpret_cast<const PvclockTimeInfo*>(vdso - pages * kPageBytes);
+      if (PageReadable(record, sizeof(PvclockTimeInfo)) && ReadThroughPvclock(*record)) {
+        knownPvclockRecord.store(record, std::memory_order_release);
+        return Readout<const PvclockTimeInfo*>::Of(record);
+      }
+    }
+  }
   const std::uintptr_t address = MappingStart(kClockPageName);
   if (address == 0) {
     return Readout<const PvclockTimeInfo*>::Missing(
@@ -124,6 +161,7 @@ Readout<const PvclockTimeInfo*> FindVdsoPvclockRecord() {
         "the kernel publishes no pvclock page (not a KVM guest, or kvm-clock is not in its "
         "vDSO mode)");
   }
+  knownPvclockRecord.store(record, std::memory_order_release);
   return Readout<const PvclockTimeInfo*>::Of(record);
 }
 
@@ -138,14 +176,17 @@ Readout<KernelClockReading> ReadVdsoKernelClock() {
   if (!found.Value) {
     return Readout<KernelClockReading>::Missing(found.Reason);
   }
-  const std::optional<KernelClockReading> reading = ReadAgreedKernelClock(
-      found.Value->Page, found.Value->Layout, [] { return cpufreq::CounterClock::ReadFenced(); },
-      Monotonic);
-  if (!reading) {
-    return Readout<KernelClockReading>::Missing(
-        "CLOCK_MONOTONIC is not the kernel's conversion of this counter here");
+  if (const std::optional<KernelClockReading> reading =
+          ReadAgreedKernelClock(found.Value->Page, found.Value->Layout, ReadFenced, Monotonic)) {
+    return Readout<KernelClockReading>::Of(*reading);
   }
-  return Readout<KernelClockReading>::Of(*reading);
+  if (const PvclockTimeInfo* record = knownPvclockRecord.load(std::memory_order_acquire)) {
+    if (const std::optional<KernelClockReading> reading = ReadThroughPvclock(*record)) {
+      return Readout<KernelClockReading>::Of(*reading);
+    }
+  }
+  return Readout<KernelClockReading>::Missing(
+      "CLOCK_MONOTONIC is not the kernel's conversion of this counter here");
 }
 
 }  // namespace engine

@@ -199,3 +199,46 @@ TEST(VdsoClockData, AnUpdateInTheMiddleIsReadAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under kvm-clock the record's cycles are kvm-clock's nanoseconds: the counter goes through the
+// hypervisor's record first (its scaling of a 3 GHz counter here), and only then does the clock
+// agree; read as if the record held counter values, it does not.
+TEST(VdsoClockData, UnderKvmClockTheCounterGoesThroughTheHypervisorsRecord) {
+  engine::PvclockTimeInfo record{};
+  record.Version = 6;
+  record.TscTimestamp = 5000000000;
+  record.SystemTime = 700000000000;     // kvm-clock's nanoseconds at that counter value
+  record.TscToSystemMul = 1431655765u;  // 2^32 / 3: a 3 GHz counter
+  record.TscShift = 0;
+  record.Flags = engine::kPvclockTscStableBit;
+  const auto copy = engine::ReadPvclockSnapshot(record);
+  ASSERT_TRUE(copy);
+  const engine::PvclockCycles cycles(record, *copy);
+  EXPECT_NEAR(static_cast<double>(cycles(record.TscTimestamp + 3000000)),
+              700000000000.0 + 1000000.0, 1.0);
+
+  // The kernel's data as under kvm-clock: cycle_last a kvm-clock reading, one nanosecond a cycle.
+  const VdsoClockLayout& layout = engine::kVdsoClockLayouts[0];
+  Page page(layout, ~std::uint64_t{0}, 1u << 24, 24);
+  page.Put<std::uint64_t>(layout.Offset + 8, 700000000000);
+  const auto line = *engine::ReadVdsoClockLine(page.Bytes, layout);
+  std::uint64_t counter = record.TscTimestamp + 30000;
+  const auto readCounter = [&counter] { return counter += 30; };
+  const auto readClock = [&] {
+    return engine::VdsoMonotonicNanoseconds(line, cycles(counter + 15));
+  };
+  const auto through =
+      engine::ReadAgreedKernelClock(page.Bytes, layout, readCounter, readClock, cycles);
+  ASSERT_TRUE(through);
+  EXPECT_NEAR(static_cast<double>(through->RateHz), 3.0e9, 1.0);
+  EXPECT_EQ(through->MonotonicNanoseconds,
+            engine::VdsoMonotonicNanoseconds(line, cycles(through->Counter)));
+  EXPECT_FALSE(engine::ReadAgreedKernelClock(page.Bytes, layout, readCounter, readClock));
+  // A record the hypervisor rewrote since it was copied gives no reading until it is copied again.
+  record.Version = 7;
+  EXPECT_FALSE(engine::ReadAgreedKernelClock(page.Bytes, layout, readCounter, readClock, cycles));
+}
+
+}  // namespace

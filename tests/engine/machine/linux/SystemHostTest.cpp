@@ -20,13 +20,15 @@ TEST(SystemHostOnThisMachine, EachKernelInterfaceReadsOrSaysWhy) {
       engine::ReadClockSource(host) == "kvm-clock") {
     EXPECT_TRUE(pvclock.Value) << pvclock.Reason;
   }
-  // The kernel's clock data converts the time-stamp counter exactly when its clock source is the
-  // counter itself, and never under another (kvm-clock's data hold nanoseconds, not cycles).
+  // The kernel's clock data converts the time-stamp counter exactly when its clock source is
+  // computed from the counter: the counter itself (tsc), or kvm-clock through the hypervisor's
+  // record; never another (hpet, acpi_pm).
   const auto kernel = host.KernelClock();
   EXPECT_TRUE(kernel.Value || !kernel.Reason.empty());
   if (host.Counter() == engine::CounterKind::TimeStampCounter) {
     const std::string source = engine::ReadClockSource(host);
-    EXPECT_EQ(kernel.Value.has_value(), source == "tsc") << source << ": " << kernel.Reason;
+    const bool fromCounter = source == "tsc" || (source == "kvm-clock" && pvclock.Value);
+    EXPECT_EQ(kernel.Value.has_value(), fromCounter) << source << ": " << kernel.Reason;
     if (kernel.Value) {
       EXPECT_NE(host.KernelClockModeWord(), nullptr);
       EXPECT_GT(kernel.Value->RateHz, 1.0e8);
