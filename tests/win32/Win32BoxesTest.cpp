@@ -16,6 +16,36 @@
 namespace {
 
 constexpr auto kBoxWait = std::chrono::seconds(20);
+// A box takes its focus and default button as it shows; a key before that may find neither.
+constexpr auto kBoxSettle = std::chrono::milliseconds(200);
+
+struct BoxSearch {
+  const wchar_t* Caption;
+  HWND Found = nullptr;
+};
+
+// The shown dialog of this process captioned `caption`: other test programs run beside this one.
+HWND ShownBox(const std::wstring& caption) {
+  BoxSearch search{caption.c_str()};
+  EnumWindows(
+      [](HWND window, LPARAM l) -> BOOL {
+        auto* wanted = reinterpret_cast<BoxSearch*>(l);
+        wchar_t name[64] = {};
+        wchar_t className[16] = {};
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        GetWindowTextW(window, name, 64);
+        GetClassNameW(window, className, 16);
+        if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
+            std::wstring(className) == L"#32770" && name == std::wstring(wanted->Caption)) {
+          wanted->Found = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
 
 // Waits for the dialog captioned `caption` of this process, optionally puts `fieldText` into
 // its input field, and posts the key `key` to it.
@@ -24,9 +54,10 @@ std::thread Answer(std::wstring caption, WPARAM key, std::wstring fieldText = {}
     const auto end = std::chrono::steady_clock::now() + kBoxWait;
     HWND box = nullptr;
     while (box == nullptr && std::chrono::steady_clock::now() < end) {
-      box = FindWindowW(L"#32770", caption.c_str());
+      box = ShownBox(caption);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    std::this_thread::sleep_for(kBoxSettle);
     if (box == nullptr) {
       return;  // the test fails on its own: the box stays open until the ctest timeout
     }
