@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <exception>
 
+#include "form/FormTexts.h"
+
 class Application : public QApplication {
  public:
-  static constexpr char Title[] = "Test the frequency of the CPU";
+  static constexpr const char* Title = kApplicationTitle;
 
   Application(int& argc, char** argv);
 

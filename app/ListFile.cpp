@@ -3,11 +3,10 @@
 #include <QSaveFile>
 #include <QString>
 
+#include "form/ListFileText.h"
 #include "platform/Errors.h"
 
 namespace {
-
-constexpr char kLineEnd[] = "\r\n";
 
 [[noreturn]] void Fail(const std::string& fileName, const std::string& reason) {
   throw platform::Error("Cannot save the list to \"" + fileName + "\": " + reason);
@@ -28,12 +27,10 @@ void WriteListFile(const std::string& fileName, const std::vector<std::string>& 
   if (!file.open(QIODevice::WriteOnly)) {
     Fail(fileName, file);
   }
-  for (const std::string& line : lines) {
-    const std::string bytes = line + kLineEnd;
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-        static_cast<qint64>(bytes.size())) {
-      Fail(fileName, file);
-    }
+  const std::string bytes = ListFileBytes(lines);
+  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+      static_cast<qint64>(bytes.size())) {
+    Fail(fileName, file);
   }
   // The buffered part goes out here, so a short write shows now: the commit would rename the
   // file without looking at errors that only its own final flush met. A short write leaves no

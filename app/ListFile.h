@@ -1,6 +1,5 @@
 #pragma once
-// The saved result list: one entry per line, each line ended by CR LF, bytes as given, nothing
-// before or after.
+// The saved result list (form/ListFileText.h) written through Qt.
 
 #include <string>
 #include <vector>

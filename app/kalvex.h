@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "app/AppMachine.h"
+#include "form/AppMachine.h"
 #include "app/QtControls.h"
 #include "form/Form.h"
 

@@ -4,3 +4,6 @@
 // The series and Start refuse to measure on a machine without a performance counter.
 inline constexpr const char* kNoCounterMessage =
     " Run only on a computer with a Pentium (or compatible) processor ";
+
+// The caption of the plain boxes and of the error report.
+inline constexpr const char* kApplicationTitle = "Test the frequency of the CPU";

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppMachine.h"
+#include "form/AppMachine.h"
 #include "form/Boxes.h"
 #include "form/SaveDialog.h"
 #include "tests/form/ScriptedBoxes.h"

@@ -1,4 +1,4 @@
-#include "app/AppMachine.h"
+#include "form/AppMachine.h"
 
 #include "form/Boxes.h"
 
