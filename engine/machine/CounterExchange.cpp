@@ -5,9 +5,8 @@
 
 #include "cpufreq/CounterClock.h"
 #include "engine/base/MeasureFailure.h"
-#include "engine/machine/CounterWithCpu.h"
-#include "engine/machine/Host.h"
 #include "engine/machine/PinnedThread.h"
+#include "engine/machine/RealMachine.h"
 
 namespace engine {
 
@@ -49,7 +48,8 @@ std::string CannotHold(int cpu) {
 
 }  // namespace
 
-std::vector<RoundTrip> ExchangeThroughCacheLine(Host& host, int first, int second, int rounds) {
+std::vector<RoundTrip> ExchangeThroughCacheLine(RealMachine& host, int first, int second,
+                                                int rounds) {
   Line line;
   const auto count = static_cast<std::size_t>(rounds);
   // Each side writes only its own readings, in memory of its own, so that recording them adds
@@ -71,7 +71,7 @@ std::vector<RoundTrip> ExchangeThroughCacheLine(Host& host, int first, int secon
       if (!AwaitWord(line, 2 * i + 1)) {
         return;
       }
-      seen[i] = ReadCounterWithCpu(seenCpu[i]);
+      seen[i] = host.ReadFencedCounterWithCpu(seenCpu[i]);
       line.Word.store(2 * i + 2, std::memory_order_release);
     }
   });
@@ -89,7 +89,7 @@ std::vector<RoundTrip> ExchangeThroughCacheLine(Host& host, int first, int secon
       trips[i].SentFirst = cpufreq::CounterClock::ReadFenced();
       line.Word.store(2 * i + 1, std::memory_order_release);
       completed = AwaitWord(line, 2 * i + 2);
-      trips[i].AnsweredFirst = ReadCounterWithCpu(trips[i].FirstCpu);
+      trips[i].AnsweredFirst = host.ReadFencedCounterWithCpu(trips[i].FirstCpu);
     }
   }
   answering.join();

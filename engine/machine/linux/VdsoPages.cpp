@@ -12,7 +12,7 @@
 
 #include "cpufreq/CounterClock.h"
 #include "engine/base/Timespec.h"
-#include "engine/machine/linux/SystemHost.h"
+#include "engine/machine/linux/KernelInterfaces.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 
 #include "engine/base/MeasureFailure.h"
 #include "engine/machine/CounterExchange.h"
-#include "engine/machine/SystemHost.h"
+#include "engine/machine/RealMachine.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ constexpr int kNoSuchCpu = 100000;
 // The real exchange between the first two CPUs the process may use: plausibility only, as the
 // machine's load decides how fast the trips are.
 TEST(CacheLineExchangeOnThisMachine, EveryTripIsOrderedOnTheFirstCounter) {
-  engine::SystemHost host;
+  engine::RealMachine host;
   const std::vector<int> cpus = host.Affinity();
   if (cpus.size() < 2) {
     GTEST_SKIP() << "only one CPU may be used here";
@@ -48,7 +48,7 @@ TEST(CacheLineExchangeOnThisMachine, EveryTripIsOrderedOnTheFirstCounter) {
 }
 
 TEST(CacheLineExchangeOnThisMachine, ACpuThatCannotBeUsedIsNamedAndTheAffinityComesBack) {
-  engine::SystemHost host;
+  engine::RealMachine host;
   const std::vector<int> cpus = host.Affinity();
   for (const auto& [first, second, named] :
        {std::tuple{0, kNoSuchCpu, kNoSuchCpu}, std::tuple{kNoSuchCpu, 0, kNoSuchCpu}}) {

@@ -9,7 +9,7 @@
 #include <ostream>
 
 #include "engine/base/MeasureFailure.h"
-#include "engine/machine/SystemHost.h"
+#include "engine/machine/RealMachine.h"
 #include "engine/measure/RateMeasurement.h"
 #include "tests/engine/ScriptedHost.h"
 
@@ -216,7 +216,7 @@ constexpr long double kSlowestPlausibleHz = 1.0e6L;
 // Plausibility only: the real counters give a positive rate in a sane range, the fit leaves a
 // small uncertainty, and the thread gets its affinity back.
 TEST(RateMeasurementOnThisMachine, IsPlausibleAndRestoresTheAffinity) {
-  engine::SystemHost counters;
+  engine::RealMachine counters;
   const std::vector<int> before = counters.Affinity();
   ASSERT_FALSE(before.empty());
 
