@@ -34,6 +34,22 @@ DisciplineSettings BackgroundSettings() {
 
 }  // namespace
 
+const char* StartingRateSourceName(StartingRateOrigin origin) {
+  switch (origin) {
+    case StartingRateOrigin::KernelClockData:
+      return "vdso";
+    case StartingRateOrigin::Pvclock:
+      return "pvclock";
+    case StartingRateOrigin::Declared:
+      return "cntfrq";
+    case StartingRateOrigin::Measured:
+      return "measured";
+    case StartingRateOrigin::None:
+      break;
+  }
+  return "";
+}
+
 ClockKeeper::ClockKeeper(Host& host, PublishedClock& line)
     : host_(host), discipline_(host, line, BackgroundSettings()) {}
 
@@ -45,18 +61,18 @@ ClockKeeper::ClockKeeper(Host& host, PublishedClock& line)
 double ClockKeeper::StartingRate() {
   if (discipline_.UsesKernelClock()) {
     if (const Readout<KernelClockReading> kernel = host_.KernelClock(); kernel.Value) {
-      startingSource_ = "vdso";
+      startingOrigin_ = StartingRateOrigin::KernelClockData;
       startingUncertainty_ = 0;
       return static_cast<double>(kernel.Value->RateHz);
     }
   }
   startingUncertainty_ = kFigureUncertainty;
   if (evidence_.Pvclock && evidence_.ClockSource == "kvm-clock") {
-    startingSource_ = "pvclock";
+    startingOrigin_ = StartingRateOrigin::Pvclock;
     return static_cast<double>(PvclockRateHz(*evidence_.Pvclock));
   }
   if (const double declared = host_.DeclaredCounterHz(); declared > 0) {
-    startingSource_ = "cntfrq";
+    startingOrigin_ = StartingRateOrigin::Declared;
     return declared;
   }
   // A short measurement against CLOCK_MONOTONIC, each end a counter read on either side of the
@@ -79,7 +95,7 @@ double ClockKeeper::StartingRate() {
     now = host_.MonotonicNanoseconds();
   }
   const auto [endCounter, end, endWidth] = bracket();
-  startingSource_ = "measured";
+  startingOrigin_ = StartingRateOrigin::Measured;
   startingUncertainty_ = static_cast<double>(startWidth + endWidth) / 2 /
                          static_cast<double>(std::max<std::uint64_t>(endCounter - startCounter, 1));
   return static_cast<double>(endCounter - startCounter) / static_cast<double>(end - start) *
@@ -90,7 +106,7 @@ void ClockKeeper::Decide() {
   const double rate = discipline_.LineRateHz();
   verdict_ = DecideVerdict(evidence_);
   verdict_.RateHz = verdict_.Trusted ? rate : 0;
-  verdict_.StartingRateSource = startingSource_;
+  verdict_.StartingRateSource = StartingRateSourceName(startingOrigin_);
   verdict_.LastDriftNanoseconds = discipline_.LastDriftNanoseconds();
 }
 
@@ -126,7 +142,7 @@ void ClockKeeper::ReadKernelClock() {
 void ClockKeeper::Start() {
   evidence_ = ClockEvidence{};
   kernelFigureRead_ = false;
-  evidence_.System = host_.System();
+  evidence_.ClockSourcesListed = host_.Facts().ClockSourcesListed;
   evidence_.Counter = host_.Counter();
   if (evidence_.Counter == CounterKind::TimeStampCounter) {
     evidence_.InvariantCounter = ReadCpuDeclarations(host_).InvariantCounter;
@@ -141,7 +157,7 @@ void ClockKeeper::Start() {
     return;
   }
   const double rate = StartingRate();
-  if (startingSource_ == "vdso" || startingSource_ == "pvclock" || startingSource_ == "cntfrq") {
+  if (startingOrigin_ != StartingRateOrigin::Measured) {
     evidence_.KernelHz = rate;  // the kernel's own conversion is what to agree with
   }
   evidence_.CounterHz = rate;
@@ -213,7 +229,7 @@ ClockKeeper::SourceChange ClockKeeper::FollowClockSource() {
     return SourceChange::None;  // unchanged, or unreadable this once
   }
   ReadKernelClock();
-  if (startingSource_ != "cntfrq") {
+  if (startingOrigin_ != StartingRateOrigin::Declared) {
     evidence_.KernelHz = 0;
     kernelFigureRead_ = false;
   }

@@ -41,7 +41,7 @@ class RealMachine final : public Host {
   Readout<PerfTimeScaling> PerfPage() override;
   Readout<std::string> KernelLog() override;
   Readout<KernelTimeAdjustment> TimeAdjustment() override;
-  SystemKind System() override;
+  SystemFacts Facts() override;
   Readout<std::int64_t> PerformanceCounterHz() override;
   Readout<std::uint32_t> ProcessorMegahertz() override;
 };

@@ -101,8 +101,9 @@ class ScriptedHost : public engine::Host {
       engine::Readout<engine::PerfTimeScaling>::Missing("perf events not permitted");
   engine::Readout<std::string> LogAnswer =
       engine::Readout<std::string>::Missing("the kernel log is not readable by this user");
-  // A Windows machine: its performance counter's frequency and the registry's ~MHz.
-  engine::SystemKind SystemAnswer = engine::SystemKind::Linux;
+  // The system's facts (Linux's unless BecomeWindows), and a Windows machine's performance
+  // counter's frequency and the registry's ~MHz.
+  engine::SystemFacts FactsAnswer;
   engine::Readout<std::int64_t> PerformanceCounterAnswer =
       engine::Readout<std::int64_t>::Missing("only on Windows");
   engine::Readout<std::uint32_t> MegahertzAnswer =
@@ -125,6 +126,8 @@ class ScriptedHost : public engine::Host {
   void SetAvailableClockSources(const std::string& list) {
     Files[kAvailableClockSourcesPath] = list + " \n";
   }
+  // A Windows machine's facts, without Linux's files.
+  void BecomeWindows();
   // CPUID leaves that declare an invariant counter, and a hypervisor (leaf 1 keeps its counter).
   void DeclareInvariantCounter();
   void DeclareHypervisor();
@@ -160,7 +163,7 @@ class ScriptedHost : public engine::Host {
   engine::Readout<engine::KernelTimeAdjustment> TimeAdjustment() override {
     return AdjustmentAnswer;
   }
-  engine::SystemKind System() override { return SystemAnswer; }
+  engine::SystemFacts Facts() override { return FactsAnswer; }
   engine::Readout<std::int64_t> PerformanceCounterHz() override { return PerformanceCounterAnswer; }
   engine::Readout<std::uint32_t> ProcessorMegahertz() override { return MegahertzAnswer; }
   void RunAddBlocks(std::uint64_t blocks) override;

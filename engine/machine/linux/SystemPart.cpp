@@ -159,8 +159,8 @@ Readout<KernelTimeAdjustment> RealMachine::TimeAdjustment() {
   return ReadKernelTimeAdjustment();
 }
 
-SystemKind RealMachine::System() {
-  return SystemKind::Linux;
+SystemFacts RealMachine::Facts() {
+  return {};
 }
 
 Readout<std::int64_t> RealMachine::PerformanceCounterHz() {

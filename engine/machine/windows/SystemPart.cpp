@@ -197,8 +197,15 @@ Readout<KernelTimeAdjustment> RealMachine::TimeAdjustment() {
   return Readout<KernelTimeAdjustment>::Missing(kNotOnWindows);
 }
 
-SystemKind RealMachine::System() {
-  return SystemKind::Windows;
+// The performance counter is both the reference clock and the system's clock; Windows lists no
+// clock sources and has none of Linux's kernel interfaces, but figures of its own.
+SystemFacts RealMachine::Facts() {
+  SystemFacts facts;
+  facts.ReferenceClock = "QueryPerformanceCounter";
+  facts.ClockSourcesListed = false;
+  facts.KernelSources = false;
+  facts.SystemFigures = true;
+  return facts;
 }
 
 Readout<std::int64_t> RealMachine::PerformanceCounterHz() {

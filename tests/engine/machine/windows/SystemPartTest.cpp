@@ -49,7 +49,11 @@ TEST(RealMachineOnThisMachine, TheThreadIsHeldOnOneCpuAndGivenBack) {
 
 TEST(RealMachineOnThisMachine, LinuxsInterfacesSaySoAndNoLinuxFileIsRead) {
   engine::RealMachine host;
-  EXPECT_EQ(host.System(), engine::SystemKind::Windows);
+  const engine::SystemFacts facts = host.Facts();
+  EXPECT_EQ(facts.ReferenceClock, "QueryPerformanceCounter");
+  EXPECT_FALSE(facts.ClockSourcesListed);
+  EXPECT_FALSE(facts.KernelSources);
+  EXPECT_TRUE(facts.SystemFigures);
   EXPECT_EQ(host.Pvclock().Reason, "not on Windows");
   EXPECT_EQ(host.PerfPage().Reason, "not on Windows");
   EXPECT_EQ(host.KernelLog().Reason, "not on Windows");
