@@ -9,6 +9,7 @@
 #include "engine/cpus/CounterOffset.h"
 #include "engine/kernel/BootLog.h"
 #include "engine/kernel/ClockFiles.h"
+#include "engine/machine/Bracket.h"
 
 namespace engine {
 
@@ -75,28 +76,21 @@ double ClockKeeper::StartingRate() {
     startingOrigin_ = StartingRateOrigin::Declared;
     return declared;
   }
-  // A short measurement against CLOCK_MONOTONIC, each end a counter read on either side of the
-  // clock's, paired at their middle: a counter read on one side only would count the clock read's
-  // own length into the span (100 ppm of 200 us for 20 ns), an error the line would carry.
-  struct Bracket {
-    std::uint64_t Middle;
-    std::int64_t Clock;
-    std::uint64_t Width;
-  };
-  const auto bracket = [this] {
-    const std::uint64_t before = host_.ReadFencedCounter();
-    const std::int64_t clock = host_.MonotonicNanoseconds();
-    const std::uint64_t after = host_.ReadFencedCounter();
-    return Bracket{before + (after - before) / 2, clock, after - before};
-  };
-  const auto [startCounter, start, startWidth] = bracket();
+  // A short measurement against CLOCK_MONOTONIC, each end a bracket: a counter read on one side
+  // of the clock's only would count the clock read's own length into the span (100 ppm of 200 us
+  // for 20 ns), an error the line would carry.
+  const CounterBracket first = TakeBracket(host_, &Host::MonotonicNanoseconds);
+  const std::uint64_t startCounter = first.Middle();
+  const std::int64_t start = first.Clock;
   std::int64_t now = start;
   while (now - start < std::chrono::nanoseconds(kShortMeasurement).count()) {
     now = host_.MonotonicNanoseconds();
   }
-  const auto [endCounter, end, endWidth] = bracket();
+  const CounterBracket last = TakeBracket(host_, &Host::MonotonicNanoseconds);
+  const std::uint64_t endCounter = last.Middle();
+  const std::int64_t end = last.Clock;
   startingOrigin_ = StartingRateOrigin::Measured;
-  startingUncertainty_ = static_cast<double>(startWidth + endWidth) / 2 /
+  startingUncertainty_ = static_cast<double>(first.Width() + last.Width()) / 2 /
                          static_cast<double>(std::max<std::uint64_t>(endCounter - startCounter, 1));
   return static_cast<double>(endCounter - startCounter) / static_cast<double>(end - start) *
          kNanosecondsPerSecondReal;
