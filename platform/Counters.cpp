@@ -1,6 +1,9 @@
 #include "platform/Counters.h"
 
-#if defined(_WIN32)
+#include "cpufreq/CounterClock.h"
+#include "cpufreq/Platform.h"
+
+#if CPUFREQ_WINDOWS
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 // winnt.h names its own rdtsc macro after the function below.
@@ -9,20 +12,19 @@
 #include <time.h>
 #endif
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <x86intrin.h>
-#else
-#error "The time-stamp counter is read with rdtsc: build on an x86-64 or x86 processor."
+#if !CPUFREQ_X86_64
+#error "The time-stamp counter is read with rdtsc: build on an x86-64 processor."
 #endif
 
 namespace platform {
 
+// The library's own unfenced read of the counter (rdtsc).
 CycleReading ReadTimeStampCounter() {
-  const unsigned long long count = __rdtsc();
+  const std::uint64_t count = cpufreq::CounterClock::Read();
   return CycleReading{static_cast<std::uint32_t>(count >> 32), static_cast<std::uint32_t>(count)};
 }
 
-#if defined(_WIN32)
+#if CPUFREQ_WINDOWS
 
 // The system's own performance counter. Its rate is fixed at boot and the calls cannot fail on
 // any Windows this program runs on; a refusal would still be reported as on Linux.

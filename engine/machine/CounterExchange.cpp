@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "cpufreq/CounterClock.h"
+#include "cpufreq/Platform.h"
 #include "engine/base/MeasureFailure.h"
 #include "engine/machine/PinnedThread.h"
 #include "engine/machine/RealMachine.h"
@@ -24,9 +25,9 @@ struct alignas(kCacheLineBytes) Line {
 // Tells the core that this thread spins, so that it yields to its sibling: pause on x86-64,
 // yield on aarch64, nothing elsewhere.
 inline void PauseWhileSpinning() noexcept {
-#if defined(__x86_64__)
+#if CPUFREQ_X86_64
   __builtin_ia32_pause();
-#elif defined(__aarch64__)
+#elif CPUFREQ_AARCH64
   asm volatile("yield");
 #endif
 }

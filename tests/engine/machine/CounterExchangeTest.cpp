@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cpufreq/Platform.h"
 #include "engine/base/MeasureFailure.h"
 #include "engine/machine/CounterExchange.h"
 #include "engine/machine/RealMachine.h"
@@ -17,7 +18,7 @@ constexpr int kNoSuchCpu = 100000;
 // many times during a trip between two CPUs and must have moved on; a slower counter (aarch64's
 // generic timer runs at 1 MHz to 1 GHz, tens of MHz in practice) may not have, but never goes back.
 ::testing::AssertionResult InOrder(std::uint64_t earlier, std::uint64_t later) {
-#if defined(__x86_64__)
+#if CPUFREQ_X86_64
   const bool inOrder = earlier < later;
 #else
   const bool inOrder = earlier <= later;

@@ -8,6 +8,7 @@
 #include <map>
 #include <ostream>
 
+#include "cpufreq/Platform.h"
 #include "engine/base/MeasureFailure.h"
 #include "engine/machine/RealMachine.h"
 #include "engine/measure/RateMeasurement.h"
@@ -207,7 +208,7 @@ TEST(RateMeasurement, RefusesWaitsOutsideItsRange) {
 // Every x86-64 counter of the last twenty years runs above 100 MHz; aarch64's generic timer runs
 // at 1 MHz or more (tens of MHz in practice, 1 GHz from Armv8.6); elsewhere the clock stands in
 // for the counter at 1 GHz.
-#if defined(__x86_64__)
+#if CPUFREQ_X86_64
 constexpr long double kSlowestPlausibleHz = 1.0e8L;
 #else
 constexpr long double kSlowestPlausibleHz = 1.0e6L;
