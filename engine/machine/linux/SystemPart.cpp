@@ -11,7 +11,7 @@
 #include <cerrno>
 
 #include "engine/base/MeasureFailure.h"
-#include "engine/base/Timespec.h"
+#include "engine/machine/linux/Timespec.h"
 #include "engine/kernel/CpuList.h"
 #include "engine/machine/RealMachine.h"
 #include "engine/machine/linux/KernelInterfaces.h"

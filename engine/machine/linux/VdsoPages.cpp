@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "cpufreq/CounterClock.h"
-#include "engine/base/Timespec.h"
+#include "engine/machine/linux/Timespec.h"
 #include "engine/machine/linux/KernelInterfaces.h"
 
 namespace engine {
