@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/kernel/ClockFiles.h"
 #include "engine/machine/Host.h"
 
 namespace testing_support {
@@ -117,10 +118,8 @@ class ScriptedHost : public engine::Host {
 
   static engine::KernelTimeAdjustment Unsynchronized();
 
-  static constexpr const char* kClockSourcePath =
-      "/sys/devices/system/clocksource/clocksource0/current_clocksource";
-  static constexpr const char* kAvailableClockSourcesPath =
-      "/sys/devices/system/clocksource/clocksource0/available_clocksource";
+  static constexpr const char* kClockSourcePath = engine::kClockSourcePath;
+  static constexpr const char* kAvailableClockSourcesPath = engine::kAvailableClockSourcesPath;
   // The kernel's clock source and the list it offers, as its files say them.
   void SetClockSource(const std::string& source) { Files[kClockSourcePath] = source + "\n"; }
   void SetAvailableClockSources(const std::string& list) {

@@ -47,7 +47,7 @@ TEST(RealMachineOnThisMachine, EachKernelInterfaceReadsOrSaysWhy) {
 TEST(ReadClockFilesOnThisMachine, ReadsTheRealFiles) {
   engine::RealMachine host;
   const cpufreq::ClockContext context = engine::ReadClockFiles(host, engine::CpuDeclarations{});
-  if (std::filesystem::exists("/sys/devices/system/clocksource/clocksource0/current_clocksource")) {
+  if (std::filesystem::exists(engine::kClockSourcePath)) {
     EXPECT_FALSE(context.ClockSource.empty());
   }
   if (context.KernelFrequencyAvailable) {
