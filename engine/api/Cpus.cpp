@@ -6,7 +6,7 @@
 #include "engine/api/PublicRate.h"
 #include "engine/base/FailureBoundary.h"
 #include "engine/base/MeasureFailure.h"
-#include "engine/cpus/CounterOffset.h"
+#include "engine/machine/CounterOffset.h"
 #include "engine/machine/PinnedThread.h"
 
 namespace cpufreq {

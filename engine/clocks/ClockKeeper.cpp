@@ -6,7 +6,7 @@
 
 #include "engine/base/MeasureFailure.h"
 #include "engine/base/Units.h"
-#include "engine/cpus/CounterOffset.h"
+#include "engine/machine/CounterOffset.h"
 #include "engine/kernel/BootLog.h"
 #include "engine/kernel/ClockFiles.h"
 #include "engine/machine/Bracket.h"
