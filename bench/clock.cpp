@@ -14,7 +14,9 @@
 // twenty such brackets the tightest counts, and ours minus the clock is taken at its middle, to
 // within half its width. The largest and the 99th percentile of |error| over the run.
 
-#if defined(_WIN32)
+#include "cpufreq/Platform.h"
+
+#if CPUFREQ_WINDOWS
 #include <windows.h>
 #else
 #include <spawn.h>
@@ -49,7 +51,7 @@ volatile std::int64_t sink = 0;
 
 // The system's clocks that ours follow: CLOCK_MONOTONIC and CLOCK_REALTIME, or on Windows the
 // performance counter and GetSystemTimePreciseAsFileTime.
-#if defined(_WIN32)
+#if CPUFREQ_WINDOWS
 enum ClockId { kMonotonic, kRealtime };
 constexpr const char* kMonotonicName = "QueryPerformanceCounter";
 constexpr const char* kRealtimeName = "GetSystemTimePreciseAsFileTime";
@@ -175,7 +177,7 @@ ErrorRun MeasureError(int seconds) {
   return run;
 }
 
-#if !defined(_WIN32)
+#if !CPUFREQ_WINDOWS
 // One fresh process's life: the first now()'s time (given), then a second of brackets. Prints
 // "first_ns worst_first_100ms_ns worst_later_ns readings_back brackets".
 int RunLife(std::int64_t firstNanoseconds, std::int64_t firstReading) {
@@ -288,7 +290,7 @@ int main(int argc, char** argv) {
   const std::int64_t programStart = Nanoseconds(kMonotonic);
   const auto first = cpufreq::steady_clock::now();
   const std::int64_t firstReturned = Nanoseconds(kMonotonic);
-#if !defined(_WIN32)
+#if !CPUFREQ_WINDOWS
   if (argc > 1 && std::string(argv[1]) == "--life") {
     return RunLife(firstReturned - programStart, first.time_since_epoch().count());
   }

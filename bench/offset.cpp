@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,13 +29,6 @@ constexpr long double kGoalRatePpm = 0.01L;
 
 using Clock = std::chrono::steady_clock;
 
-std::string LoadAverage() {
-  std::ifstream file("/proc/loadavg");
-  std::string a, b, c;
-  file >> a >> b >> c;
-  return a + " " + b + " " + c;
-}
-
 long double Median(std::vector<long double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -54,7 +46,7 @@ int main(int argc, char** argv) {
     std::printf("only one CPU may be used here: no offset to measure\n");
     return 0;
   }
-  std::printf("load average at start: %s\n", LoadAverage().c_str());
+  std::printf("load average at start: %s\n", bench::LoadAverage().c_str());
   bool goalMet = true;
   for (std::size_t k = 1; k < cpus.size(); ++k) {
     std::printf("\nCPU %d against CPU %d, %d exchanges per count\n", cpus[k], cpus[0], repeats);
@@ -117,7 +109,7 @@ int main(int argc, char** argv) {
                 uncertaintyPpm);
     goalMet = goalMet && uncertaintyPpm <= kGoalRatePpm;
   }
-  std::printf("\nload average at end: %s\n", LoadAverage().c_str());
+  std::printf("\nload average at end: %s\n", bench::LoadAverage().c_str());
   std::printf(
       "goal (median width <= 1.1 x fastest round trip at %d trips, each CPU's rate "
       "within 0.01 ppm in 0.25 s): %s\n",

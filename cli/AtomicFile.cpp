@@ -1,72 +1,17 @@
 #include "cli/AtomicFile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
+#include "cli/AtomicFileCalls.h"
 #include "cli/InterruptCleanup.h"
 
 namespace cli {
 
 namespace {
 
-constexpr mode_t kNewFileMode = 0666;
-
 std::string Reason(const std::string& what) {
   return what + ": " + std::strerror(errno);
-}
-
-std::string RenameFailure(const std::string& path) {
-  return Reason("cannot rename the temporary file over " + path);
-}
-
-// Why rename will not put a file over path, in its words, found before any work is done for it
-// rather than at the end, after minutes of measuring on a large machine; nothing when it will.
-// It refuses a folder (not a symbolic link to one: it replaces the link itself), and another
-// user's file in a sticky folder such as /tmp, which only the file's owner, the folder's owner
-// and root may replace (root stands here for any holder of CAP_FOWNER).
-std::optional<std::string> RenameRefusal(const std::string& path, const std::string& folder) {
-  struct stat target {};
-  if (lstat(path.c_str(), &target) != 0) {
-    return std::nullopt;  // nothing to replace; a folder missing mkstemp reports
-  }
-  if (S_ISDIR(target.st_mode)) {
-    errno = EISDIR;
-    return RenameFailure(path);
-  }
-  struct stat place {};
-  const uid_t user = geteuid();
-  if (stat(folder.c_str(), &place) == 0 && (place.st_mode & S_ISVTX) != 0 && user != 0 &&
-      target.st_uid != user && place.st_uid != user) {
-    errno = EPERM;
-    return RenameFailure(path);
-  }
-  return std::nullopt;
-}
-
-mode_t CurrentUmask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
-// Writes everything, through short writes and interruptions.
-bool WriteAll(int descriptor, const std::string& content) {
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t written = write(descriptor, content.data() + done, content.size() - done);
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return false;
-    }
-    done += static_cast<std::size_t>(written);
-  }
-  return true;
 }
 
 }  // namespace
@@ -77,20 +22,20 @@ AtomicFile::~AtomicFile() {
 
 std::optional<std::string> AtomicFile::Create(const std::string& path) {
   Remove();
-  const auto slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty()) {
+  const atomic_file::PathParts parts = atomic_file::SplitPath(path);
+  if (parts.Name.empty()) {
     return path + " names a folder, not a file";
   }
-  if (std::optional<std::string> refusal = RenameRefusal(path, folder)) {
+  if (std::optional<std::string> refusal = atomic_file::ReplaceRefusal(path, parts.Folder)) {
     return refusal;
   }
   // A leading dot keeps the half-written file out of collectors that read only *.prom files.
-  std::string temporary = folder + (slash == std::string::npos ? "/." : ".") + name + ".XXXXXX";
-  const int descriptor = mkstemp(temporary.data());
-  if (descriptor < 0) {
-    return Reason("cannot create a temporary file in " + folder);
+  const std::string stem = parts.Folder + (parts.Bare ? "/." : ".") + parts.Name;
+  std::string temporary;
+  int descriptor = -1;
+  if (std::optional<std::string> failure =
+          atomic_file::CreateTemporary(stem, parts.Folder, temporary, descriptor)) {
+    return failure;
   }
   path_ = path;
   temporary_ = temporary;
@@ -103,21 +48,20 @@ std::optional<std::string> AtomicFile::Commit(const std::string& content) {
   if (descriptor_ < 0) {
     return std::string("no temporary file to write");
   }
-  std::optional<std::string> failure;
-  if (fchmod(descriptor_, kNewFileMode & ~CurrentUmask()) != 0) {
-    failure = Reason("cannot set the mode of " + temporary_);
-  } else if (!WriteAll(descriptor_, content)) {
+  std::optional<std::string> failure = atomic_file::PrepareForReaders(descriptor_, temporary_);
+  if (!failure && !atomic_file::WriteAll(descriptor_, content)) {
     failure = Reason("cannot write " + temporary_);
-  } else if (fsync(descriptor_) != 0) {
+  }
+  if (!failure && atomic_file::Flush(descriptor_) != 0) {
     failure = Reason("cannot flush " + temporary_);
   }
   const int descriptor = descriptor_;
   descriptor_ = -1;
-  if (close(descriptor) != 0 && !failure) {
+  if (atomic_file::Close(descriptor) != 0 && !failure) {
     failure = Reason("cannot close " + temporary_);
   }
-  if (!failure && rename(temporary_.c_str(), path_.c_str()) != 0) {
-    failure = RenameFailure(path_);
+  if (!failure) {
+    failure = atomic_file::Replace(temporary_, path_);
   }
   if (failure) {
     Remove();
@@ -130,12 +74,12 @@ std::optional<std::string> AtomicFile::Commit(const std::string& content) {
 
 void AtomicFile::Remove() {
   if (descriptor_ >= 0) {
-    close(descriptor_);
+    atomic_file::Close(descriptor_);
     descriptor_ = -1;
   }
   if (!temporary_.empty()) {
     RemoveOnInterrupt("");
-    unlink(temporary_.c_str());
+    atomic_file::Delete(temporary_);
     temporary_.clear();
   }
 }

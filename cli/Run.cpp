@@ -103,7 +103,7 @@ AllCpusFindings MeasureEveryCpu(const Options& options, Session& session, long d
       MeasureAllCpus(options.Seconds, cpufreq::kOffsetRoundTrips, meanHz, kOfflineGrace, progress);
   AddKernelView(findings, context.AvailableClockSources,
                 cpufreq::ReadCounterUnstableMark(session.KernelLog()));
-  findings.ClockSourcesOffered = context.ClockSource != "QueryPerformanceCounter";
+  findings.ClockSourcesOffered = context.ClockSourcesListed;
   if (session.ErrorsToTerminal) {
     errors << kClearLine << std::flush;
   }

@@ -12,6 +12,11 @@
 
 namespace cli {
 
+// libcpufreq's records of the sources and its comparison, as the terminal program uses them.
+using cpufreq::Compare;
+using cpufreq::RateSource;
+using cpufreq::SourceComparison;
+
 struct SourcesFindings {
   std::vector<RateSource> Sources;
   long double MeasuredHz = 0;

@@ -1,6 +1,8 @@
 #include "platform/NumberText.h"
 
-#if !defined(_WIN32)
+#include "cpufreq/Platform.h"
+
+#if !CPUFREQ_WINDOWS
 #include <langinfo.h>
 #include <locale.h>
 #endif
@@ -14,7 +16,7 @@
 #include <string_view>
 
 #include "platform/Errors.h"
-#if defined(_WIN32)
+#if CPUFREQ_WINDOWS
 #include "platform/windows/LocaleSeparator.h"
 #include "platform/windows/LongDoubleText.h"
 #endif
@@ -27,7 +29,7 @@ constexpr int kSignificantDigits = 18;
 constexpr int kMinExponentDigits = 4;
 constexpr std::string_view kBlanks = " \t";
 
-#if defined(_WIN32)
+#if CPUFREQ_WINDOWS
 
 char SystemDecimalSeparator() {
   return LocaleDecimalSeparator(nullptr);  // the user's locale, as the system's settings have it
@@ -57,7 +59,7 @@ std::atomic<char>& Separator() {
   return separator;
 }
 
-#if !defined(_WIN32)
+#if !CPUFREQ_WINDOWS
 locale_t CNumericLocale() {
   static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
   if (c_locale == nullptr) {
@@ -273,7 +275,7 @@ long double StrToFloat(const std::string& text) {
   }
 
   errno = 0;
-#if defined(_WIN32)
+#if CPUFREQ_WINDOWS
   std::size_t used = 0;
   const long double value = StrToLongDoubleC(canonical, used);
   if (used != canonical.size()) {

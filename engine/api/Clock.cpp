@@ -11,6 +11,7 @@
 
 #include "cpufreq/Clock.h"
 #include "cpufreq/CounterClock.h"
+#include "cpufreq/Platform.h"
 #include "engine/base/FailureBoundary.h"
 #include "engine/clocks/ClockKeeper.h"
 
@@ -34,7 +35,7 @@ struct ClockControl {
 ClockControl& Control();
 
 // Windows has no fork: a new process starts from nothing.
-#if !defined(_WIN32)
+#if !CPUFREQ_WINDOWS
 void LockForFork() {
   Control().Mutex.lock();
 }
@@ -55,7 +56,7 @@ ClockControl& Control() {
   // use it while the program exits.
   static ClockControl* const control = [] {
     auto* made = new ClockControl;
-#if !defined(_WIN32)
+#if !CPUFREQ_WINDOWS
     pthread_atfork(LockForFork, UnlockAfterFork, UnlockInChild);
 #endif
     return made;

@@ -14,11 +14,12 @@ ClockContext ReadClockContext() noexcept {
   return engine::NothingWhenThrown([] {
     engine::Host& host = engine::TheMachine();
     ClockContext context = engine::ReadClockFiles(host, engine::ReadCpuDeclarations(host));
-    if (host.System() == engine::SystemKind::Windows) {
-      // Windows' clock is its performance counter, which Microsoft documents as based on the
-      // time-stamp counter where the processor declares it invariant. Windows lists no others.
-      context.ClockSource = "QueryPerformanceCounter";
+    if (const engine::SystemFacts facts = host.Facts(); !facts.ClockSourcesListed) {
+      // The system's clock is the reference clock (Windows' performance counter, which Microsoft
+      // documents as based on the time-stamp counter where the processor declares it invariant).
+      context.ClockSource = facts.ReferenceClock;
       context.ClockFollowsCounter = context.InvariantCounter;
+      context.ClockSourcesListed = false;
     }
     return context;
   });

@@ -1,26 +1,24 @@
-// MeasureRate, MeasureRateOn and Describe: the precise measurement behind the library's failure
+// MeasureRate and Describe: the precise measurement behind the library's failure
 // boundary, and what each of its errors means.
 
 #include "cpufreq/RateMeasurement.h"
 
 #include <string>
 
+#include "engine/api/PublicRate.h"
 #include "engine/base/FailureBoundary.h"
 #include "engine/base/Units.h"
-#include "engine/machine/PinnedThread.h"
 #include "engine/measure/RateMeasurement.h"
 
-namespace cpufreq {
+namespace engine {
 
-namespace {
-
-Rate Measured(engine::Host& host, std::chrono::nanoseconds wait, bool allowUnpinned) {
+cpufreq::Rate PublicRate(Host& host, std::chrono::nanoseconds wait, bool allowUnpinned) {
   if (!host.HasCounter()) {
-    throw engine::MeasureFailure(MeasureError::NoCounter);
+    throw MeasureFailure(cpufreq::MeasureError::NoCounter);
   }
-  const engine::MeasuredRate precise = engine::MeasureRate(
-      host, static_cast<long double>(wait.count()) / engine::kNanosecondsPerSecond, allowUnpinned);
-  Rate rate;
+  const MeasuredRate precise = MeasureRate(
+      host, static_cast<long double>(wait.count()) / kNanosecondsPerSecond, allowUnpinned);
+  cpufreq::Rate rate;
   rate.Hz = static_cast<double>(precise.FrequencyHz);
   rate.UncertaintyHz = static_cast<double>(precise.UncertaintyHz);
   rate.SamplesUsed = precise.SamplesUsed;
@@ -32,39 +30,19 @@ Rate Measured(engine::Host& host, std::chrono::nanoseconds wait, bool allowUnpin
 }
 
 bool ValidWait(std::chrono::nanoseconds wait) {
-  return wait > std::chrono::nanoseconds::zero() && wait <= kLongestWait;
+  return wait > std::chrono::nanoseconds::zero() && wait <= cpufreq::kLongestWait;
 }
 
-}  // namespace
+}  // namespace engine
+
+namespace cpufreq {
 
 RateResult MeasureRate(std::chrono::nanoseconds wait, const MeasureSettings& settings) noexcept {
-  if (!ValidWait(wait)) {
+  if (!engine::ValidWait(wait)) {
     return engine::FailureResult<RateResult>(MeasureError::InvalidWait);
   }
   return engine::ResultOf<RateResult>(
-      [&] { return Measured(engine::TheMachine(), wait, settings.AllowUnpinned); });
-}
-
-RateResult MeasureRateOn(int cpu, std::chrono::nanoseconds wait) noexcept {
-  if (!ValidWait(wait)) {
-    return engine::FailureResult<RateResult>(MeasureError::InvalidWait);
-  }
-  return engine::ResultOf<RateResult>([&] {
-    engine::Host& host = engine::TheMachine();
-    const engine::PinnedThread moved(host, cpu);
-    if (moved.Cpu() != cpu) {
-      throw engine::MeasureFailure(MeasureError::CannotPin,
-                                   "the thread could not be moved to CPU " + std::to_string(cpu));
-    }
-    // The measurement holds the thread on the CPU it runs on, which is now this one alone.
-    const Rate rate = Measured(host, wait, false);
-    if (rate.Cpu != cpu) {
-      throw engine::MeasureFailure(MeasureError::CannotPin,
-                                   "the measurement ran on CPU " + std::to_string(rate.Cpu) +
-                                       ", not on CPU " + std::to_string(cpu));
-    }
-    return rate;
-  });
+      [&] { return engine::PublicRate(engine::TheMachine(), wait, settings.AllowUnpinned); });
 }
 
 const char* Describe(MeasureError error) noexcept {

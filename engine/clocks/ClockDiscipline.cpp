@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/base/Units.h"
+#include "engine/machine/Bracket.h"
 
 namespace engine {
 
@@ -69,12 +70,10 @@ ClockDiscipline::Reference ClockDiscipline::Bracket() {
   Reference best;
   std::uint64_t narrowest = std::numeric_limits<std::uint64_t>::max();
   for (int attempt = 0; attempt < std::max(1, settings_.Brackets); ++attempt) {
-    const std::uint64_t before = host_.ReadFencedCounter();
-    const std::int64_t clock = host_.MonotonicNanoseconds();
-    const std::uint64_t after = host_.ReadFencedCounter();
-    if (after - before < narrowest) {
-      narrowest = after - before;
-      best = Reference{before + (after - before) / 2, clock, after - before};
+    const CounterBracket b = TakeBracket(host_, &Host::MonotonicNanoseconds);
+    if (b.Width() < narrowest) {
+      narrowest = b.Width();
+      best = Reference{b.Middle(), b.Clock, b.Width()};
     }
   }
   return best;

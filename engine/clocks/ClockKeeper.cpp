@@ -6,9 +6,10 @@
 
 #include "engine/base/MeasureFailure.h"
 #include "engine/base/Units.h"
-#include "engine/cpus/CounterOffset.h"
+#include "engine/machine/CounterOffset.h"
 #include "engine/kernel/BootLog.h"
 #include "engine/kernel/ClockFiles.h"
+#include "engine/machine/Bracket.h"
 
 namespace engine {
 
@@ -34,6 +35,22 @@ DisciplineSettings BackgroundSettings() {
 
 }  // namespace
 
+const char* StartingRateSourceName(StartingRateOrigin origin) {
+  switch (origin) {
+    case StartingRateOrigin::KernelClockData:
+      return "vdso";
+    case StartingRateOrigin::Pvclock:
+      return "pvclock";
+    case StartingRateOrigin::Declared:
+      return "cntfrq";
+    case StartingRateOrigin::Measured:
+      return "measured";
+    case StartingRateOrigin::None:
+      break;
+  }
+  return "";
+}
+
 ClockKeeper::ClockKeeper(Host& host, PublishedClock& line)
     : host_(host), discipline_(host, line, BackgroundSettings()) {}
 
@@ -46,42 +63,35 @@ ClockKeeper::ClockKeeper(Host& host, PublishedClock& line)
 double ClockKeeper::StartingRate() {
   if (discipline_.UsesKernelClock()) {
     if (const Readout<KernelClockReading> kernel = host_.KernelClock(); kernel.Value) {
-      startingSource_ = "vdso";
+      startingOrigin_ = StartingRateOrigin::KernelClockData;
       startingUncertainty_ = 0;
       return static_cast<double>(kernel.Value->RateHz);
     }
   }
   startingUncertainty_ = kFigureUncertainty;
   if (evidence_.Pvclock && evidence_.ClockSource == "kvm-clock") {
-    startingSource_ = "pvclock";
+    startingOrigin_ = StartingRateOrigin::Pvclock;
     return static_cast<double>(PvclockRateHz(*evidence_.Pvclock));
   }
   if (const double declared = host_.DeclaredCounterHz(); declared > 0) {
-    startingSource_ = "cntfrq";
+    startingOrigin_ = StartingRateOrigin::Declared;
     return declared;
   }
-  // A short measurement against CLOCK_MONOTONIC, each end a counter read on either side of the
-  // clock's, paired at their middle: a counter read on one side only would count the clock read's
-  // own length into the span (100 ppm of 200 us for 20 ns), an error the line would carry.
-  struct Bracket {
-    std::uint64_t Middle;
-    std::int64_t Clock;
-    std::uint64_t Width;
-  };
-  const auto bracket = [this] {
-    const std::uint64_t before = host_.ReadFencedCounter();
-    const std::int64_t clock = host_.MonotonicNanoseconds();
-    const std::uint64_t after = host_.ReadFencedCounter();
-    return Bracket{before + (after - before) / 2, clock, after - before};
-  };
-  const auto [startCounter, start, startWidth] = bracket();
+  // A short measurement against CLOCK_MONOTONIC, each end a bracket: a counter read on one side
+  // of the clock's only would count the clock read's own length into the span (100 ppm of 200 us
+  // for 20 ns), an error the line would carry.
+  const CounterBracket first = TakeBracket(host_, &Host::MonotonicNanoseconds);
+  const std::uint64_t startCounter = first.Middle();
+  const std::int64_t start = first.Clock;
   std::int64_t now = start;
   while (now - start < std::chrono::nanoseconds(kShortMeasurement).count()) {
     now = host_.MonotonicNanoseconds();
   }
-  const auto [endCounter, end, endWidth] = bracket();
-  startingSource_ = "measured";
-  startingUncertainty_ = static_cast<double>(startWidth + endWidth) / 2 /
+  const CounterBracket last = TakeBracket(host_, &Host::MonotonicNanoseconds);
+  const std::uint64_t endCounter = last.Middle();
+  const std::int64_t end = last.Clock;
+  startingOrigin_ = StartingRateOrigin::Measured;
+  startingUncertainty_ = static_cast<double>(first.Width() + last.Width()) / 2 /
                          static_cast<double>(std::max<std::uint64_t>(endCounter - startCounter, 1));
   return static_cast<double>(endCounter - startCounter) / static_cast<double>(end - start) *
          kNanosecondsPerSecondReal;
@@ -91,7 +101,7 @@ void ClockKeeper::Decide() {
   const double rate = discipline_.LineRateHz();
   verdict_ = DecideVerdict(evidence_);
   verdict_.RateHz = verdict_.Trusted ? rate : 0;
-  verdict_.StartingRateSource = startingSource_;
+  verdict_.StartingRateSource = StartingRateSourceName(startingOrigin_);
   verdict_.LastDriftNanoseconds = discipline_.LastDriftNanoseconds();
 }
 
@@ -128,7 +138,7 @@ void ClockKeeper::ReadKernelClock() {
 void ClockKeeper::Start() {
   evidence_ = ClockEvidence{};
   kernelFigureRead_ = false;
-  evidence_.System = host_.System();
+  evidence_.ClockSourcesListed = host_.Facts().ClockSourcesListed;
   evidence_.Counter = host_.Counter();
   if (evidence_.Counter == CounterKind::TimeStampCounter) {
     evidence_.InvariantCounter = ReadCpuDeclarations(host_).InvariantCounter;
@@ -143,7 +153,7 @@ void ClockKeeper::Start() {
     return;
   }
   const double rate = StartingRate();
-  if (startingSource_ == "vdso" || startingSource_ == "pvclock" || startingSource_ == "cntfrq") {
+  if (startingOrigin_ != StartingRateOrigin::Measured) {
     evidence_.KernelHz = rate;  // the kernel's own conversion is what to agree with
   }
   evidence_.CounterHz = rate;
@@ -215,7 +225,7 @@ ClockKeeper::SourceChange ClockKeeper::FollowClockSource() {
     return SourceChange::None;  // unchanged, or unreadable this once
   }
   ReadKernelClock();
-  if (startingSource_ != "cntfrq") {
+  if (startingOrigin_ != StartingRateOrigin::Declared) {
     evidence_.KernelHz = 0;
     kernelFigureRead_ = false;
   }

@@ -24,6 +24,13 @@ inline constexpr std::int64_t kRateCheckSpanNanoseconds = 1000000000;
 // A line is stale this many intervals after its anchor while the background re-anchors it.
 inline constexpr int kBackgroundExpiryIntervals = 4;
 
+// Where the line's starting rate came from: the kernel's clock data (its vDSO), the hypervisor's
+// page, the processor's declaration (CNTFRQ_EL0), or a short measurement; None before a start on
+// the counter. Users see it as the verdict's StartingRateSource: "vdso", "pvclock", "cntfrq",
+// "measured", or empty.
+enum class StartingRateOrigin { None, KernelClockData, Pvclock, Declared, Measured };
+const char* StartingRateSourceName(StartingRateOrigin origin);
+
 class ClockKeeper {
  public:
   ClockKeeper(Host& host, PublishedClock& line);
@@ -69,7 +76,7 @@ class ClockKeeper {
   ClockDiscipline discipline_;
   ClockEvidence evidence_;
   cpufreq::ClockVerdict verdict_;
-  std::string startingSource_;
+  StartingRateOrigin startingOrigin_ = StartingRateOrigin::None;
   double startingUncertainty_ = ClockDiscipline::kUnknownRateUncertainty;
   std::vector<int> cpusSeen_;  // the CPUs the thread could run on, at the last look
   bool started_ = false;

@@ -47,7 +47,7 @@ cpufreq::ClockCheck WindowsClockCheck(const ClockEvidence& evidence) {
 }
 
 cpufreq::ClockCheck KernelClockCheck(const ClockEvidence& evidence) {
-  if (evidence.System == SystemKind::Windows) {
+  if (!evidence.ClockSourcesListed) {
     return WindowsClockCheck(evidence);
   }
   const std::string& source = evidence.ClockSource;
@@ -155,7 +155,7 @@ cpufreq::ClockVerdict DecideVerdict(const ClockEvidence& evidence) {
   if (evidence.MeasuredHz > 0 && evidence.KernelHz > 0) {
     verdict.Checks.push_back(RateCheck(evidence.MeasuredHz, evidence.KernelHz));
     rateDone = true;
-  } else if (evidence.MeasuredHz > 0 && evidence.System == SystemKind::Windows) {
+  } else if (evidence.MeasuredHz > 0 && !evidence.ClockSourcesListed) {
     verdict.Checks.push_back(RateWithoutFigure(evidence.MeasuredHz));
     rateDone = true;
   }

@@ -21,7 +21,9 @@ struct CpuPairOffset {
 };
 
 struct ClockEvidence {
-  SystemKind System = SystemKind::Linux;
+  // The system's facts the checks depend on: where it lists no clock sources, its one clock is
+  // trusted on the processor's declaration and gives no figure of the rate to agree with.
+  bool ClockSourcesListed = true;
   CounterKind Counter = CounterKind::TimeStampCounter;
   bool InvariantCounter = false;
   std::string ClockSource;

@@ -13,16 +13,6 @@ namespace {
 constexpr long double kHzPerKilohertz = 1000.0L;
 constexpr long double kKilohertzPerMegahertz = 1000.0L;
 
-constexpr const char* kClockSourcePath =
-    "/sys/devices/system/clocksource/clocksource0/current_clocksource";
-constexpr const char* kAvailableClockSourcesPath =
-    "/sys/devices/system/clocksource/clocksource0/available_clocksource";
-constexpr const char* kCpuinfoPath = "/proc/cpuinfo";
-
-constexpr const char* kBaseFrequencyPath = "/sys/devices/system/cpu/cpu0/cpufreq/base_frequency";
-constexpr const char* kMaxFrequencyPath = "/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq";
-constexpr const char* kScalingDriverPath = "/sys/devices/system/cpu/cpu0/cpufreq/scaling_driver";
-
 std::optional<long double> PositiveNumber(const std::string& text) {
   long double value = 0;
   const char* end = text.data() + text.size();

@@ -10,6 +10,19 @@
 
 namespace engine {
 
+// The files read, named once.
+inline constexpr const char* kClockSourcePath =
+    "/sys/devices/system/clocksource/clocksource0/current_clocksource";
+inline constexpr const char* kAvailableClockSourcesPath =
+    "/sys/devices/system/clocksource/clocksource0/available_clocksource";
+inline constexpr const char* kCpuinfoPath = "/proc/cpuinfo";
+inline constexpr const char* kBaseFrequencyPath =
+    "/sys/devices/system/cpu/cpu0/cpufreq/base_frequency";
+inline constexpr const char* kMaxFrequencyPath =
+    "/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq";
+inline constexpr const char* kScalingDriverPath =
+    "/sys/devices/system/cpu/cpu0/cpufreq/scaling_driver";
+
 // The context from the kernel's files and the processor's declarations. Files that are missing or
 // unreadable leave their fields empty.
 cpufreq::ClockContext ReadClockFiles(FileReader& files, const CpuDeclarations& cpu);

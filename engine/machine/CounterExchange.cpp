@@ -4,10 +4,10 @@
 #include <thread>
 
 #include "cpufreq/CounterClock.h"
+#include "cpufreq/Platform.h"
 #include "engine/base/MeasureFailure.h"
-#include "engine/machine/CounterWithCpu.h"
-#include "engine/machine/Host.h"
 #include "engine/machine/PinnedThread.h"
+#include "engine/machine/RealMachine.h"
 
 namespace engine {
 
@@ -25,9 +25,9 @@ struct alignas(kCacheLineBytes) Line {
 // Tells the core that this thread spins, so that it yields to its sibling: pause on x86-64,
 // yield on aarch64, nothing elsewhere.
 inline void PauseWhileSpinning() noexcept {
-#if defined(__x86_64__)
+#if CPUFREQ_X86_64
   __builtin_ia32_pause();
-#elif defined(__aarch64__)
+#elif CPUFREQ_AARCH64
   asm volatile("yield");
 #endif
 }
@@ -49,7 +49,8 @@ std::string CannotHold(int cpu) {
 
 }  // namespace
 
-std::vector<RoundTrip> ExchangeThroughCacheLine(Host& host, int first, int second, int rounds) {
+std::vector<RoundTrip> ExchangeThroughCacheLine(RealMachine& host, int first, int second,
+                                                int rounds) {
   Line line;
   const auto count = static_cast<std::size_t>(rounds);
   // Each side writes only its own readings, in memory of its own, so that recording them adds
@@ -71,7 +72,7 @@ std::vector<RoundTrip> ExchangeThroughCacheLine(Host& host, int first, int secon
       if (!AwaitWord(line, 2 * i + 1)) {
         return;
       }
-      seen[i] = ReadCounterWithCpu(seenCpu[i]);
+      seen[i] = host.ReadFencedCounterWithCpu(seenCpu[i]);
       line.Word.store(2 * i + 2, std::memory_order_release);
     }
   });
@@ -89,7 +90,7 @@ std::vector<RoundTrip> ExchangeThroughCacheLine(Host& host, int first, int secon
       trips[i].SentFirst = cpufreq::CounterClock::ReadFenced();
       line.Word.store(2 * i + 1, std::memory_order_release);
       completed = AwaitWord(line, 2 * i + 2);
-      trips[i].AnsweredFirst = ReadCounterWithCpu(trips[i].FirstCpu);
+      trips[i].AnsweredFirst = host.ReadFencedCounterWithCpu(trips[i].FirstCpu);
     }
   }
   answering.join();

@@ -11,12 +11,13 @@
 
 namespace engine {
 
-class Host;
+class RealMachine;
 
-// The real exchange through one cache line of shared memory, on the real machine (host is the
-// real one, which holds the threads on their CPUs). Throws MeasureFailure (CannotPin), naming
-// the CPU, when a thread cannot be held on its CPU; the calling thread's affinity is what it was
-// before on every way out.
-std::vector<RoundTrip> ExchangeThroughCacheLine(Host& host, int first, int second, int rounds);
+// The real exchange through one cache line of shared memory, on the real machine, which holds the
+// threads on their CPUs and reads each CPU's counter with the CPU's number. Throws MeasureFailure
+// (CannotPin), naming the CPU, when a thread cannot be held on its CPU; the calling thread's
+// affinity is what it was before on every way out.
+std::vector<RoundTrip> ExchangeThroughCacheLine(RealMachine& host, int first, int second,
+                                                int rounds);
 
 }  // namespace engine

@@ -26,11 +26,21 @@ enum class CounterKind {
   None,              // no counter this library reads: the clock stands in for one
 };
 
-// Whose interfaces the machine has: the kernel's files, pages and log on Linux; the performance
-// counter and the registry on Windows.
-enum class SystemKind {
-  Linux,
-  Windows,
+// What the system has that the engine decides by: facts, so that a system is never told apart by
+// its name. The defaults are Linux's.
+struct SystemFacts {
+  // The clock the rate is measured against (ReadClockNanoseconds), as users know it.
+  std::string ReferenceClock = "CLOCK_MONOTONIC_RAW";
+  // Whether the kernel lists the clock sources it could use and names the one it runs. Where it
+  // does not, the system's clocks are the reference clock itself, which the system bases on the
+  // counter where the processor declares the counter invariant, and which gives no figure of the
+  // counter's rate to agree with (Windows' performance counter).
+  bool ClockSourcesListed = true;
+  // Whether the kernel's files, pages and log are there to be read as sources of the rate.
+  bool KernelSources = true;
+  // Whether the system's own figures are sources of the rate: its performance counter's frequency
+  // and its figure for the processor's clock (PerformanceCounterHz, ProcessorMegahertz).
+  bool SystemFigures = false;
 };
 
 class Host : public FileReader {
@@ -97,11 +107,11 @@ class Host : public FileReader {
   virtual Readout<std::string> KernelLog() = 0;
   virtual Readout<KernelTimeAdjustment> TimeAdjustment() = 0;
 
-  // Which system runs the machine; Linux unless the machine says otherwise.
-  virtual SystemKind System() { return SystemKind::Linux; }
-  // Windows' performance counter's frequency (QueryPerformanceFrequency), and Windows' figure for
-  // the processor's clock in whole MHz (the registry's "~MHz" of processor 0); elsewhere, or when
-  // they cannot be read, why not.
+  // What the system has; Linux's facts unless the machine says otherwise.
+  virtual SystemFacts Facts() { return {}; }
+  // The system's performance counter's frequency (Windows' QueryPerformanceFrequency), and its
+  // figure for the processor's clock in whole MHz (the registry's "~MHz" of processor 0); where
+  // the system has none, or they cannot be read, why not.
   virtual Readout<std::int64_t> PerformanceCounterHz() {
     return Readout<std::int64_t>::Missing("only on Windows");
   }

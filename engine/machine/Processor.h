@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "cpufreq/Platform.h"
+
 namespace engine {
 
 // Gives the CPU to another thread: a reader waiting for a writer that may have been preempted.
@@ -15,7 +17,7 @@ inline void YieldToOtherThreads() noexcept {
 // 0, computed from value, so that an address built with it depends on value: on x86-64 a load
 // from that address cannot be taken before value is known. Elsewhere plainly 0.
 inline std::uint64_t ZeroAfter(std::uint64_t value) noexcept {
-#if defined(__x86_64__)
+#if CPUFREQ_X86_64
   asm("and $0, %0" : "+r"(value));
   return value;
 #else

@@ -11,6 +11,7 @@
 #include "engine/base/MeasureFailure.h"
 #include "engine/base/Units.h"
 #include "engine/kernel/CpuList.h"
+#include "engine/machine/Bracket.h"
 #include "engine/machine/PinnedThread.h"
 #include "engine/measure/StreamingLineFit.h"
 
@@ -20,14 +21,6 @@ namespace {
 
 // Three samples are the fewest that leave a line any scatter to judge it by.
 constexpr std::int64_t kMinimumSamples = 3;
-
-// One moment seen by both clocks: the clock read and the counter reads just before and after.
-struct Bracket {
-  std::uint64_t counterBefore = 0;
-  std::uint64_t counterAfter = 0;
-  std::int64_t clockNanoseconds = 0;
-  std::uint64_t Width() const { return counterAfter - counterBefore; }
-};
 
 // Takes brackets back to back and checks every reading as it comes, so that a failure a caller
 // can act on ends the measurement at once with its reason, where the fit would only see a bad
@@ -42,15 +35,14 @@ class BracketSource {
     }
   }
 
-  Bracket Take() {
-    Bracket b;
-    b.counterBefore = Counter(host_.ReadFencedCounter(), -1);
-    b.clockNanoseconds = Clock();
-    // The closing read says on which CPU the bracket was taken: a thread moved off its CPU shows
-    // in the first bracket that ends after the move. One such read a bracket costs less than two.
-    int cpu = -1;
-    const std::uint64_t after = host_.ReadFencedCounterWithCpu(cpu);
-    b.counterAfter = Counter(after, cpu);
+  // The closing read says on which CPU the bracket was taken: a thread moved off its CPU shows
+  // in the first bracket that ends after the move. One such read a bracket costs less than two.
+  // The readings are checked in the order they were taken.
+  CounterBracket Take() {
+    const CounterBracket b = TakeBracket(host_, &Host::ReadClockNanoseconds, ClosingRead::WithCpu);
+    Counter(b.Before, -1);
+    CheckClock(b.Clock);
+    Counter(b.After, b.Cpu);
     return b;
   }
 
@@ -58,8 +50,10 @@ class BracketSource {
   const std::vector<int>& CpusSeen() const { return cpusSeen_; }
 
   // A clock read outside a bracket, checked like the rest.
-  std::int64_t Clock() {
-    const std::int64_t clock = host_.ReadClockNanoseconds();
+  std::int64_t Clock() { return CheckClock(host_.ReadClockNanoseconds()); }
+
+ private:
+  std::int64_t CheckClock(std::int64_t clock) {
     if (clock < lastClock_) {
       throw MeasureFailure(cpufreq::MeasureError::ClockWentBackwards);
     }
@@ -72,7 +66,6 @@ class BracketSource {
     return clock;
   }
 
- private:
   // A counter reading, taken on cpu (-1: not known).
   std::uint64_t Counter(std::uint64_t counter, int cpu) {
     // Before the step back is checked: a thread moved to another CPU may see that CPU's counter
@@ -127,10 +120,10 @@ class BracketSource {
 // (the sum of the two counter reads), so it stays a whole number of half cycles.
 class SampleGate {
  public:
-  SampleGate(const Bracket& origin, std::int64_t waitNanoseconds, long double gateCycles)
+  SampleGate(const CounterBracket& origin, std::int64_t waitNanoseconds, long double gateCycles)
       : origin_(origin), gateCycles_(gateCycles), fit_(waitNanoseconds) {}
 
-  void Offer(const Bracket& b) {
+  void Offer(const CounterBracket& b) {
     const std::uint64_t width = b.Width();
     narrowest_ = std::min(narrowest_, width);
     if (static_cast<long double>(width) > gateCycles_) {
@@ -139,9 +132,9 @@ class SampleGate {
     }
     // Signed, so that a counter that stepped back (possible only on a thread that could not be
     // pinned) gives a wrong sample rather than one 2^64 cycles away.
-    const auto before = static_cast<std::int64_t>(b.counterBefore - origin_.counterBefore);
-    const auto after = static_cast<std::int64_t>(b.counterAfter - origin_.counterBefore);
-    fit_.Add(b.clockNanoseconds - origin_.clockNanoseconds,
+    const auto before = static_cast<std::int64_t>(b.Before - origin_.Before);
+    const auto after = static_cast<std::int64_t>(b.After - origin_.Before);
+    fit_.Add(b.Clock - origin_.Clock,
              static_cast<WideInteger>(before) + static_cast<WideInteger>(after));
   }
 
@@ -150,7 +143,7 @@ class SampleGate {
   const StreamingLineFit& Fit() const { return fit_; }
 
  private:
-  Bracket origin_;
+  CounterBracket origin_;
   long double gateCycles_;
   StreamingLineFit fit_;
   std::int64_t rejected_ = 0;
@@ -179,11 +172,11 @@ MeasuredRate MeasureRate(Host& host, long double waitSeconds, bool allowUnpinned
   source.Clock();
 
   // The first pass: its narrowest bracket shows how narrow a bracket on this machine can be.
-  std::array<Bracket, kFirstPassBrackets> firstPass;
+  std::array<CounterBracket, kFirstPassBrackets> firstPass;
   firstPass[0] = source.Take();
-  const Bracket origin = firstPass[0];
-  const auto ended = [&](const Bracket& b) {
-    return b.clockNanoseconds - origin.clockNanoseconds >= waitNanoseconds;
+  const CounterBracket origin = firstPass[0];
+  const auto ended = [&](const CounterBracket& b) {
+    return b.Clock - origin.Clock >= waitNanoseconds;
   };
   std::size_t taken = 1;
   bool done = false;
@@ -203,7 +196,7 @@ MeasuredRate MeasureRate(Host& host, long double waitSeconds, bool allowUnpinned
     gate.Offer(firstPass[i]);
   }
   while (!done) {
-    const Bracket b = source.Take();
+    const CounterBracket b = source.Take();
     gate.Offer(b);
     done = ended(b);
   }

@@ -229,9 +229,9 @@ RateSource OnlyOnLinux(RateSource source) {
 
 std::vector<RateSource> ReadSources(Host& host, const cpufreq::ClockContext& context,
                                     const Readout<std::string>& kernelLog) {
-  const bool windows = host.System() == SystemKind::Windows;
-  const auto linuxOnly = [windows](RateSource source) {
-    return windows ? OnlyOnLinux(std::move(source)) : source;
+  const SystemFacts facts = host.Facts();
+  const auto linuxOnly = [&facts](RateSource source) {
+    return facts.KernelSources ? source : OnlyOnLinux(std::move(source));
   };
   std::vector<RateSource> sources;
   sources.push_back(linuxOnly(PvclockSource(host, context)));
@@ -241,7 +241,7 @@ std::vector<RateSource> ReadSources(Host& host, const cpufreq::ClockContext& con
   }
   sources.push_back(linuxOnly(KernelFigureSource(context)));
   sources.push_back(linuxOnly(BootLogSource(kernelLog)));
-  if (windows) {
+  if (facts.SystemFigures) {
     sources.push_back(PerformanceCounterSource(host));
     sources.push_back(RegistryMegahertzSource(host));
   }
@@ -249,7 +249,7 @@ std::vector<RateSource> ReadSources(Host& host, const cpufreq::ClockContext& con
 }
 
 std::string ClockScalingNote(Host& host, const cpufreq::ClockContext& context) {
-  if (host.System() == SystemKind::Windows) {
+  if (!host.Facts().ClockSourcesListed) {
     return "Windows does not say how its performance counter is computed from the counter, so "
            "no source here is its conversion.";
   }

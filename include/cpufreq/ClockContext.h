@@ -32,6 +32,9 @@ struct ClockContext {
   std::string KernelFrequencySource;
   // The kernel's list of clock sources it could use; empty when unreadable.
   std::string AvailableClockSources;
+  // Whether the system lists clock sources at all (Windows does not: its one clock is
+  // ClockSource).
+  bool ClockSourcesListed = true;
 };
 
 // Reads the context of this machine. Files that are missing or unreadable leave their fields

@@ -18,9 +18,10 @@
 #include <optional>
 
 #include "cpufreq/Export.h"
+#include "cpufreq/Platform.h"
 #include "cpufreq/RateMeasurement.h"
 
-#if !defined(__x86_64__) && !defined(__aarch64__)
+#if !CPUFREQ_X86_64 && !CPUFREQ_AARCH64
 #include <time.h>
 #endif
 
@@ -44,7 +45,7 @@ class CPUFREQ_API CounterClock {
   //  - aarch64: the generic timer's virtual count, CNTVCT_EL0, whose rate the processor declares
   //    in CNTFRQ_EL0; the library still measures it against the clock, as it does the TSC.
   //  - any other processor: CLOCK_MONOTONIC_RAW in nanoseconds stands in for a counter.
-#if defined(__x86_64__)
+#if CPUFREQ_X86_64
   // The counter as it is now (rdtsc). The processor may read it a little before or after the
   // instructions around it; cheapest, for spans of many thousands of cycles.
   static std::uint64_t Read() noexcept {
@@ -72,7 +73,7 @@ class CPUFREQ_API CounterClock {
   // Where Linux keeps the CPU's number in IA32_TSC_AUX, which rdtscp reads: its low 12 bits
   // (the node sits above).
   static constexpr unsigned int kCpuBitsOfTscAux = 0xfff;
-#elif defined(__aarch64__)
+#elif CPUFREQ_AARCH64
   // The counter as it is now (mrs CNTVCT_EL0). The processor may read it a little before or
   // after the instructions around it.
   static std::uint64_t Read() noexcept {

@@ -9,6 +9,7 @@
 #include "cpufreq/CounterClock.h"
 #include "cpufreq/Cpus.h"
 #include "cpufreq/Export.h"
+#include "cpufreq/Platform.h"
 #include "cpufreq/RateMeasurement.h"
 #include "cpufreq/RateSources.h"
 #include "cpufreq/Version.h"

@@ -6,7 +6,9 @@
 // links the DLL imports it (CPUFREQ_SHARED, which the CMake package and the pkg-config file set
 // for the DLL), and a program that links the static library needs neither.
 
-#if defined(_WIN32)
+#include "cpufreq/Platform.h"
+
+#if CPUFREQ_WINDOWS
 #if defined(CPUFREQ_BUILDING)
 #define CPUFREQ_API __declspec(dllexport)
 #elif defined(CPUFREQ_SHARED)

@@ -182,8 +182,7 @@ TEST_F(SourcesRunTest, AllCpusInTextJsonAndMetrics) {
 
 // Windows: its own sources after the CPUID leaves, Linux's saying so, and its one clock.
 TEST_F(SourcesRunTest, OnWindowsTheSourcesAndTheKernelsViewAreWindows) {
-  host.SystemAnswer = engine::SystemKind::Windows;
-  host.Files.clear();
+  host.BecomeWindows();
   host.MegahertzAnswer = engine::Readout<std::uint32_t>::Of(3000);
   host.PerformanceCounterAnswer = engine::Readout<std::int64_t>::Of(10000000);
   ASSERT_EQ(Run({"--seconds", "0.01", "--tests", "1", "--sources", "--all-cpus"}), cli::kExitDone)

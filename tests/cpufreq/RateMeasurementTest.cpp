@@ -8,6 +8,7 @@
 
 #include "ThreadCpus.h"
 #include "cpufreq/CpuFrequency.h"
+#include "cpufreq/Platform.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST(MeasureRateOnThisMachine, IsPlausibleAndLeavesTheAffinityAsItWas) {
   ASSERT_TRUE(result) << cpufreq::Describe(result.Error);
   // Every x86-64 counter of the last twenty years runs between these; aarch64's generic timer
   // at 1 MHz or more (tens of MHz in practice, 1 GHz from Armv8.6).
-#if defined(__x86_64__)
+#if CPUFREQ_X86_64
   EXPECT_GT(result.Value.Hz, 1.0e8);
 #else
   EXPECT_GT(result.Value.Hz, 1.0e6);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cpufreq/CpuFrequency.h"
+#include "cpufreq/Platform.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST(RateSourcesOnThisMachine, EverySourceHasAFigureOrAReason) {
   const std::vector<cpufreq::RateSource> sources = cpufreq::ReadRateSources();
   std::vector<std::string> keys = {"pvclock",        "perf_page",     "cpuid_15", "cpuid_16",
                                    "cpuid_40000010", "kernel_figure", "boot_log"};
-#if defined(_WIN32)
+#if CPUFREQ_WINDOWS
   keys.insert(keys.end(), {"qpc", "windows_mhz"});
 #endif
   ASSERT_EQ(sources.size(), keys.size());

@@ -121,6 +121,14 @@ std::optional<std::string> ScriptedHost::ReadFile(const std::string& path) {
   return found->second;
 }
 
+void ScriptedHost::BecomeWindows() {
+  FactsAnswer.ReferenceClock = "QueryPerformanceCounter";
+  FactsAnswer.ClockSourcesListed = false;
+  FactsAnswer.KernelSources = false;
+  FactsAnswer.SystemFigures = true;
+  Files.clear();
+}
+
 void ScriptedHost::DeclareInvariantCounter() {
   Leaves[engine::kExtendedRange].Eax =
       std::max(Leaves[engine::kExtendedRange].Eax, engine::kPowerManagementLeaf);

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/kernel/ClockFiles.h"
 #include "engine/machine/Host.h"
 
 namespace testing_support {
@@ -101,8 +102,9 @@ class ScriptedHost : public engine::Host {
       engine::Readout<engine::PerfTimeScaling>::Missing("perf events not permitted");
   engine::Readout<std::string> LogAnswer =
       engine::Readout<std::string>::Missing("the kernel log is not readable by this user");
-  // A Windows machine: its performance counter's frequency and the registry's ~MHz.
-  engine::SystemKind SystemAnswer = engine::SystemKind::Linux;
+  // The system's facts (Linux's unless BecomeWindows), and a Windows machine's performance
+  // counter's frequency and the registry's ~MHz.
+  engine::SystemFacts FactsAnswer;
   engine::Readout<std::int64_t> PerformanceCounterAnswer =
       engine::Readout<std::int64_t>::Missing("only on Windows");
   engine::Readout<std::uint32_t> MegahertzAnswer =
@@ -116,15 +118,15 @@ class ScriptedHost : public engine::Host {
 
   static engine::KernelTimeAdjustment Unsynchronized();
 
-  static constexpr const char* kClockSourcePath =
-      "/sys/devices/system/clocksource/clocksource0/current_clocksource";
-  static constexpr const char* kAvailableClockSourcesPath =
-      "/sys/devices/system/clocksource/clocksource0/available_clocksource";
+  static constexpr const char* kClockSourcePath = engine::kClockSourcePath;
+  static constexpr const char* kAvailableClockSourcesPath = engine::kAvailableClockSourcesPath;
   // The kernel's clock source and the list it offers, as its files say them.
   void SetClockSource(const std::string& source) { Files[kClockSourcePath] = source + "\n"; }
   void SetAvailableClockSources(const std::string& list) {
     Files[kAvailableClockSourcesPath] = list + " \n";
   }
+  // A Windows machine's facts, without Linux's files.
+  void BecomeWindows();
   // CPUID leaves that declare an invariant counter, and a hypervisor (leaf 1 keeps its counter).
   void DeclareInvariantCounter();
   void DeclareHypervisor();
@@ -160,7 +162,7 @@ class ScriptedHost : public engine::Host {
   engine::Readout<engine::KernelTimeAdjustment> TimeAdjustment() override {
     return AdjustmentAnswer;
   }
-  engine::SystemKind System() override { return SystemAnswer; }
+  engine::SystemFacts Facts() override { return FactsAnswer; }
   engine::Readout<std::int64_t> PerformanceCounterHz() override { return PerformanceCounterAnswer; }
   engine::Readout<std::uint32_t> ProcessorMegahertz() override { return MegahertzAnswer; }
   void RunAddBlocks(std::uint64_t blocks) override;

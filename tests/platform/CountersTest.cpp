@@ -8,13 +8,15 @@
 #include <thread>
 #include <tuple>
 
+#include "cpufreq/Platform.h"
+
 namespace {
 
 // Plausibility only: the real counters exist and move forward.
 TEST(RealCounters, AdvanceAndReportTheirTicksPerSecond) {
   std::int64_t frequency = 0;
   ASSERT_TRUE(platform::QueryPerformanceFrequency(frequency));
-#if defined(_WIN32)
+#if CPUFREQ_WINDOWS
   EXPECT_GT(frequency, 0);  // the system's own rate, 10 MHz on current systems
 #else
   EXPECT_EQ(frequency, 1000000000);  // nanoseconds

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/kernel/FileReader.h"
-#include "engine/machine/linux/SystemHost.h"
+#include "engine/machine/linux/KernelInterfaces.h"
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/machine/linux/SystemHost.h"
+#include "engine/machine/linux/KernelInterfaces.h"
 
 namespace engine {
 

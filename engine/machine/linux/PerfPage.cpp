@@ -13,7 +13,7 @@
 
 #include "engine/base/VersionedRead.h"
 #include "engine/kernel/FileReader.h"
-#include "engine/machine/linux/SystemHost.h"
+#include "engine/machine/linux/KernelInterfaces.h"
 
 namespace engine {
 

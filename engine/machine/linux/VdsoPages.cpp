@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "cpufreq/CounterClock.h"
-#include "engine/base/Timespec.h"
-#include "engine/machine/linux/SystemHost.h"
+#include "engine/machine/linux/Timespec.h"
+#include "engine/machine/linux/KernelInterfaces.h"
 
 namespace engine {
 

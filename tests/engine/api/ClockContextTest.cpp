@@ -14,14 +14,14 @@ using testing_support::ScriptedHost;
 TEST(ClockContext, WindowsClockIsThePerformanceCounterFollowingAnInvariantCounter) {
   for (const bool invariant : {true, false}) {
     ScriptedHost host;
-    host.SystemAnswer = engine::SystemKind::Windows;
-    host.Files.clear();
+    host.BecomeWindows();
     if (invariant) {
       host.DeclareInvariantCounter();
     }
     const cpufreq::ClockContext context =
         testing_support::On(host, [] { return cpufreq::ReadClockContext(); });
     EXPECT_EQ(context.ClockSource, "QueryPerformanceCounter");
+    EXPECT_FALSE(context.ClockSourcesListed);
     EXPECT_EQ(context.InvariantCounter, invariant);
     EXPECT_EQ(context.ClockFollowsCounter, invariant);
     EXPECT_EQ(context.AvailableClockSources, "");

@@ -11,7 +11,7 @@
 
 #include "cpufreq/CpuFrequency.h"
 #include "engine/base/MeasureFailure.h"
-#include "engine/cpus/CounterOffset.h"
+#include "engine/machine/CounterOffset.h"
 #include "engine/kernel/CpuList.h"
 #include "tests/engine/MachineUnderTest.h"
 #include "tests/engine/ScriptedHost.h"

@@ -81,14 +81,6 @@ TEST(MeasureRate, ThreadThatCannotBePinnedIsMeasuredOnlyWhenTheCallerAllowsIt) {
   EXPECT_EQ(MeasureOn(counters, 1ms).Error, MeasureError::CannotPin);
 }
 
-TEST(MeasureRate, CounterWrappingPast64BitsDuringTheWaitIsNoStepBack) {
-  FaultyCounters counters;
-  counters.CounterOrigin = ~std::uint64_t{0} - 1000000;  // wraps after a third of a millisecond
-  const cpufreq::RateResult result = MeasureOn(counters, 1ms);
-  ASSERT_TRUE(result) << cpufreq::Describe(result.Error);
-  EXPECT_NEAR(result.Value.Hz, 3.0e9, 1.0e-3);
-}
-
 struct Case {
   const char* what;
   FaultyCounters::Fault fault;

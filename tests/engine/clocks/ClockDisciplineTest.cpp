@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::int64_t kMillisecond = 1000000;
 constexpr std::int64_t kSecond = 1000000000;
+// A line that never goes stale, for the tests of the discipline alone.
+constexpr int kNeverStale = 0;
 
 class ScriptedTime : public testing_support::ScriptedHost {
  public:
@@ -89,6 +91,22 @@ class ScriptedTime : public testing_support::ScriptedHost {
   double cyclesPerNanosecond_ = 3;
 };
 
+// The clocks' line on scripted time and its discipline, with the settings' defaults but for how
+// many intervals a line lasts.
+struct Disciplined {
+  explicit Disciplined(int expiryIntervals = engine::DisciplineSettings{}.ExpiryIntervals)
+      : settings(WithExpiry(expiryIntervals)), discipline(time, clock, settings) {}
+  static engine::DisciplineSettings WithExpiry(int intervals) {
+    engine::DisciplineSettings settings;
+    settings.ExpiryIntervals = intervals;
+    return settings;
+  }
+  engine::DisciplineSettings settings;
+  ScriptedTime time;
+  engine::PublishedClock clock;
+  engine::ClockDiscipline discipline;
+};
+
 // A clock reading with the true time its counter was read at.
 struct Taken {
   std::int64_t TrueTime = 0;
@@ -119,11 +137,8 @@ class ClockFollowsSlew : public testing::TestWithParam<SlewCase> {};
 // within 50 ns of CLOCK_MONOTONIC.
 TEST_P(ClockFollowsSlew, NeverBackNoJumpAndSettles) {
   const SlewCase& row = GetParam();
-  ScriptedTime time;
-  engine::PublishedClock clock;
-  engine::DisciplineSettings settings;
-  settings.ExpiryIntervals = 0;
-  engine::ClockDiscipline discipline(time, clock, settings);
+  Disciplined line(kNeverStale);
+  auto& [settings, time, clock, discipline] = line;
   discipline.Start(3.0e9 * (1 + row.StartRateErrorPpm * 1e-6));
 
   const std::int64_t start = time.Now;
@@ -168,11 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Slews, ClockFollowsSlew,
 // A line more than a millisecond behind the clock (a resume, a start from a poor figure) is
 // moved up to it: the one forward jump the line makes.
 TEST(ClockDiscipline, LineFarBehindStepsForwardOnce) {
-  ScriptedTime time;
-  engine::PublishedClock clock;
-  engine::DisciplineSettings settings;
-  settings.ExpiryIntervals = 0;
-  engine::ClockDiscipline discipline(time, clock, settings);
+  Disciplined line(kNeverStale);
+  auto& [settings, time, clock, discipline] = line;
   discipline.Start(3.0e9 * 1.05);  // the line runs 5% slow
   time.Now += settings.IntervalNanoseconds;
   const Taken before = Take(time, clock);
@@ -197,9 +209,8 @@ class RealtimeStep : public testing::TestWithParam<StepCase> {};
 // Setting CLOCK_REALTIME moves system_clock's offset at the next re-anchoring, not before, and
 // leaves the steady line alone.
 TEST_P(RealtimeStep, MovesAtNextAnchor) {
-  ScriptedTime time;
-  engine::PublishedClock clock;
-  engine::ClockDiscipline discipline(time, clock, engine::DisciplineSettings{});
+  Disciplined line;
+  auto& [settings, time, clock, discipline] = line;
   discipline.Start(3.0e9);
   time.Now += kMillisecond;
   discipline.Reanchor();
@@ -223,9 +234,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, RealtimeStep,
 
 // Refused, the clocks read clock_gettime: the line says so and never goes stale.
 TEST(ClockDiscipline, FallbackStopsCounting) {
-  ScriptedTime time;
-  engine::PublishedClock clock;
-  engine::ClockDiscipline discipline(time, clock, engine::DisciplineSettings{});
+  Disciplined line;
+  auto& [settings, time, clock, discipline] = line;
   EXPECT_FALSE(Take(time, clock).Reading.Current) << "no line before the first";
   discipline.Start(3.0e9);
   EXPECT_TRUE(Take(time, clock).Reading.Counting);
@@ -240,9 +250,8 @@ TEST(ClockDiscipline, FallbackStopsCounting) {
 // as a floor: the clocks read the system's clock from then on, but not below what they gave, and
 // a line drawn afresh starts no lower either.
 TEST(ClockDiscipline, FallbackNeverGoesBelowTheLastReading) {
-  ScriptedTime time;
-  engine::PublishedClock clock;
-  engine::ClockDiscipline discipline(time, clock, engine::DisciplineSettings{});
+  Disciplined line;
+  auto& [settings, time, clock, discipline] = line;
   discipline.Start(3.0e9 * (1 - 100e-6));  // 100 ppm slow a rate: its nanoseconds run fast
   time.Now += 20 * kMillisecond;
   const Taken last = Take(time, clock);
@@ -280,11 +289,8 @@ TEST(ClockDiscipline, FallbackNeverGoesBelowTheLastReading) {
 // with a counter value far from when it was read: it is not taken as drift, and the line stays on
 // the clock.
 TEST(ClockDiscipline, AStretchedReanchoringIsNotTakenAsDrift) {
-  ScriptedTime time;
-  engine::PublishedClock clock;
-  engine::DisciplineSettings settings;
-  settings.ExpiryIntervals = 0;
-  engine::ClockDiscipline discipline(time, clock, settings);
+  Disciplined line(kNeverStale);
+  auto& [settings, time, clock, discipline] = line;
   discipline.Start(3.0e9);
   for (int round = 0; round < 20; ++round) {
     time.Now += settings.IntervalNanoseconds;
@@ -327,10 +333,8 @@ class ClockAfterAJump : public testing::TestWithParam<JumpCase> {};
 // reading goes back.
 TEST_P(ClockAfterAJump, IsBackOnTheClockAtTheNextReanchoringAndNeverWentBack) {
   const JumpCase& row = GetParam();
-  ScriptedTime time;
-  engine::PublishedClock clock;
-  engine::DisciplineSettings settings;
-  engine::ClockDiscipline discipline(time, clock, settings);
+  Disciplined line;
+  auto& [settings, time, clock, discipline] = line;
   discipline.Start(3.0e9);
   for (int round = 0; round < 10; ++round) {
     time.Now += settings.IntervalNanoseconds;
@@ -369,11 +373,8 @@ INSTANTIATE_TEST_SUITE_P(Jumps, ClockAfterAJump,
 // where the clock was read when the reads take equal time: paired with either end, the line would
 // sit a read's length (9 ns here) off the clock for good.
 TEST(ClockDiscipline, PairsTheClockWithTheMiddleOfItsBracket) {
-  ScriptedTime time;
-  engine::PublishedClock clock;
-  engine::DisciplineSettings settings;
-  settings.ExpiryIntervals = 0;
-  engine::ClockDiscipline discipline(time, clock, settings);
+  Disciplined line(kNeverStale);
+  auto& [settings, time, clock, discipline] = line;
   discipline.Start(3.0e9);
   for (int round = 0; round < 40; ++round) {
     time.Now += settings.IntervalNanoseconds;
@@ -392,11 +393,8 @@ TEST(ClockDiscipline, PairsTheClockWithTheMiddleOfItsBracket) {
 // A line goes stale ExpiryIntervals intervals after its anchor, so that readers ask for a new one
 // when nobody re-anchored (a child after fork, a stalled thread).
 TEST(ClockDiscipline, LineGoesStaleAfterItsIntervals) {
-  ScriptedTime time;
-  engine::PublishedClock clock;
-  engine::DisciplineSettings settings;
-  settings.ExpiryIntervals = 4;
-  engine::ClockDiscipline discipline(time, clock, settings);
+  Disciplined line(4);
+  auto& [settings, time, clock, discipline] = line;
   discipline.Start(3.0e9);
   time.Now += 4 * settings.IntervalNanoseconds - kMillisecond;
   EXPECT_TRUE(Take(time, clock).Reading.Current);
@@ -425,11 +423,8 @@ std::optional<Fast> ReadFast(ScriptedTime& time, const engine::PublishedClock& c
 // and then gives what the whole reading gives at the same counter value; everything else it
 // leaves to the slow way.
 TEST(PublishedClock, FastWayTakesOnlyCurrentCountingLines) {
-  ScriptedTime time;
-  engine::PublishedClock clock;
-  engine::DisciplineSettings settings;
-  settings.ExpiryIntervals = 4;
-  engine::ClockDiscipline discipline(time, clock, settings);
+  Disciplined line(4);
+  auto& [settings, time, clock, discipline] = line;
   std::uint32_t watched = 2;
   discipline.Watch(&watched, [] { return 3.0e9; });
   EXPECT_FALSE(ReadFast(time, clock)) << "no line yet";
@@ -481,11 +476,8 @@ class WatchedScaling : public testing::TestWithParam<RewriteCase> {};
 // version: readers find it stale at once, and the re-anchoring they ask for takes the page's new
 // rate, so that the clock is right from the next reading on, not after a drift has been seen.
 TEST_P(WatchedScaling, ReadersAskAtOnceAndTheLineTakesTheNewRate) {
-  ScriptedTime time;
-  engine::PublishedClock clock;
-  engine::DisciplineSettings settings;
-  settings.ExpiryIntervals = 0;
-  engine::ClockDiscipline discipline(time, clock, settings);
+  Disciplined line(kNeverStale);
+  auto& [settings, time, clock, discipline] = line;
   std::uint32_t version = 2;
   double pageHz = 3.0e9;
   discipline.Watch(&version, [&] { return pageHz; });

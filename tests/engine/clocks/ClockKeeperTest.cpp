@@ -104,8 +104,7 @@ TEST(ClockKeeper, ATrustedCounterIsCheckedInFullOnceTheLineHasRunASecond) {
 TEST(ClockKeeper, OnWindowsAnInvariantCounterIsCheckedInFullWithoutAFigure) {
   for (const bool invariant : {true, false}) {
     ScriptedHost host;
-    host.SystemAnswer = engine::SystemKind::Windows;
-    host.Files.clear();
+    host.BecomeWindows();
     if (invariant) {
       host.DeclareInvariantCounter();
     }

@@ -71,7 +71,7 @@ ClockEvidence TscUnder(const char* source) {
 // Windows: no clock source, no figure for the counter's rate.
 ClockEvidence Windows(bool invariant) {
   ClockEvidence evidence;
-  evidence.System = engine::SystemKind::Windows;
+  evidence.ClockSourcesListed = false;
   evidence.InvariantCounter = invariant;
   evidence.CounterHz = 3.0e9;
   return evidence;

@@ -9,12 +9,11 @@
 
 namespace {
 
-constexpr const char* kClockSource =
-    "/sys/devices/system/clocksource/clocksource0/current_clocksource";
-constexpr const char* kBaseFrequency = "/sys/devices/system/cpu/cpu0/cpufreq/base_frequency";
-constexpr const char* kMaxFrequency = "/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq";
-constexpr const char* kScalingDriver = "/sys/devices/system/cpu/cpu0/cpufreq/scaling_driver";
-constexpr const char* kCpuinfo = "/proc/cpuinfo";
+using engine::kBaseFrequencyPath;
+using engine::kClockSourcePath;
+using engine::kCpuinfoPath;
+using engine::kMaxFrequencyPath;
+using engine::kScalingDriverPath;
 
 const char* const kTwoCpuinfo =
     "processor\t: 0\nmodel name\t: Test CPU\ncpu MHz\t\t: 2599.998\ncache size\t: 1 KB\n\n"
@@ -45,69 +44,73 @@ struct Row {
 TEST(ReadClockContext, ReadsFixtureFilesAndNamesWhereTheFigureCameFrom) {
   const Row rows[] = {
       {"intel_pstate base frequency first",
-       {{kClockSource, "tsc\n"},
-        {kScalingDriver, "intel_pstate\n"},
-        {kBaseFrequency, "2100000\n"},
-        {kMaxFrequency, "3500000\n"},
-        {kCpuinfo, kTwoCpuinfo}},
+       {{kClockSourcePath, "tsc\n"},
+        {kScalingDriverPath, "intel_pstate\n"},
+        {kBaseFrequencyPath, "2100000\n"},
+        {kMaxFrequencyPath, "3500000\n"},
+        {kCpuinfoPath, kTwoCpuinfo}},
        "tsc",
        2.1e9L,
        "base frequency of cpu0",
        false},
       {"acpi-cpufreq's maximum is its nominal top state",
-       {{kClockSource, "hpet\n"},
-        {kScalingDriver, "acpi-cpufreq\n"},
-        {kMaxFrequency, "2601000\n"},
-        {kCpuinfo, kTwoCpuinfo}},
+       {{kClockSourcePath, "hpet\n"},
+        {kScalingDriverPath, "acpi-cpufreq\n"},
+        {kMaxFrequencyPath, "2601000\n"},
+        {kCpuinfoPath, kTwoCpuinfo}},
        "hpet",
        2.601e9L,
        "maximum frequency of cpu0 under acpi-cpufreq (/sys/devices/system/cpu/cpu0/cpufreq/"
        "cpuinfo_max_freq)",
        false},
       {"intel_pstate without HWP has no base frequency; its maximum is the turbo clock",
-       {{kClockSource, "tsc\n"},
-        {kScalingDriver, "intel_pstate\n"},
-        {kMaxFrequency, "3900000\n"},
-        {kCpuinfo, kTwoCpuinfo}},
+       {{kClockSourcePath, "tsc\n"},
+        {kScalingDriverPath, "intel_pstate\n"},
+        {kMaxFrequencyPath, "3900000\n"},
+        {kCpuinfoPath, kTwoCpuinfo}},
        "tsc",
        3.9e9L,
        "highest frequency of cpu0 under intel_pstate, may include boost",
        true},
       {"amd-pstate's maximum is the boost clock",
-       {{kClockSource, "tsc\n"},
-        {kScalingDriver, "amd-pstate-epp\n"},
-        {kMaxFrequency, "5700000\n"},
-        {kCpuinfo, kTwoCpuinfo}},
+       {{kClockSourcePath, "tsc\n"},
+        {kScalingDriverPath, "amd-pstate-epp\n"},
+        {kMaxFrequencyPath, "5700000\n"},
+        {kCpuinfoPath, kTwoCpuinfo}},
        "tsc",
        5.7e9L,
        "under amd-pstate-epp, may include boost",
        true},
       {"maximum frequency without a readable driver",
-       {{kClockSource, "hpet\n"}, {kMaxFrequency, "3700000\n"}, {kCpuinfo, kTwoCpuinfo}},
+       {{kClockSourcePath, "hpet\n"},
+        {kMaxFrequencyPath, "3700000\n"},
+        {kCpuinfoPath, kTwoCpuinfo}},
        "hpet",
        3.7e9L,
        "under an unknown driver, may include boost",
        true},
       {"cpuinfo of cpu0 on a machine without cpufreq",
-       {{kClockSource, "kvm-clock\n"}, {kCpuinfo, kTwoCpuinfo}},
+       {{kClockSourcePath, "kvm-clock\n"}, {kCpuinfoPath, kTwoCpuinfo}},
        "kvm-clock",
        2599998000.0L,
        "/proc/cpuinfo",
        false},
       {"unreadable base frequency falls through",
-       {{kClockSource, "acpi_pm"}, {kBaseFrequency, "<unsupported>\n"}, {kCpuinfo, kTwoCpuinfo}},
+       {{kClockSourcePath, "acpi_pm"},
+        {kBaseFrequencyPath, "<unsupported>\n"},
+        {kCpuinfoPath, kTwoCpuinfo}},
        "acpi_pm",
        2599998000.0L,
        "/proc/cpuinfo",
        false},
       // 1024.038 has no exact binary form; the figure is still a whole number of kilohertz.
       {"cpuinfo's three decimals are whole kilohertz",
-       {{kCpuinfo, "cpu MHz\t\t: 1024.038\n"}},
+       {{kCpuinfoPath, "cpu MHz\t\t: 1024.038\n"}},
        "",
        1024038000.0L,
        "/proc/cpuinfo",
        false},
-      {"zero is no figure", {{kBaseFrequency, "0\n"}}, "", std::nullopt, "", false},
+      {"zero is no figure", {{kBaseFrequencyPath, "0\n"}}, "", std::nullopt, "", false},
       {"nothing readable", {}, "", std::nullopt, "", false},
   };
   for (const Row& row : rows) {

@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "cpufreq/Platform.h"
 #include "engine/base/MeasureFailure.h"
 #include "engine/machine/CounterExchange.h"
-#include "engine/machine/SystemHost.h"
+#include "engine/machine/RealMachine.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr int kNoSuchCpu = 100000;
 // many times during a trip between two CPUs and must have moved on; a slower counter (aarch64's
 // generic timer runs at 1 MHz to 1 GHz, tens of MHz in practice) may not have, but never goes back.
 ::testing::AssertionResult InOrder(std::uint64_t earlier, std::uint64_t later) {
-#if defined(__x86_64__)
+#if CPUFREQ_X86_64
   const bool inOrder = earlier < later;
 #else
   const bool inOrder = earlier <= later;
@@ -31,7 +32,7 @@ constexpr int kNoSuchCpu = 100000;
 // The real exchange between the first two CPUs the process may use: plausibility only, as the
 // machine's load decides how fast the trips are.
 TEST(CacheLineExchangeOnThisMachine, EveryTripIsOrderedOnTheFirstCounter) {
-  engine::SystemHost host;
+  engine::RealMachine host;
   const std::vector<int> cpus = host.Affinity();
   if (cpus.size() < 2) {
     GTEST_SKIP() << "only one CPU may be used here";
@@ -48,7 +49,7 @@ TEST(CacheLineExchangeOnThisMachine, EveryTripIsOrderedOnTheFirstCounter) {
 }
 
 TEST(CacheLineExchangeOnThisMachine, ACpuThatCannotBeUsedIsNamedAndTheAffinityComesBack) {
-  engine::SystemHost host;
+  engine::RealMachine host;
   const std::vector<int> cpus = host.Affinity();
   for (const auto& [first, second, named] :
        {std::tuple{0, kNoSuchCpu, kNoSuchCpu}, std::tuple{kNoSuchCpu, 0, kNoSuchCpu}}) {

@@ -8,8 +8,9 @@
 #include <map>
 #include <ostream>
 
+#include "cpufreq/Platform.h"
 #include "engine/base/MeasureFailure.h"
-#include "engine/machine/SystemHost.h"
+#include "engine/machine/RealMachine.h"
 #include "engine/measure/RateMeasurement.h"
 #include "tests/engine/ScriptedHost.h"
 
@@ -207,7 +208,7 @@ TEST(RateMeasurement, RefusesWaitsOutsideItsRange) {
 // Every x86-64 counter of the last twenty years runs above 100 MHz; aarch64's generic timer runs
 // at 1 MHz or more (tens of MHz in practice, 1 GHz from Armv8.6); elsewhere the clock stands in
 // for the counter at 1 GHz.
-#if defined(__x86_64__)
+#if CPUFREQ_X86_64
 constexpr long double kSlowestPlausibleHz = 1.0e8L;
 #else
 constexpr long double kSlowestPlausibleHz = 1.0e6L;
@@ -216,7 +217,7 @@ constexpr long double kSlowestPlausibleHz = 1.0e6L;
 // Plausibility only: the real counters give a positive rate in a sane range, the fit leaves a
 // small uncertainty, and the thread gets its affinity back.
 TEST(RateMeasurementOnThisMachine, IsPlausibleAndRestoresTheAffinity) {
-  engine::SystemHost counters;
+  engine::RealMachine counters;
   const std::vector<int> before = counters.Affinity();
   ASSERT_FALSE(before.empty());
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/base/MeasureFailure.h"
-#include "engine/cpus/CounterOffset.h"
+#include "engine/machine/CounterOffset.h"
 #include "tests/engine/ScriptedHost.h"
 
 namespace {

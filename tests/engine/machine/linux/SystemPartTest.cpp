@@ -4,14 +4,14 @@
 #include <string>
 
 #include "engine/kernel/ClockFiles.h"
-#include "engine/machine/linux/SystemHost.h"
+#include "engine/machine/RealMachine.h"
 
 namespace {
 
 // The real machine: each of the kernel's interfaces either reads or says why not, and a figure
 // read is plausible.
-TEST(SystemHostOnThisMachine, EachKernelInterfaceReadsOrSaysWhy) {
-  engine::SystemHost host;
+TEST(RealMachineOnThisMachine, EachKernelInterfaceReadsOrSaysWhy) {
+  engine::RealMachine host;
   const auto pvclock = host.Pvclock();
   EXPECT_TRUE(pvclock.Value || !pvclock.Reason.empty());
   // kvm-clock's page is mapped for x86-64 processes; another processor's program run by an
@@ -47,9 +47,9 @@ TEST(SystemHostOnThisMachine, EachKernelInterfaceReadsOrSaysWhy) {
 
 // Plausibility only: what the real machine's files say is read, whatever it is.
 TEST(ReadClockFilesOnThisMachine, ReadsTheRealFiles) {
-  engine::SystemHost host;
+  engine::RealMachine host;
   const cpufreq::ClockContext context = engine::ReadClockFiles(host, engine::CpuDeclarations{});
-  if (std::filesystem::exists("/sys/devices/system/clocksource/clocksource0/current_clocksource")) {
+  if (std::filesystem::exists(engine::kClockSourcePath)) {
     EXPECT_FALSE(context.ClockSource.empty());
   }
   if (context.KernelFrequencyAvailable) {

@@ -1,4 +1,4 @@
-#include "engine/machine/windows/SystemHost.h"
+#include "engine/machine/RealMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 namespace {
 
 // The real machine: plausibility only.
-TEST(SystemHostOnThisMachine, TheClocksReadAndAgreeWithTheStandardLibrarys) {
-  engine::SystemHost host;
+TEST(RealMachineOnThisMachine, TheClocksReadAndAgreeWithTheStandardLibrarys) {
+  engine::RealMachine host;
   const auto hz = host.PerformanceCounterHz();
   ASSERT_TRUE(hz.Value) << hz.Reason;
   EXPECT_GT(*hz.Value, 0);
@@ -25,8 +25,8 @@ TEST(SystemHostOnThisMachine, TheClocksReadAndAgreeWithTheStandardLibrarys) {
   EXPECT_LT(std::llabs(host.RealtimeNanoseconds() - standard), 1000000000LL);
 }
 
-TEST(SystemHostOnThisMachine, TheThreadIsHeldOnOneCpuAndGivenBack) {
-  engine::SystemHost host;
+TEST(RealMachineOnThisMachine, TheThreadIsHeldOnOneCpuAndGivenBack) {
+  engine::RealMachine host;
   const std::vector<int> allowed = host.Affinity();
   const std::vector<int> online = host.OnlineCpus();
   ASSERT_FALSE(allowed.empty());
@@ -47,9 +47,13 @@ TEST(SystemHostOnThisMachine, TheThreadIsHeldOnOneCpuAndGivenBack) {
   EXPECT_EQ(host.Affinity(), allowed);
 }
 
-TEST(SystemHostOnThisMachine, LinuxsInterfacesSaySoAndNoLinuxFileIsRead) {
-  engine::SystemHost host;
-  EXPECT_EQ(host.System(), engine::SystemKind::Windows);
+TEST(RealMachineOnThisMachine, LinuxsInterfacesSaySoAndNoLinuxFileIsRead) {
+  engine::RealMachine host;
+  const engine::SystemFacts facts = host.Facts();
+  EXPECT_EQ(facts.ReferenceClock, "QueryPerformanceCounter");
+  EXPECT_FALSE(facts.ClockSourcesListed);
+  EXPECT_FALSE(facts.KernelSources);
+  EXPECT_TRUE(facts.SystemFigures);
   EXPECT_EQ(host.Pvclock().Reason, "not on Windows");
   EXPECT_EQ(host.PerfPage().Reason, "not on Windows");
   EXPECT_EQ(host.KernelLog().Reason, "not on Windows");

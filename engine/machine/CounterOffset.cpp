@@ -1,4 +1,4 @@
-#include "engine/cpus/CounterOffset.h"
+#include "engine/machine/CounterOffset.h"
 
 #include <algorithm>
 #include <cstdint>

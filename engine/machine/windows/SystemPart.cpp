@@ -1,20 +1,21 @@
-#include "engine/machine/windows/SystemHost.h"
+// The real machine's system on Windows: the performance counter as the reference clock,
+// GetSystemTimePreciseAsFileTime as the system clock, and processors counted across Windows'
+// processor groups (ProcessorGroups.h). What only Linux has (the kernel's files, pages and log)
+// each says so.
 
 #include <windows.h>
 
-#include <cpuid.h>
-
-#include "cpufreq/CounterClock.h"
 #include "engine/base/MeasureFailure.h"
 #include "engine/base/Units.h"
 #include "engine/kernel/ProcessorGroups.h"
-#include "engine/machine/AddChain.h"
-#include "engine/machine/CounterExchange.h"
-#include "engine/machine/CounterWithCpu.h"
+#include "engine/machine/RealMachine.h"
 
 namespace engine {
 
 namespace {
+
+// The reason every interface of Linux's kernel gives on Windows.
+constexpr const char* kNotOnWindows = "not on Windows";
 
 // FILETIME counts 100 ns from 1601-01-01; this many of them lie before 1970-01-01.
 constexpr std::int64_t kFiletimeAtUnixEpoch = 116444736000000000;
@@ -39,6 +40,16 @@ std::vector<ProcessorGroup> Groups() {
                                     static_cast<std::uint64_t>(group.ActiveProcessorMask)});
   }
   return groups;
+}
+
+// QueryPerformanceFrequency, fixed at boot. Never fails on Windows XP and later; the check keeps
+// a zero out of every division.
+std::int64_t CounterHz() {
+  static const std::int64_t hz = [] {
+    LARGE_INTEGER answer{};
+    return QueryPerformanceFrequency(&answer) && answer.QuadPart > 0 ? answer.QuadPart : 0;
+  }();
+  return hz;
 }
 
 std::int64_t PerformanceCount() {
@@ -72,59 +83,21 @@ std::int64_t SleptNanoseconds() {
 
 }  // namespace
 
-int SystemCurrentCpu() noexcept {
-  PROCESSOR_NUMBER processor{};
-  GetCurrentProcessorNumberEx(&processor);
-  static const std::vector<ProcessorGroup> groups = Groups();
-  return CpuNumber(groups, GroupProcessor{processor.Group, processor.Number});
-}
-
-SystemHost::SystemHost() {
-  LARGE_INTEGER hz{};
-  // Never fails on Windows XP and later; the check keeps a zero out of every division.
-  counterHz_ = QueryPerformanceFrequency(&hz) && hz.QuadPart > 0 ? hz.QuadPart : 0;
-}
-
-std::uint64_t SystemHost::ReadFencedCounter() {
-  return cpufreq::CounterClock::ReadFenced();
-}
-
-std::uint64_t SystemHost::ReadFencedCounterWithCpu(int& cpu) {
-  return ReadCounterWithCpu(cpu);
-}
-
-CounterKind SystemHost::Counter() {
-  return CounterKind::TimeStampCounter;
-}
-
-// CPUID leaf 1 sets EDX bit 4 when the processor has a time-stamp counter.
-bool SystemHost::HasCounter() {
-  return (Cpuid(kFeatureLeaf).Edx & kTimeStampCounterBit) != 0;
-}
-
-double SystemHost::DeclaredCounterHz() {
-  return 0;
-}
-
-CpuidRegisters SystemHost::Cpuid(std::uint32_t leaf) {
-  CpuidRegisters r;
-  __cpuid_count(leaf, 0, r.Eax, r.Ebx, r.Ecx, r.Edx);
-  return r;
-}
-
-std::int64_t SystemHost::ReadClockNanoseconds() {
-  if (counterHz_ <= 0) {
+std::int64_t RealMachine::ReadClockNanoseconds() {
+  const std::int64_t hz = CounterHz();
+  if (hz <= 0) {
     throw MeasureFailure(cpufreq::MeasureError::Failed,
                          "The performance counter (QueryPerformanceCounter) cannot be read");
   }
-  return TicksToNanoseconds(PerformanceCount(), counterHz_);
+  return TicksToNanoseconds(PerformanceCount(), hz);
 }
 
-std::int64_t SystemHost::MonotonicNanoseconds() {
-  return counterHz_ > 0 ? TicksToNanoseconds(PerformanceCount(), counterHz_) : 0;
+std::int64_t RealMachine::MonotonicNanoseconds() {
+  const std::int64_t hz = CounterHz();
+  return hz > 0 ? TicksToNanoseconds(PerformanceCount(), hz) : 0;
 }
 
-std::int64_t SystemHost::RealtimeNanoseconds() {
+std::int64_t RealMachine::RealtimeNanoseconds() {
   FILETIME now{};
   GetSystemTimePreciseAsFileTime(&now);
   const auto ticks = static_cast<std::int64_t>(
@@ -132,15 +105,18 @@ std::int64_t SystemHost::RealtimeNanoseconds() {
   return (ticks - kFiletimeAtUnixEpoch) * kNanosecondsPerFiletimeTick;
 }
 
-std::int64_t SystemHost::BoottimeNanoseconds() {
+std::int64_t RealMachine::BoottimeNanoseconds() {
   return MonotonicNanoseconds() + SleptNanoseconds();
 }
 
-int SystemHost::CurrentCpu() {
-  return SystemCurrentCpu();
+int RealMachine::CurrentCpu() {
+  PROCESSOR_NUMBER processor{};
+  GetCurrentProcessorNumberEx(&processor);
+  static const std::vector<ProcessorGroup> groups = Groups();
+  return CpuNumber(groups, GroupProcessor{processor.Group, processor.Number});
 }
 
-std::vector<int> SystemHost::Affinity() {
+std::vector<int> RealMachine::Affinity() {
   GROUP_AFFINITY affinity{};
   if (!GetThreadGroupAffinity(GetCurrentThread(), &affinity)) {
     return {};
@@ -158,16 +134,16 @@ std::vector<int> SystemHost::Affinity() {
   return cpus;
 }
 
-std::vector<int> SystemHost::PresentCpus() {
+std::vector<int> RealMachine::PresentCpus() {
   return ActiveCpus(Groups());
 }
 
-std::vector<int> SystemHost::OnlineCpus() {
+std::vector<int> RealMachine::OnlineCpus() {
   return ActiveCpus(Groups());
 }
 
 // A thread runs in one processor group at a time: CPUs of two groups cannot be given together.
-bool SystemHost::SetAffinity(const std::vector<int>& cpus) {
+bool RealMachine::SetAffinity(const std::vector<int>& cpus) {
   const std::vector<ProcessorGroup> groups = Groups();
   GROUP_AFFINITY affinity{};
   std::optional<int> group;
@@ -187,48 +163,59 @@ bool SystemHost::SetAffinity(const std::vector<int>& cpus) {
   return SetThreadGroupAffinity(GetCurrentThread(), &affinity, nullptr) != 0;
 }
 
-std::vector<RoundTrip> SystemHost::Exchange(int first, int second, int rounds) {
-  return ExchangeThroughCacheLine(*this, first, second, rounds);
-}
-
 // Linux's files are not Windows' (and a path such as /proc/cpuinfo would name a file of the
 // current drive), so none is read.
-std::optional<std::string> SystemHost::ReadFile(const std::string&) {
+std::optional<std::string> RealMachine::ReadFile(const std::string&) {
   return std::nullopt;
 }
 
-const PvclockTimeInfo* SystemHost::PvclockRecord() {
+const PvclockTimeInfo* RealMachine::PvclockRecord() {
   return nullptr;
 }
 
-Readout<PvclockScaling> SystemHost::Pvclock() {
+Readout<PvclockScaling> RealMachine::Pvclock() {
   return Readout<PvclockScaling>::Missing(kNotOnWindows);
 }
 
-Readout<PerfTimeScaling> SystemHost::PerfPage() {
+Readout<KernelClockReading> RealMachine::KernelClock() {
+  return Readout<KernelClockReading>::Missing("the kernel publishes no clock data here");
+}
+
+const std::uint32_t* RealMachine::KernelClockModeWord() {
+  return nullptr;
+}
+
+Readout<PerfTimeScaling> RealMachine::PerfPage() {
   return Readout<PerfTimeScaling>::Missing(kNotOnWindows);
 }
 
-Readout<std::string> SystemHost::KernelLog() {
+Readout<std::string> RealMachine::KernelLog() {
   return Readout<std::string>::Missing(kNotOnWindows);
 }
 
-Readout<KernelTimeAdjustment> SystemHost::TimeAdjustment() {
+Readout<KernelTimeAdjustment> RealMachine::TimeAdjustment() {
   return Readout<KernelTimeAdjustment>::Missing(kNotOnWindows);
 }
 
-SystemKind SystemHost::System() {
-  return SystemKind::Windows;
+// The performance counter is both the reference clock and the system's clock; Windows lists no
+// clock sources and has none of Linux's kernel interfaces, but figures of its own.
+SystemFacts RealMachine::Facts() {
+  SystemFacts facts;
+  facts.ReferenceClock = "QueryPerformanceCounter";
+  facts.ClockSourcesListed = false;
+  facts.KernelSources = false;
+  facts.SystemFigures = true;
+  return facts;
 }
 
-Readout<std::int64_t> SystemHost::PerformanceCounterHz() {
-  if (counterHz_ <= 0) {
+Readout<std::int64_t> RealMachine::PerformanceCounterHz() {
+  if (CounterHz() <= 0) {
     return Readout<std::int64_t>::Missing("QueryPerformanceFrequency gives no frequency");
   }
-  return Readout<std::int64_t>::Of(counterHz_);
+  return Readout<std::int64_t>::Of(CounterHz());
 }
 
-Readout<std::uint32_t> SystemHost::ProcessorMegahertz() {
+Readout<std::uint32_t> RealMachine::ProcessorMegahertz() {
   DWORD megahertz = 0;
   DWORD bytes = sizeof megahertz;
   const LSTATUS status =
@@ -239,14 +226,6 @@ Readout<std::uint32_t> SystemHost::ProcessorMegahertz() {
                                            std::to_string(status) + ")");
   }
   return Readout<std::uint32_t>::Of(megahertz);
-}
-
-void SystemHost::RunAddBlocks(std::uint64_t blocks) {
-  RunDependentAdds(blocks);
-}
-
-std::uint64_t SystemHost::AdditionsPerBlock() {
-  return kAdditionsPerBlock;
 }
 
 }  // namespace engine

@@ -1,6 +1,8 @@
-#include "engine/machine/linux/SystemHost.h"
+// The real machine's system on Linux: the clocks through clock_gettime, the CPUs through sched
+// and sysfs, and the kernel's files, pages and log.
 
 #include <fcntl.h>
+
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
@@ -8,17 +10,11 @@
 
 #include <cerrno>
 
-#if defined(__x86_64__)
-#include <cpuid.h>
-#endif
-
-#include "cpufreq/CounterClock.h"
 #include "engine/base/MeasureFailure.h"
-#include "engine/base/Timespec.h"
+#include "engine/machine/linux/Timespec.h"
 #include "engine/kernel/CpuList.h"
-#include "engine/machine/AddChain.h"
-#include "engine/machine/CounterExchange.h"
-#include "engine/machine/CounterWithCpu.h"
+#include "engine/machine/RealMachine.h"
+#include "engine/machine/linux/KernelInterfaces.h"
 
 namespace engine {
 
@@ -67,57 +63,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return text;
 }
 
-std::uint64_t SystemHost::ReadFencedCounter() {
-  return cpufreq::CounterClock::ReadFenced();
-}
-
-std::uint64_t SystemHost::ReadFencedCounterWithCpu(int& cpu) {
-  return ReadCounterWithCpu(cpu);
-}
-
-CounterKind SystemHost::Counter() {
-#if defined(__x86_64__)
-  return CounterKind::TimeStampCounter;
-#elif defined(__aarch64__)
-  return CounterKind::GenericTimer;
-#else
-  return CounterKind::None;
-#endif
-}
-
-// x86-64: CPUID leaf 1 sets EDX bit 4 when the processor has a time-stamp counter. aarch64's
-// generic timer is architectural, and elsewhere the library reads the clock as its counter.
-bool SystemHost::HasCounter() {
-#if defined(__x86_64__)
-  return (Cpuid(kFeatureLeaf).Edx & kTimeStampCounterBit) != 0;
-#else
-  return true;
-#endif
-}
-
-double SystemHost::DeclaredCounterHz() {
-#if defined(__aarch64__)
-  std::uint64_t hz = 0;
-  asm volatile("mrs %0, cntfrq_el0" : "=r"(hz));
-  return static_cast<double>(hz);
-#else
-  return 0;
-#endif
-}
-
-// CPUID on x86-64; other processors have none and answer zeros, which every reader takes as a
-// leaf not reported.
-CpuidRegisters SystemHost::Cpuid(std::uint32_t leaf) {
-  CpuidRegisters r;
-#if defined(__x86_64__)
-  __cpuid_count(leaf, 0, r.Eax, r.Ebx, r.Ecx, r.Edx);
-#else
-  static_cast<void>(leaf);
-#endif
-  return r;
-}
-
-std::int64_t SystemHost::ReadClockNanoseconds() {
+std::int64_t RealMachine::ReadClockNanoseconds() {
   timespec now{};
   if (clock_gettime(CLOCK_MONOTONIC_RAW, &now) != 0) {
     throw MeasureFailure(cpufreq::MeasureError::Failed,
@@ -126,27 +72,23 @@ std::int64_t SystemHost::ReadClockNanoseconds() {
   return NanosecondsOf(now);
 }
 
-std::int64_t SystemHost::MonotonicNanoseconds() {
+std::int64_t RealMachine::MonotonicNanoseconds() {
   return Nanoseconds(CLOCK_MONOTONIC);
 }
 
-std::int64_t SystemHost::RealtimeNanoseconds() {
+std::int64_t RealMachine::RealtimeNanoseconds() {
   return Nanoseconds(CLOCK_REALTIME);
 }
 
-std::int64_t SystemHost::BoottimeNanoseconds() {
+std::int64_t RealMachine::BoottimeNanoseconds() {
   return Nanoseconds(CLOCK_BOOTTIME);
 }
 
-int SystemCurrentCpu() noexcept {
+int RealMachine::CurrentCpu() {
   return sched_getcpu();
 }
 
-int SystemHost::CurrentCpu() {
-  return SystemCurrentCpu();
-}
-
-std::vector<int> SystemHost::Affinity() {
+std::vector<int> RealMachine::Affinity() {
   cpu_set_t allowed{};
   std::vector<int> cpus;
   if (pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) != 0) {
@@ -160,15 +102,15 @@ std::vector<int> SystemHost::Affinity() {
   return cpus;
 }
 
-std::vector<int> SystemHost::PresentCpus() {
+std::vector<int> RealMachine::PresentCpus() {
   return CpuListFile(kPresentCpusPath);
 }
 
-std::vector<int> SystemHost::OnlineCpus() {
+std::vector<int> RealMachine::OnlineCpus() {
   return CpuListFile(kOnlineCpusPath);
 }
 
-bool SystemHost::SetAffinity(const std::vector<int>& cpus) {
+bool RealMachine::SetAffinity(const std::vector<int>& cpus) {
   cpu_set_t only{};
   CPU_ZERO(&only);
   for (const int cpu : cpus) {
@@ -180,19 +122,15 @@ bool SystemHost::SetAffinity(const std::vector<int>& cpus) {
   return !cpus.empty() && pthread_setaffinity_np(pthread_self(), sizeof only, &only) == 0;
 }
 
-std::vector<RoundTrip> SystemHost::Exchange(int first, int second, int rounds) {
-  return ExchangeThroughCacheLine(*this, first, second, rounds);
-}
-
-std::optional<std::string> SystemHost::ReadFile(const std::string& path) {
+std::optional<std::string> RealMachine::ReadFile(const std::string& path) {
   return ReadWholeFile(path);
 }
 
-const PvclockTimeInfo* SystemHost::PvclockRecord() {
+const PvclockTimeInfo* RealMachine::PvclockRecord() {
   return FindVdsoPvclockRecord().Value.value_or(nullptr);
 }
 
-Readout<PvclockScaling> SystemHost::Pvclock() {
+Readout<PvclockScaling> RealMachine::Pvclock() {
   const Readout<const PvclockTimeInfo*> record = FindVdsoPvclockRecord();
   if (!record.Value) {
     return Readout<PvclockScaling>::Missing(record.Reason);
@@ -200,33 +138,37 @@ Readout<PvclockScaling> SystemHost::Pvclock() {
   return ReadPvclockScaling(**record.Value);
 }
 
-Readout<KernelClockReading> SystemHost::KernelClock() {
+Readout<KernelClockReading> RealMachine::KernelClock() {
   return ReadVdsoKernelClock();
 }
 
-const std::uint32_t* SystemHost::KernelClockModeWord() {
+const std::uint32_t* RealMachine::KernelClockModeWord() {
   const Readout<VdsoClockPage>& found = FindVdsoClockPage();
   return found.Value ? VdsoClockModeWord(found.Value->Page, found.Value->Layout) : nullptr;
 }
 
-Readout<PerfTimeScaling> SystemHost::PerfPage() {
+Readout<PerfTimeScaling> RealMachine::PerfPage() {
   return ReadPerfTimeScaling();
 }
 
-Readout<std::string> SystemHost::KernelLog() {
+Readout<std::string> RealMachine::KernelLog() {
   return ReadKernelLog();
 }
 
-Readout<KernelTimeAdjustment> SystemHost::TimeAdjustment() {
+Readout<KernelTimeAdjustment> RealMachine::TimeAdjustment() {
   return ReadKernelTimeAdjustment();
 }
 
-void SystemHost::RunAddBlocks(std::uint64_t blocks) {
-  RunDependentAdds(blocks);
+SystemFacts RealMachine::Facts() {
+  return {};
 }
 
-std::uint64_t SystemHost::AdditionsPerBlock() {
-  return kAdditionsPerBlock;
+Readout<std::int64_t> RealMachine::PerformanceCounterHz() {
+  return Readout<std::int64_t>::Missing("only on Windows");
+}
+
+Readout<std::uint32_t> RealMachine::ProcessorMegahertz() {
+  return Readout<std::uint32_t>::Missing("only on Windows");
 }
 
 }  // namespace engine

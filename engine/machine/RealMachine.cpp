@@ -1,0 +1,23 @@
+// What the real machine does alike on every processor and system.
+
+#include "engine/machine/RealMachine.h"
+
+#include "cpufreq/CounterClock.h"
+#include "engine/machine/AddChain.h"
+#include "engine/machine/CounterExchange.h"
+
+namespace engine {
+
+std::uint64_t RealMachine::ReadFencedCounter() {
+  return cpufreq::CounterClock::ReadFenced();
+}
+
+std::vector<RoundTrip> RealMachine::Exchange(int first, int second, int rounds) {
+  return ExchangeThroughCacheLine(*this, first, second, rounds);
+}
+
+std::uint64_t RealMachine::AdditionsPerBlock() {
+  return kAdditionsPerBlock;
+}
+
+}  // namespace engine
