@@ -72,9 +72,15 @@ TEST(RealClock, LocalTimeIsTheCLibrarysLocalTime) {
     return std::make_tuple(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
                            t.tm_sec);
   };
-  const std::time_t start = std::time(nullptr);
+  // The precise system clock, as the reading itself takes it: time() reads the coarse one on
+  // Linux, which lags by up to a tick and so can still give the second before a reading taken
+  // after it.
+  const auto wallSeconds = [] {
+    return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  };
+  const std::time_t start = wallSeconds();
   const platform::LocalDateTime now = platform::ReadLocalTime();
-  const std::time_t end = std::time(nullptr);
+  const std::time_t end = wallSeconds();
   const std::tm before = *std::localtime(&start);
   const std::tm after = *std::localtime(&end);
   const auto read = std::make_tuple(static_cast<int>(now.Year), static_cast<int>(now.Month),
