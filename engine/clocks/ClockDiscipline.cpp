@@ -174,9 +174,6 @@ void ClockDiscipline::Reanchor() {
   const Reference& oldest = recent_.front();
   const std::uint64_t cycles = reference.Counter - oldest.Counter;
   const std::int64_t span = reference.Monotonic - oldest.Monotonic;
-  if (clockRate_ == 0) {
-    clockRate_ = RateOfMultiplier(line.Multiplier);
-  }
   if (reference.KernelRateHz > 0) {
     // The kernel's own rate now is the clock's rate until its next adjustment: no measurement
     // over the rounds behind says it better.

@@ -135,6 +135,7 @@ TEST(ClockKeeperReplay, WithoutTheKernelsClockDataTheLineConvergesAsFast) {
   Record(errors);
   EXPECT_EQ(errors.StartingSource, "measured");
   EXPECT_FALSE(errors.WentBack);
+  EXPECT_LE(errors.FirstTenth, 100) << "in the first 100 ms";
   EXPECT_LE(errors.Later, 50) << "after the first 100 ms, away from the switches";
   EXPECT_LE(errors.LastAbove50, 5 * kMillisecond) << "beyond 50 ns this long after a switch";
 }
