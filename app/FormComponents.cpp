@@ -71,7 +71,7 @@ QTimer* NewTimer(QObject* owner, const char* name) {
 }
 
 template <typename Widget>
-Widget* As(const QtControls::Widgets& widgets, Control control) {
+Widget* As(const ControlWidgets& widgets, Control control) {
   return qobject_cast<Widget*>(widgets[static_cast<std::size_t>(control)]);
 }
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/QtBoxes.h"
 #include "app/kalvex.h"
 #include "form/Boxes.h"
+#include "form/DesktopBoxes.h"
 #include "tests/app/MeasuringWindow.h"
 #include "tests/app/ModalBoxDriver.h"
 #include "tests/app/WindowLooks.h"
@@ -420,7 +420,7 @@ class RealBoxes {
   RealBoxes& operator=(const RealBoxes&) = delete;
 
  private:
-  QtBoxes real_;
+  DesktopBoxes real_;
   Boxes* scripted_;
 };
 

@@ -71,7 +71,7 @@ TEST_F(Win32WindowTest, EveryControlIsBuiltAtItsTablePlaceWithItsCaptionAndState
     EXPECT_EQ(place.right - place.left, row.Bounds.Width);
     EXPECT_EQ(place.bottom - place.top, row.Bounds.Height);
     EXPECT_EQ(FromWide(TextOf(row.Id)), row.Caption);
-    EXPECT_EQ(program.Controls.Visible(row.Id), row.Visible);
+    EXPECT_EQ(program.Controls->Visible(row.Id), row.Visible);
     EXPECT_EQ(IsWindowEnabled(control) != 0, row.Enabled);
   }
 }
