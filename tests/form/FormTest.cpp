@@ -6,8 +6,8 @@
 
 #include "form/ControlTable.h"
 #include "form/Form.h"
-#include "form/ProcessEnd.h"
 #include "tests/form/FormFixture.h"
+#include "tests/form/ProcessEndAsException.h"
 #include "tests/form/ScriptedBoxes.h"
 #include "tests/form/ScriptedControls.h"
 #include "tests/support/ScriptedMachine.h"
@@ -16,6 +16,8 @@ namespace {
 
 using testing_support::BoxKind;
 using testing_support::FormFixture;
+using testing_support::ProcessEndAsException;
+using testing_support::ProcessEnded;
 using testing_support::ScriptedBoxes;
 using testing_support::ScriptedControls;
 using testing_support::ScriptedMachine;
@@ -24,13 +26,6 @@ using testing_support::ShownBox;
 constexpr const char* kQuestion =
     "This program will work only on a computer with a Pentium (or compartible) processor. \n"
     "Has this computer a Pentium (or compartible) processor ? \n";
-
-struct ProcessEnded {
-  int status;
-};
-void ThrowProcessEnded(int status) {
-  throw ProcessEnded{status};
-}
 
 int Reads(const ScriptedMachine& machine) {
   return machine.CycleReadCount + machine.CounterReadCount + machine.LocalTimeReadCount;
@@ -51,6 +46,7 @@ TEST(FormStartTest, QuestionComesBeforeTheTimeBaseAndYesLeavesTheControlsAsDrawn
   EXPECT_EQ(boxes.Shown[0].Text, kQuestion);
   EXPECT_EQ(boxes.Shown[0].Type, mtConfirmation);
   EXPECT_EQ(boxes.Shown[0].Buttons, (TMsgDlgButtons{mbYes, mbNo}));
+  EXPECT_EQ(boxes.Shown[0].HelpContext, 0);
   EXPECT_EQ(readsAtQuestion, 0);
   EXPECT_GT(Reads(machine), 0);  // the time base's first estimate, after the answer
   EXPECT_FALSE(controls.Closed);
@@ -65,7 +61,7 @@ TEST(FormStartTest, QuestionComesBeforeTheTimeBaseAndYesLeavesTheControlsAsDrawn
 }
 
 TEST(FormStartTest, AnyAnswerButYesClosesTheWindowAndEndsWithStatusZeroBeforeTheTimeBase) {
-  const ProcessEndFunction previous = ReplaceProcessEnd(&ThrowProcessEnded);
+  const ProcessEndAsException endAsException;
   for (const TModalResult answer : {mrNo, mrCancel, mrNone}) {
     SCOPED_TRACE(answer);
     ScriptedMachine machine;
@@ -88,12 +84,29 @@ TEST(FormStartTest, AnyAnswerButYesClosesTheWindowAndEndsWithStatusZeroBeforeThe
     }
 
     EXPECT_EQ(status, 0);
+    EXPECT_EQ(boxes.Texts(BoxKind::Question), std::vector<std::string>{kQuestion});
     EXPECT_EQ(boxes.Texts(BoxKind::Message), std::vector<std::string>{" Program will be closed. "});
     EXPECT_FALSE(closedAtMessage);  // the message first, then the window closes
     EXPECT_TRUE(controls.Closed);
     EXPECT_EQ(Reads(machine), 0);
+    EXPECT_TRUE(machine.Messages.empty());  // the time base was never built
   }
-  ReplaceProcessEnd(previous);
+}
+
+TEST(FormStartTest, WithoutAPerformanceCounterTheTimeBaseSpeaksAfterTheQuestion) {
+  ScriptedMachine machine;
+  ScriptedBoxes boxes;
+  ScriptedControls controls;
+  machine.HasCounter = false;
+  std::size_t machineMessagesAtQuestion = 1;
+  boxes.OnShow = [&](const ShownBox&) { machineMessagesAtQuestion = machine.Messages.size(); };
+
+  const Form form(controls, machine);
+
+  EXPECT_EQ(machineMessagesAtQuestion, 0u);
+  EXPECT_EQ(machine.Messages, std::vector<std::string>{
+                                  " Run the program only on computer with a Pentium processor "});
+  EXPECT_FALSE(controls.Closed);
 }
 
 using FormHandlersTest = FormFixture;
