@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -165,6 +166,22 @@ TEST(ControlTableTest, EachRowStandsAtItsControlAndNamesItOnce) {
     }
   }
   EXPECT_FALSE(names.contains(kWindowRow.Name));
+}
+
+// Both front ends give the keyboard this order; their tests check their windows against it.
+TEST(ControlTableTest, KeyboardOrderHoldsEveryButtonEditAndListOnceByTheirPlaces) {
+  const std::vector<Control> order = KeyboardOrder();
+  ASSERT_FALSE(order.empty());
+  EXPECT_EQ(order.front(), Control::Button1);  // the window opens on it
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    EXPECT_LT(*RowOf(order[i - 1]).TabOrder, *RowOf(order[i]).TabOrder) << RowOf(order[i]).Name;
+  }
+  for (const ControlRow& row : kControlTable) {
+    const auto listed = std::count(order.begin(), order.end(), row.Id);
+    const bool takesTheKeyboard =
+        row.Kind != ControlKind::Label && row.Kind != ControlKind::GroupBox;
+    EXPECT_EQ(listed, takesTheKeyboard ? 1 : 0) << row.Name;
+  }
 }
 
 // Every button of the table runs one handler, and the timers tick into End and Timer2Timer.

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -77,20 +76,18 @@ TEST_F(Win32WindowTest, EveryControlIsBuiltAtItsTablePlaceWithItsCaptionAndState
 }
 
 TEST_F(Win32WindowTest, TabGoesThroughTheShownControlsInTheTablesOrder) {
-  std::vector<const ControlRow*> order;
-  for (const ControlRow& row : kControlTable) {
-    if (!row.Parent && row.TabOrder && row.Visible && row.Enabled &&
-        row.Kind != ControlKind::GroupBox) {
-      order.push_back(&row);
+  std::vector<Control> order;
+  for (Control control : KeyboardOrder()) {
+    if (RowOf(control).Visible && RowOf(control).Enabled) {
+      order.push_back(control);
     }
   }
-  std::sort(order.begin(), order.end(),
-            [](const ControlRow* a, const ControlRow* b) { return *a->TabOrder < *b->TabOrder; });
-  ASSERT_EQ(GetFocus(), Handle(order.front()->Id));  // the window opens on the first
+  ASSERT_FALSE(order.empty());
+  ASSERT_EQ(GetFocus(), Handle(order.front()));  // the window opens on the first
   HWND at = GetFocus();
   for (std::size_t i = 1; i <= order.size(); ++i) {
     at = GetNextDlgTabItem(program.Window.Handle(), at, FALSE);
-    EXPECT_EQ(at, Handle(order[i % order.size()]->Id)) << "after " << order[i - 1]->Name;
+    EXPECT_EQ(at, Handle(order[i % order.size()])) << "after " << RowOf(order[i - 1]).Name;
   }
 }
 
