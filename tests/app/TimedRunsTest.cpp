@@ -21,6 +21,7 @@
 #include "tests/app/ModalBoxDriver.h"
 #include "tests/app/WindowLooks.h"
 #include "tests/form/CalibrationScript.h"
+#include "tests/form/Installed.h"
 
 namespace {
 
@@ -413,15 +414,8 @@ TEST_F(TimedRunsTest, IncreasingTimeRunOnRealTimersEndsByItselfWithItsReport) {
 
 // The real boxes instead of the scripted ones, for the life of the object.
 class RealBoxes {
- public:
-  RealBoxes() : scripted_(InstallBoxes(&real_)) {}
-  ~RealBoxes() { InstallBoxes(scripted_); }
-  RealBoxes(const RealBoxes&) = delete;
-  RealBoxes& operator=(const RealBoxes&) = delete;
-
- private:
   DesktopBoxes real_;
-  Boxes* scripted_;
+  testing_support::Installed<Boxes*> installed_{&InstallBoxes, &real_};
 };
 
 // The real error box and the real timers. A timer gets no new tick while the handler of its

@@ -4,6 +4,7 @@
 // error to report.
 
 #include "form/ProcessEnd.h"
+#include "tests/form/Installed.h"
 
 namespace testing_support {
 
@@ -11,17 +12,12 @@ struct ProcessEnded {
   int status;
 };
 
-class ProcessEndAsException {
+class ProcessEndAsException : Installed<ProcessEndFunction> {
  public:
-  ProcessEndAsException() : previous_(ReplaceProcessEnd(&Throw)) {}
-  ~ProcessEndAsException() { ReplaceProcessEnd(previous_); }
-  ProcessEndAsException(const ProcessEndAsException&) = delete;
-  ProcessEndAsException& operator=(const ProcessEndAsException&) = delete;
+  ProcessEndAsException() : Installed(&ReplaceProcessEnd, &Throw) {}
 
  private:
   static void Throw(int status) { throw ProcessEnded{status}; }
-
-  ProcessEndFunction previous_;
 };
 
 }  // namespace testing_support
