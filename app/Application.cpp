@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/QtBoxes.h"
 #include "form/Boxes.h"
+#include "form/DesktopBoxes.h"
 #include "platform/Errors.h"
 
 namespace {
@@ -42,7 +42,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   // The main window and every box show it.
   setWindowIcon(ProgramIcon());
   // Every box of the program is a Qt box, unless a test installs others over them.
-  static QtBoxes boxes;
+  static DesktopBoxes boxes;
   InstallBoxes(&boxes);
 }
 

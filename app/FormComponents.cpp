@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTimer>
-#include <algorithm>
 #include <vector>
 
 #include "app/CaptionFit.h"
@@ -71,7 +70,7 @@ QTimer* NewTimer(QObject* owner, const char* name) {
 }
 
 template <typename Widget>
-Widget* As(const QtControls::Widgets& widgets, Control control) {
+Widget* As(const ControlWidgets& widgets, Control control) {
   return qobject_cast<Widget*>(widgets[static_cast<std::size_t>(control)]);
 }
 
@@ -118,19 +117,11 @@ bool TForm1::CreateComponents() {
   Timer1 = NewTimer(this, "Timer1");
   Timer2 = NewTimer(this, "Timer2");
 
-  // The keyboard's order among the window's own controls. The group boxes take no focus and
-  // hold nothing that does, so the chain leaves them out.
-  std::vector<const ControlRow*> tabOrder;
-  for (const ControlRow& row : kControlTable) {
-    if (!row.Parent && row.TabOrder && row.Kind != ControlKind::GroupBox) {
-      tabOrder.push_back(&row);
-    }
-  }
-  std::sort(tabOrder.begin(), tabOrder.end(),
-            [](const ControlRow* a, const ControlRow* b) { return *a->TabOrder < *b->TabOrder; });
-  for (std::size_t i = 1; i < tabOrder.size(); ++i) {
-    setTabOrder(widgets_[static_cast<std::size_t>(tabOrder[i - 1]->Id)],
-                widgets_[static_cast<std::size_t>(tabOrder[i]->Id)]);
+  // The keyboard's order among the window's own controls.
+  const std::vector<Control> order = KeyboardOrder();
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    setTabOrder(widgets_[static_cast<std::size_t>(order[i - 1])],
+                widgets_[static_cast<std::size_t>(order[i])]);
   }
 
   Button1 = As<QPushButton>(widgets_, Control::Button1);

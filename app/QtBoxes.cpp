@@ -1,4 +1,6 @@
-#include "app/QtBoxes.h"
+// The desktop's boxes (form/DesktopBoxes.h) as modal Qt dialogs over the active window.
+
+#include "form/DesktopBoxes.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -111,8 +113,8 @@ void ShowOkBox(QMessageBox::Icon icon, const std::string& text) {
 
 }  // namespace
 
-TModalResult QtBoxes::MessageDlg(const std::string& text, TMsgDlgType type,
-                                 const TMsgDlgButtons& buttons, int /*helpContext*/) {
+TModalResult DesktopBoxes::MessageDlg(const std::string& text, TMsgDlgType type,
+                                      const TMsgDlgButtons& buttons, int /*helpContext*/) {
   QMessageBox box(QtIcon(type), Caption(type), ToQt(text), QMessageBox::NoButton, BoxParent());
   ShowTextAsGiven(box);
   for (TMsgDlgBtn button : buttons) {
@@ -130,12 +132,12 @@ TModalResult QtBoxes::MessageDlg(const std::string& text, TMsgDlgType type,
   return ResultOf(EscapeButton(buttons));
 }
 
-void QtBoxes::ShowMessage(const std::string& text) {
+void DesktopBoxes::ShowMessage(const std::string& text) {
   ShowOkBox(QMessageBox::NoIcon, text);
 }
 
-std::string QtBoxes::InputBox(const std::string& caption, const std::string& prompt,
-                              const std::string& defaultText) {
+std::string DesktopBoxes::InputBox(const std::string& caption, const std::string& prompt,
+                                   const std::string& defaultText) {
   QDialog dialog(BoxParent());
   dialog.setWindowTitle(ToQt(caption));
   auto* layout = new QVBoxLayout(&dialog);
@@ -160,7 +162,7 @@ std::string QtBoxes::InputBox(const std::string& caption, const std::string& pro
   return defaultText;
 }
 
-std::optional<std::string> QtBoxes::ChooseSaveFile(const std::string& initialName) {
+std::optional<std::string> DesktopBoxes::ChooseSaveFile(const std::string& initialName) {
   // The chooser never reads the files it lists (see FileIconsByName). It opens on the folder
   // alone, so that no file is looked at before its icons are in place, and only then selects the
   // file, as the standard save chooser does with a folder given with a file name. It is always
@@ -189,6 +191,6 @@ std::optional<std::string> QtBoxes::ChooseSaveFile(const std::string& initialNam
   return FromQt(name);
 }
 
-void QtBoxes::ShowError(const std::string& message) {
+void DesktopBoxes::ShowError(const std::string& message) {
   ShowOkBox(QMessageBox::Critical, platform::ErrorReportText(message));
 }

@@ -22,8 +22,8 @@ TForm1::Registration::~Registration() {
 TForm1::TForm1(platform::Machine& machine)
     : registration_(this),
       components_(CreateComponents()),
-      controls_(*this, widgets_, *Timer1, *Timer2),
-      Logic(controls_, machine),
+      controls_(MakeQtControls(*this, widgets_, *Timer1, *Timer2)),
+      Logic(*controls_, machine),
       connected_(ConnectHandlers()) {}
 
 bool TForm1::ConnectHandlers() {

@@ -3,9 +3,10 @@
 // seam over them, and the form, whose handlers the controls' signals run.
 
 #include <QWidget>
+#include <memory>
 
-#include "form/AppMachine.h"
 #include "app/QtControls.h"
+#include "form/AppMachine.h"
 #include "form/Form.h"
 
 class QGroupBox;
@@ -77,10 +78,10 @@ class TForm1 : public QWidget {
 
  private:
   // Every control by its place in the table, for the seam.
-  QtControls::Widgets widgets_{};
+  ControlWidgets widgets_{};
   bool components_;
   bool CreateComponents();
-  QtControls controls_;
+  std::unique_ptr<FormControls> controls_;
 
  public:
   // The form's state and handlers; its construction is the window's creation event.

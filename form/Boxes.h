@@ -1,7 +1,7 @@
 #pragma once
 // Every box the window shows goes through one installed object: the front end's real boxes in
-// the program, a script in tests. The free functions keep the handlers' calls as short as the
-// boxes they stand for.
+// the program (DesktopBoxes.h), a script in tests. The free functions keep the handlers' calls as
+// short as the boxes they stand for.
 
 #include <optional>
 #include <string>

@@ -1,5 +1,7 @@
 #include "form/ControlTable.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr bool kShown = true;
@@ -127,3 +129,15 @@ const WindowRow kWindowRow = {
     .ListRowHeight = 13,
     .TimerIntervalMs = 1000,
 };
+
+std::vector<Control> KeyboardOrder() {
+  std::vector<Control> order;
+  for (const ControlRow& row : kControlTable) {
+    if (!row.Parent && row.TabOrder && row.Kind != ControlKind::GroupBox) {
+      order.push_back(row.Id);
+    }
+  }
+  std::sort(order.begin(), order.end(),
+            [](Control a, Control b) { return *RowOf(a).TabOrder < *RowOf(b).TabOrder; });
+  return order;
+}

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "form/Controls.h"
 
@@ -43,6 +44,11 @@ extern const std::array<ControlRow, kControlCount> kControlTable;
 inline const ControlRow& RowOf(Control control) {
   return kControlTable[static_cast<std::size_t>(control)];
 }
+
+// The window's own controls in the keyboard's order, by their places in the table. The group
+// boxes take no focus and hold nothing that does, and labels have no place, so neither is in it;
+// hidden and disabled controls keep their places, which the toolkit passes over.
+std::vector<Control> KeyboardOrder();
 
 struct WindowRow {
   const char* Name;

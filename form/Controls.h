@@ -1,8 +1,8 @@
 #pragma once
 // The one seam between the form's handlers and the window that shows them: the controls under
 // their own names, and the few things a handler does with them. Each front end implements it
-// with its own toolkit; tests implement it with plain data. The boxes and the save chooser are
-// the other seam (Boxes.h).
+// with its own toolkit, tests with plain data, both through ToolkitControls.h. The boxes and the
+// save chooser are the other seam (Boxes.h).
 //
 // Texts are bytes of the system's code page, as the number conversions read and write them.
 

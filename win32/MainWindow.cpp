@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
 #include <string>
 
 #include "platform/Errors.h"
@@ -169,17 +168,9 @@ void MainWindow::CreateHints() {
 void MainWindow::OrderForTab() {
   // Windows' keyboard order is the order of the child windows, so the window's own controls are
   // put in the order of the table's places; the labels take no focus and keep their place.
-  std::vector<const ControlRow*> order;
-  for (const ControlRow& row : kControlTable) {
-    if (!row.Parent && row.TabOrder && row.Kind != ControlKind::GroupBox) {
-      order.push_back(&row);
-    }
-  }
-  std::sort(order.begin(), order.end(),
-            [](const ControlRow* a, const ControlRow* b) { return *a->TabOrder < *b->TabOrder; });
   HWND after = HWND_TOP;
-  for (const ControlRow* row : order) {
-    HWND control = ControlHandle(row->Id);
+  for (Control id : KeyboardOrder()) {
+    HWND control = ControlHandle(id);
     SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     after = control;
   }

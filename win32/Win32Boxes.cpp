@@ -1,4 +1,8 @@
-#include "win32/Win32Boxes.h"
+// The desktop's boxes (form/DesktopBoxes.h) in Windows' own: MessageBoxW for the questions and
+// messages, a dialog of the program's resources for the input box, and the common Save dialog as
+// the chooser.
+
+#include "form/DesktopBoxes.h"
 
 #include <windows.h>
 // after windows.h, which declares what it uses
@@ -176,8 +180,8 @@ INT_PTR CALLBACK InputBoxProcedure(HWND dialog, UINT message, WPARAM w, LPARAM l
 
 }  // namespace
 
-TModalResult Win32Boxes::MessageDlg(const std::string& text, TMsgDlgType type,
-                                    const TMsgDlgButtons& buttons, int /*helpContext*/) {
+TModalResult DesktopBoxes::MessageDlg(const std::string& text, TMsgDlgType type,
+                                      const TMsgDlgButtons& buttons, int /*helpContext*/) {
   const ButtonSet& set = SetFor(buttons);
   const auto defaultAt =
       static_cast<UINT>(std::find(set.Buttons.begin(), set.Buttons.end(), DefaultButton(buttons)) -
@@ -199,12 +203,12 @@ TModalResult Win32Boxes::MessageDlg(const std::string& text, TMsgDlgType type,
   return ResultOf(EscapeButton(buttons));
 }
 
-void Win32Boxes::ShowMessage(const std::string& text) {
+void DesktopBoxes::ShowMessage(const std::string& text) {
   MessageBoxText(text, kApplicationTitle, MB_OK);
 }
 
-std::string Win32Boxes::InputBox(const std::string& caption, const std::string& prompt,
-                                 const std::string& defaultText) {
+std::string DesktopBoxes::InputBox(const std::string& caption, const std::string& prompt,
+                                   const std::string& defaultText) {
   InputBoxState state{ToWide(caption), ToWide(prompt), ToWide(defaultText)};
   const INT_PTR result =
       DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(INPUT_BOX_DIALOG), BoxOwner(),
@@ -215,7 +219,7 @@ std::string Win32Boxes::InputBox(const std::string& caption, const std::string& 
   return defaultText;
 }
 
-std::optional<std::string> Win32Boxes::ChooseSaveFile(const std::string& initialName) {
+std::optional<std::string> DesktopBoxes::ChooseSaveFile(const std::string& initialName) {
   // The common Save dialog, which asks before it replaces a file, starting in the folder of the
   // name chosen last with that name in its field.
   std::wstring name(MAX_PATH * 8, L'\0');
@@ -238,6 +242,6 @@ std::optional<std::string> Win32Boxes::ChooseSaveFile(const std::string& initial
   return FromWide(name);
 }
 
-void Win32Boxes::ShowError(const std::string& message) {
+void DesktopBoxes::ShowError(const std::string& message) {
   MessageBoxText(platform::ErrorReportText(message), kApplicationTitle, MB_OK | MB_ICONERROR);
 }

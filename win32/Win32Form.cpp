@@ -5,10 +5,11 @@
 #include <commctrl.h>
 
 #include "form/ControlTable.h"
+#include "form/DesktopBoxes.h"
 #include "win32/ErrorReport.h"
-#include "win32/Win32Boxes.h"
 
-Win32Form::Win32Form(platform::Machine& machine) : Controls(Window), Logic(Controls, machine) {
+Win32Form::Win32Form(platform::Machine& machine)
+    : Controls(MakeWin32Controls(Window)), Logic(*Controls, machine) {
   Window.OnClick = [this](Control control) {
     for (const ClickRow& row : kClickHandlers) {
       if (row.Button == control) {
@@ -55,7 +56,7 @@ int RunMessageLoop(const MainWindow& window) {
 int RunProgram(platform::Machine& machine) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
-  static Win32Boxes boxes;
+  static DesktopBoxes boxes;
   InstallBoxes(&boxes);
   try {
     Win32Form form(machine);

@@ -2,6 +2,8 @@
 // The window program in Win32: the window built from the control table, the controls seam over
 // it, and the form, whose handlers the window's clicks and ticks run (form/Form.h's tables).
 
+#include <memory>
+
 #include "form/Form.h"
 #include "platform/Machine.h"
 #include "win32/MainWindow.h"
@@ -17,7 +19,7 @@ class Win32Form {
   void Show();
 
   MainWindow Window;
-  Win32Controls Controls;
+  std::unique_ptr<FormControls> Controls;
   Form Logic;
 };
 

@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 #include <algorithm>
-#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +41,10 @@ QRect Geometry(const PixelRect& bounds) {
 
 std::string ParentName(const ControlRow& row) {
   return row.Parent ? RowOf(*row.Parent).Name : kWindowRow.Name;
+}
+
+QWidget* WidgetOf(const TForm1& form, Control control) {
+  return form.findChild<QWidget*>(QString::fromLatin1(RowOf(control).Name));
 }
 
 QString TextOf(const QWidget& widget) {
@@ -170,34 +174,40 @@ TEST(OutputFieldTest, EveryFrequencyBelow100GHzShowsWholeInEdit1AndEdit4) {
 }
 
 TEST_F(FormTest, EveryFieldRefersToTheComponentOfItsName) {
-  const std::map<std::string, QObject*> fields = {
-      {"Button1", form.Button1},     {"Edit1", form.Edit1},       {"Label1", form.Label1},
-      {"Label2", form.Label2},       {"Button2", form.Button2},   {"Button3", form.Button3},
-      {"Button4", form.Button4},     {"Label3", form.Label3},     {"ListBox1", form.ListBox1},
-      {"Edit2", form.Edit2},         {"Edit3", form.Edit3},       {"Label4", form.Label4},
-      {"Label5", form.Label5},       {"Label6", form.Label6},     {"Edit4", form.Edit4},
-      {"Label7", form.Label7},       {"Label8", form.Label8},     {"Button5", form.Button5},
-      {"Button6", form.Button6},     {"Button7", form.Button7},   {"Button8", form.Button8},
-      {"GroupBox1", form.GroupBox1}, {"Button9", form.Button9},   {"Button10", form.Button10},
-      {"Label9", form.Label9},       {"Button11", form.Button11}, {"Timer1", form.Timer1},
-      {"Button12", form.Button12},   {"Timer2", form.Timer2},     {"Button13", form.Button13},
-      {"GroupBox2", form.GroupBox2}, {"Label10", form.Label10},
+  // Each field once, its name taken from the field itself.
+#define FIELD(name) std::pair<std::string, QObject*>(#name, form.name)
+  const std::vector<std::pair<std::string, QObject*>> fields = {
+      FIELD(Button1),   FIELD(Edit1),     FIELD(Label1),   FIELD(Label2),   FIELD(Button2),
+      FIELD(Button3),   FIELD(Button4),   FIELD(Label3),   FIELD(ListBox1), FIELD(Edit2),
+      FIELD(Edit3),     FIELD(Label4),    FIELD(Label5),   FIELD(Label6),   FIELD(Edit4),
+      FIELD(Label7),    FIELD(Label8),    FIELD(Button5),  FIELD(Button6),  FIELD(Button7),
+      FIELD(Button8),   FIELD(GroupBox1), FIELD(Button9),  FIELD(Button10), FIELD(Label9),
+      FIELD(Button11),  FIELD(Timer1),    FIELD(Button12), FIELD(Timer2),   FIELD(Button13),
+      FIELD(GroupBox2), FIELD(Label10),
   };
-  ASSERT_EQ(fields.size(), 32u);  // SaveDialog1 is the form's, no widget
+#undef FIELD
+  std::set<std::string> names;
   for (const auto& [name, field] : fields) {
     SCOPED_TRACE(name);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->objectName().toStdString(), name);
     // Owned by the window, directly or through GroupBox1.
     EXPECT_TRUE(field->parent() == &form || field->parent() == form.GroupBox1);
+    names.insert(name);
   }
+  // A field for every control of the table, and the two timers (SaveDialog1 is the form's, no
+  // widget).
+  for (const ControlRow& row : kControlTable) {
+    EXPECT_TRUE(names.erase(row.Name)) << row.Name;
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"Timer1", "Timer2"}));
 }
 
 TEST_F(FormTest, StartsWithEmptyOutputsStoppedTimersAndZeroFields) {
   for (QTimer* timer : {form.Timer1, form.Timer2}) {
     SCOPED_TRACE(timer->objectName().toStdString());
     EXPECT_FALSE(timer->isActive());
-    EXPECT_EQ(timer->interval(), 1000);
+    EXPECT_EQ(timer->interval(), kWindowRow.TimerIntervalMs);
     EXPECT_FALSE(timer->isSingleShot());
     EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
   }
@@ -215,31 +225,42 @@ TEST_F(FormTest, StartsWithEmptyOutputsStoppedTimersAndZeroFields) {
 
 TEST_F(FormTest, TabOrderFollowsTheForm) {
   // The group boxes come between Button8 and Button9 but take no focus.
-  EXPECT_EQ(form.GroupBox1->focusPolicy(), Qt::NoFocus);
-  EXPECT_EQ(form.GroupBox2->focusPolicy(), Qt::NoFocus);
-  const std::vector<QWidget*> expected = {
-      form.Button1, form.Edit1,   form.Button2,  form.Button3,  form.Button4,  form.ListBox1,
-      form.Edit2,   form.Edit3,   form.Edit4,    form.Button5,  form.Button6,  form.Button7,
-      form.Button8, form.Button9, form.Button10, form.Button11, form.Button12, form.Button13};
+  for (const ControlRow& row : kControlTable) {
+    if (row.Kind == ControlKind::GroupBox) {
+      EXPECT_EQ(WidgetOf(form, row.Id)->focusPolicy(), Qt::NoFocus) << row.Name;
+    }
+  }
+  std::vector<QWidget*> expected;
+  for (Control control : KeyboardOrder()) {
+    expected.push_back(WidgetOf(form, control));
+  }
+  ASSERT_FALSE(expected.empty());
   std::vector<QWidget*> chain;
-  QWidget* widget = form.Button1;
+  QWidget* widget = expected.front();
   do {
     if (std::find(expected.begin(), expected.end(), widget) != expected.end()) {
       chain.push_back(widget);
     }
     widget = widget->nextInFocusChain();
-  } while (widget != form.Button1 && chain.size() <= expected.size());
+  } while (widget != expected.front() && chain.size() <= expected.size());
   EXPECT_EQ(chain, expected);
 }
 
+// From the first control, Tab goes through the others that are shown and enabled, and back.
 TEST_F(FormTest, TabKeyVisitsTheShownEnabledControlsInTabOrder) {
+  std::vector<QWidget*> reachable;
+  for (Control control : KeyboardOrder()) {
+    if (RowOf(control).Visible && RowOf(control).Enabled) {
+      reachable.push_back(WidgetOf(form, control));
+    }
+  }
+  ASSERT_GT(reachable.size(), 1u);
   form.show();
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-  form.Button1->setFocus();
-  const std::vector<QWidget*> expected = {form.Edit1,    form.Button2, form.Button3,  form.Button4,
-                                          form.ListBox1, form.Edit2,   form.Edit3,    form.Button5,
-                                          form.Button6,  form.Button9, form.Button10, form.Button1};
+  reachable.front()->setFocus();
+  std::vector<QWidget*> expected(reachable.begin() + 1, reachable.end());
+  expected.push_back(reachable.front());
   std::vector<QWidget*> visited;
   for (std::size_t i = 0; i < expected.size(); ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -10,34 +10,21 @@
 #include <QListWidget>
 #include <QMetaObject>
 #include <QTimer>
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/kalvex.h"
-#include "platform/NumberText.h"
-#include "tests/form/ScriptedBoxes.h"
-#include "tests/support/ScriptedMachine.h"
+#include "tests/form/ScriptedSession.h"
 
 namespace testing_support {
 
-struct MeasuringWindow : ::testing::Test {
-  MeasuringWindow() {
-    platform::SetDecimalSeparator('.');
-    boxes.Shown.clear();  // the start-up question
-  }
-  ~MeasuringWindow() override { platform::SetDecimalSeparator(savedSeparator); }
+struct MeasuringWindow : ScriptedSession {
+  MeasuringWindow() { boxes.Shown.clear(); }  // the start-up question
 
   // A tick of the timer, delivered as the running program delivers it: through the window's
   // connection, which reports an exception in the error box.
   static void Tick(QTimer* timer) {
     ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection));
-  }
-
-  // Makes the next point's performance-counter read come `nanoseconds` after the latest one
-  // (of a Start or an End, each of which ends with one more cycle read).
-  void NextCounterReadAfter(std::int64_t nanoseconds) {
-    machine.NowNanoseconds += nanoseconds - 3 * machine.StepNanoseconds;
   }
 
   std::vector<std::string> List() const {
@@ -50,9 +37,6 @@ struct MeasuringWindow : ::testing::Test {
 
   int Reads() const { return machine.CycleReadCount + machine.CounterReadCount; }
 
-  const char savedSeparator = platform::DecimalSeparator();
-  ScriptedMachine machine;
-  ScriptedBoxes boxes;
   TForm1 form{machine};
 };
 

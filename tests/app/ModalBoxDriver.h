@@ -2,7 +2,7 @@
 // Drives a real modal box from inside its own event loop, as a user would.
 //
 //   WhenModalBoxOpens([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
-//   const TModalResult result = QtBoxes().MessageDlg(...);   // returns once Escape closed it
+//   const TModalResult result = DesktopBoxes().MessageDlg(...);   // returns once Escape closed it
 //
 // The action runs once the box is the active modal widget. A box still open two seconds after
 // the action fails the test and is closed, so a wrong key never hangs the suite; so does a

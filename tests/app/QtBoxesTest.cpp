@@ -28,8 +28,8 @@
 #include <string>
 #include <thread>
 
-#include "app/QtBoxes.h"
 #include "app/kalvex.h"
+#include "form/DesktopBoxes.h"
 #include "tests/app/ModalBoxDriver.h"
 #include "tests/form/ScriptedBoxes.h"
 #include "tests/support/ScriptedMachine.h"
@@ -86,7 +86,7 @@ TEST(QtBoxesTest, QuestionBoxAnswersYesForEnterAndNoForEscapeOrItsFrame) {
     SeenMessageBox seen;
     ReadThenClose(seen, row.close);
 
-    EXPECT_EQ(QtBoxes().MessageDlg(kQuestion, mtConfirmation, {mbYes, mbNo}, 0), row.expected);
+    EXPECT_EQ(DesktopBoxes().MessageDlg(kQuestion, mtConfirmation, {mbYes, mbNo}, 0), row.expected);
 
     EXPECT_EQ(seen.caption, "Confirm");
     EXPECT_EQ(seen.text.toStdString(), kQuestion);
@@ -102,7 +102,7 @@ TEST(QtBoxesTest, PlainMessageHasTheTitleTheExactTextAndOnlyOk) {
   SeenMessageBox seen;
   ReadThenClose(seen, [](QMessageBox& box) { PressKey(box, Qt::Key_Escape); });
 
-  QtBoxes().ShowMessage(text);
+  DesktopBoxes().ShowMessage(text);
 
   EXPECT_EQ(seen.caption, "Test the frequency of the CPU");
   EXPECT_EQ(seen.text.toStdString(), text);
@@ -115,7 +115,7 @@ TEST(QtBoxesTest, ErrorReportHasTheStopIconTheTitleAndAFullStop) {
   SeenMessageBox seen;
   ReadThenClose(seen, [](QMessageBox& box) { PressKey(box, Qt::Key_Return); });
 
-  QtBoxes().ShowError("'x' is not a valid floating point value");
+  DesktopBoxes().ShowError("'x' is not a valid floating point value");
 
   EXPECT_EQ(seen.caption, "Test the frequency of the CPU");
   EXPECT_EQ(seen.text, "'x' is not a valid floating point value.");
@@ -143,7 +143,7 @@ TEST(QtBoxesTest, WithNoWindowActiveABoxOpensOverTheShownMainWindow) {
       QTest::keyClick(box, Qt::Key_Escape);
     });
 
-    QtBoxes().ShowMessage(" Test lasted ");
+    DesktopBoxes().ShowMessage(" Test lasted ");
 
     EXPECT_EQ(parent, shown ? &form : nullptr);
   }
@@ -210,7 +210,8 @@ TEST(QtBoxesTest, InputBoxReturnsTheEditedTextForOkAndTheDefaultOtherwise) {
       row.act(*field, *buttons);
     });
 
-    EXPECT_EQ(QtBoxes().InputBox("  Frequency of the CPU", " mean ", "default text"), row.expected);
+    EXPECT_EQ(DesktopBoxes().InputBox("  Frequency of the CPU", " mean ", "default text"),
+              row.expected);
 
     EXPECT_EQ(seen.caption, "  Frequency of the CPU");
     EXPECT_EQ(seen.prompt, " mean ");
@@ -256,14 +257,14 @@ TEST(QtBoxesTest, SaveChooserOffersTheGivenNameAndReturnsTheChosenOneOrNothingOn
     QTest::keyClicks(field, path);
     QTest::keyClick(dialog, Qt::Key_Return);
   });
-  EXPECT_EQ(QtBoxes().ChooseSaveFile(""), path.toStdString());
+  EXPECT_EQ(DesktopBoxes().ChooseSaveFile(""), path.toStdString());
 
   // Enter alone takes the name offered.
   WhenModalBoxOpens([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
-  EXPECT_EQ(QtBoxes().ChooseSaveFile(offered.toStdString()), offered.toStdString());
+  EXPECT_EQ(DesktopBoxes().ChooseSaveFile(offered.toStdString()), offered.toStdString());
 
   WhenModalBoxOpens([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
-  EXPECT_EQ(QtBoxes().ChooseSaveFile(offered.toStdString()), std::nullopt);
+  EXPECT_EQ(DesktopBoxes().ChooseSaveFile(offered.toStdString()), std::nullopt);
 }
 
 // Counts whoever opens the FIFO to read, from a thread of its own, and lets each go at once: a
@@ -387,8 +388,9 @@ TEST(QtBoxesTest, SaveChooserListsAFolderWithoutReadingItsFiles) {
     QTest::keyClick(box, Qt::Key_Escape);
   });
 
-  EXPECT_EQ(QtBoxes().ChooseSaveFile(folder.filePath(QStringLiteral("results.txt")).toStdString()),
-            std::nullopt);
+  EXPECT_EQ(
+      DesktopBoxes().ChooseSaveFile(folder.filePath(QStringLiteral("results.txt")).toStdString()),
+      std::nullopt);
 
   EXPECT_EQ(reportKind.toStdString(), byName.comment().toStdString());
   EXPECT_FALSE(watch.SawAReader());
@@ -443,8 +445,9 @@ TEST(QtBoxesTest, SaveChooserSelectsAFileWhoseOpenWaitsWithoutOpeningIt) {
     QTest::keyClick(box, Qt::Key_Escape);
   });
 
-  EXPECT_EQ(QtBoxes().ChooseSaveFile(folder.filePath(QStringLiteral("results.txt")).toStdString()),
-            std::nullopt);
+  EXPECT_EQ(
+      DesktopBoxes().ChooseSaveFile(folder.filePath(QStringLiteral("results.txt")).toStdString()),
+      std::nullopt);
 
   EXPECT_EQ(nameShown, name);
   EXPECT_FALSE(watch.SawAnOpener());

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/QtBoxes.h"
 #include "app/kalvex.h"
+#include "form/DesktopBoxes.h"
 #include "form/SaveDialog.h"
 #include "tests/app/ModalBoxDriver.h"
 #include "tests/app/WindowLooks.h"
@@ -158,7 +158,7 @@ TEST_F(ResultListTest, ChooserStartsWithTheNameChosenLast) {
 class RealChooser : public testing_support::ScriptedBoxes {
  public:
   std::optional<std::string> ChooseSaveFile(const std::string& initialName) override {
-    return QtBoxes().ChooseSaveFile(initialName);
+    return DesktopBoxes().ChooseSaveFile(initialName);
   }
 };
 

@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "app/QtBoxes.h"
 #include "app/kalvex.h"
 #include "form/Boxes.h"
+#include "form/DesktopBoxes.h"
 #include "tests/app/MeasuringWindow.h"
 #include "tests/app/ModalBoxDriver.h"
 #include "tests/app/WindowLooks.h"
 #include "tests/form/CalibrationScript.h"
+#include "tests/form/Installed.h"
 
 namespace {
 
@@ -413,15 +414,8 @@ TEST_F(TimedRunsTest, IncreasingTimeRunOnRealTimersEndsByItselfWithItsReport) {
 
 // The real boxes instead of the scripted ones, for the life of the object.
 class RealBoxes {
- public:
-  RealBoxes() : scripted_(InstallBoxes(&real_)) {}
-  ~RealBoxes() { InstallBoxes(scripted_); }
-  RealBoxes(const RealBoxes&) = delete;
-  RealBoxes& operator=(const RealBoxes&) = delete;
-
- private:
-  QtBoxes real_;
-  Boxes* scripted_;
+  DesktopBoxes real_;
+  testing_support::Installed<Boxes*> installed_{&InstallBoxes, &real_};
 };
 
 // The real error box and the real timers. A timer gets no new tick while the handler of its

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "form/ControlTable.h"
 #include "form/Form.h"
-#include "form/ProcessEnd.h"
 #include "tests/form/FormFixture.h"
+#include "tests/form/ProcessEndAsException.h"
 #include "tests/form/ScriptedBoxes.h"
 #include "tests/form/ScriptedControls.h"
 #include "tests/support/ScriptedMachine.h"
@@ -16,6 +17,8 @@ namespace {
 
 using testing_support::BoxKind;
 using testing_support::FormFixture;
+using testing_support::ProcessEndAsException;
+using testing_support::ProcessEnded;
 using testing_support::ScriptedBoxes;
 using testing_support::ScriptedControls;
 using testing_support::ScriptedMachine;
@@ -24,13 +27,6 @@ using testing_support::ShownBox;
 constexpr const char* kQuestion =
     "This program will work only on a computer with a Pentium (or compartible) processor. \n"
     "Has this computer a Pentium (or compartible) processor ? \n";
-
-struct ProcessEnded {
-  int status;
-};
-void ThrowProcessEnded(int status) {
-  throw ProcessEnded{status};
-}
 
 int Reads(const ScriptedMachine& machine) {
   return machine.CycleReadCount + machine.CounterReadCount + machine.LocalTimeReadCount;
@@ -51,6 +47,7 @@ TEST(FormStartTest, QuestionComesBeforeTheTimeBaseAndYesLeavesTheControlsAsDrawn
   EXPECT_EQ(boxes.Shown[0].Text, kQuestion);
   EXPECT_EQ(boxes.Shown[0].Type, mtConfirmation);
   EXPECT_EQ(boxes.Shown[0].Buttons, (TMsgDlgButtons{mbYes, mbNo}));
+  EXPECT_EQ(boxes.Shown[0].HelpContext, 0);
   EXPECT_EQ(readsAtQuestion, 0);
   EXPECT_GT(Reads(machine), 0);  // the time base's first estimate, after the answer
   EXPECT_FALSE(controls.Closed);
@@ -65,7 +62,7 @@ TEST(FormStartTest, QuestionComesBeforeTheTimeBaseAndYesLeavesTheControlsAsDrawn
 }
 
 TEST(FormStartTest, AnyAnswerButYesClosesTheWindowAndEndsWithStatusZeroBeforeTheTimeBase) {
-  const ProcessEndFunction previous = ReplaceProcessEnd(&ThrowProcessEnded);
+  const ProcessEndAsException endAsException;
   for (const TModalResult answer : {mrNo, mrCancel, mrNone}) {
     SCOPED_TRACE(answer);
     ScriptedMachine machine;
@@ -88,12 +85,29 @@ TEST(FormStartTest, AnyAnswerButYesClosesTheWindowAndEndsWithStatusZeroBeforeThe
     }
 
     EXPECT_EQ(status, 0);
+    EXPECT_EQ(boxes.Texts(BoxKind::Question), std::vector<std::string>{kQuestion});
     EXPECT_EQ(boxes.Texts(BoxKind::Message), std::vector<std::string>{" Program will be closed. "});
     EXPECT_FALSE(closedAtMessage);  // the message first, then the window closes
     EXPECT_TRUE(controls.Closed);
     EXPECT_EQ(Reads(machine), 0);
+    EXPECT_TRUE(machine.Messages.empty());  // the time base was never built
   }
-  ReplaceProcessEnd(previous);
+}
+
+TEST(FormStartTest, WithoutAPerformanceCounterTheTimeBaseSpeaksAfterTheQuestion) {
+  ScriptedMachine machine;
+  ScriptedBoxes boxes;
+  ScriptedControls controls;
+  machine.HasCounter = false;
+  std::size_t machineMessagesAtQuestion = 1;
+  boxes.OnShow = [&](const ShownBox&) { machineMessagesAtQuestion = machine.Messages.size(); };
+
+  const Form form(controls, machine);
+
+  EXPECT_EQ(machineMessagesAtQuestion, 0u);
+  EXPECT_EQ(machine.Messages, std::vector<std::string>{
+                                  " Run the program only on computer with a Pentium processor "});
+  EXPECT_FALSE(controls.Closed);
 }
 
 using FormHandlersTest = FormFixture;
@@ -152,6 +166,22 @@ TEST(ControlTableTest, EachRowStandsAtItsControlAndNamesItOnce) {
     }
   }
   EXPECT_FALSE(names.contains(kWindowRow.Name));
+}
+
+// Both front ends give the keyboard this order; their tests check their windows against it.
+TEST(ControlTableTest, KeyboardOrderHoldsEveryButtonEditAndListOnceByTheirPlaces) {
+  const std::vector<Control> order = KeyboardOrder();
+  ASSERT_FALSE(order.empty());
+  EXPECT_EQ(order.front(), Control::Button1);  // the window opens on it
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    EXPECT_LT(*RowOf(order[i - 1]).TabOrder, *RowOf(order[i]).TabOrder) << RowOf(order[i]).Name;
+  }
+  for (const ControlRow& row : kControlTable) {
+    const auto listed = std::count(order.begin(), order.end(), row.Id);
+    const bool takesTheKeyboard =
+        row.Kind != ControlKind::Label && row.Kind != ControlKind::GroupBox;
+    EXPECT_EQ(listed, takesTheKeyboard ? 1 : 0) << row.Name;
+  }
 }
 
 // Every button of the table runs one handler, and the timers tick into End and Timer2Timer.

@@ -13,11 +13,13 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "form/Boxes.h"
+#include "platform/NumberText.h"
 
 namespace testing_support {
 
@@ -63,12 +65,35 @@ class ScriptedBoxes : public Boxes {
   std::vector<std::string> Texts(BoxKind kind) const;
 
   TModalResult MessageDlg(const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons,
-                          int helpContext) override;
-  void ShowMessage(const std::string& text) override;
+                          int helpContext) override {
+    Record({BoxKind::Question, "", text, "", type, buttons, helpContext});
+    const std::optional<BoxAnswer> answer = NextAnswer();
+    return answer ? answer->Result : ResultOf(DefaultButton(buttons));
+  }
+
+  void ShowMessage(const std::string& text) override {
+    Record({BoxKind::Message, "", text, "", mtCustom, {mbOK}, 0});
+  }
+
   std::string InputBox(const std::string& caption, const std::string& prompt,
-                       const std::string& defaultText) override;
-  std::optional<std::string> ChooseSaveFile(const std::string& initialName) override;
-  void ShowError(const std::string& message) override;
+                       const std::string& defaultText) override {
+    Record({BoxKind::Input, caption, prompt, defaultText, mtCustom, {mbOK, mbCancel}, 0});
+    const std::optional<BoxAnswer> answer = NextAnswer();
+    return answer && answer->Result == mrOk ? answer->Text : defaultText;
+  }
+
+  std::optional<std::string> ChooseSaveFile(const std::string& initialName) override {
+    Record({BoxKind::SaveFile, "", "", initialName, mtCustom, {mbOK, mbCancel}, 0});
+    const std::optional<BoxAnswer> answer = NextAnswer();
+    if (answer && answer->Result == mrOk) {
+      return answer->Text;
+    }
+    return std::nullopt;
+  }
+
+  void ShowError(const std::string& message) override {
+    Record({BoxKind::Error, "", platform::ErrorReportText(message), "", mtError, {mbOK}, 0});
+  }
 
  private:
   void Record(ShownBox box);

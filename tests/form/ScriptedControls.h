@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "form/Controls.h"
+#include "form/ToolkitControls.h"
 
 namespace testing_support {
 
@@ -30,10 +31,11 @@ struct ScriptedTimer {
   int Restarts = 0;
 };
 
-class ScriptedControls : public FormControls {
+// The toolkit of the scripted controls (form/ToolkitControls.h): its state is the fields below.
+class ScriptedWindow {
  public:
   // Texts, visibility and timers as the control table gives them at start.
-  ScriptedControls();
+  ScriptedWindow();
 
   std::map<Control, std::string> Texts;
   std::vector<std::string> Entries;  // ListBox1's
@@ -46,23 +48,81 @@ class ScriptedControls : public FormControls {
   std::vector<SavedList> Saved;
   bool Closed = false;
 
-  std::string Text(Control edit) const override;
-  void SetText(Control edit, const std::string& text) override;
-  int EntryCount(Control list) const override;
-  std::string Entry(Control list, int index) const override;
-  bool EntrySelected(Control list, int index) const override;
-  void AddEntry(Control list, const std::string& text) override;
-  void DeleteEntry(Control list, int index) override;
-  void ClearEntries(Control list) override;
-  void SaveEntries(Control list, const std::string& fileName) override;
-  bool Visible(Control control) const override;
-  void SetVisible(Control control, bool visible) override;
-  void SetCursor(Control control, Cursor cursor) override;
-  bool TimerEnabled(Timer timer) const override;
-  void SetTimerEnabled(Timer timer, bool enabled) override;
-  int TimerInterval(Timer timer) const override;
-  void SetTimerInterval(Timer timer, int milliseconds) override;
-  void CloseWindow() override;
+ protected:
+  std::string Text(Control edit) const { return Texts.at(edit); }
+  void SetText(Control edit, const std::string& text) { Texts.at(edit) = text; }
+
+  int EntryCount(Control list) const {
+    ExpectList(list);
+    return static_cast<int>(Entries.size());
+  }
+
+  std::string Entry(Control list, int index) const {
+    ExpectList(list);
+    return Entries.at(static_cast<std::size_t>(index));
+  }
+
+  bool EntrySelected(Control list, int index) const {
+    ExpectList(list);
+    return index == Selected;
+  }
+
+  void AddEntry(Control list, const std::string& text) {
+    ExpectList(list);
+    Entries.push_back(text);
+  }
+
+  void DeleteEntry(Control list, int index) {
+    ExpectList(list);
+    Entries.erase(Entries.begin() + index);
+    Selected = -1;
+  }
+
+  void ClearEntries(Control list) {
+    ExpectList(list);
+    Entries.clear();
+    Selected = -1;
+  }
+
+  void WriteList(const std::string& fileName, const std::vector<std::string>& lines) {
+    Saved.push_back({fileName, lines});
+  }
+
+  bool Visible(Control control) const { return Shown.at(control); }
+  void SetVisible(Control control, bool visible) { Shown.at(control) = visible; }
+
+  void SetCursor(Control control, Cursor cursor) {
+    Cursors.at(control) = cursor;
+    CursorChanges.emplace_back(control, cursor);
+  }
+
+  bool TimerEnabled(Timer timer) const { return Timers.at(timer).Enabled; }
+
+  void SetTimerEnabled(Timer timer, bool enabled) {
+    ScriptedTimer& scripted = Timers.at(timer);
+    if (enabled) {
+      ++scripted.Restarts;
+    }
+    scripted.Enabled = enabled;
+  }
+
+  int TimerInterval(Timer timer) const { return Timers.at(timer).IntervalMs; }
+
+  void SetTimerInterval(Timer timer, int milliseconds) {
+    ScriptedTimer& scripted = Timers.at(timer);
+    scripted.IntervalMs = milliseconds;
+    if (scripted.Enabled) {
+      ++scripted.Restarts;
+    }
+  }
+
+  void CloseWindow() { Closed = true; }
+
+ private:
+  // Throws std::logic_error unless `list` is ListBox1, the form's one list.
+  static void ExpectList(Control list);
 };
+
+using ScriptedControls = ToolkitControls<ScriptedWindow>;
 
 }  // namespace testing_support

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "form/Boxes.h"
+#include "form/DesktopBoxes.h"
 #include "win32/InputBox.h"
-#include "win32/Win32Boxes.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ TEST(Win32BoxesTest, TheQuestionTakesYesOnEnterAndNoOnEscape) {
     WPARAM key;
     TModalResult result;
   };
-  Win32Boxes boxes;
+  DesktopBoxes boxes;
   for (const Row& row : {Row{VK_RETURN, mrYes}, Row{VK_ESCAPE, mrNo}}) {
     std::thread answer = Answer(L"Confirm", row.key);
     EXPECT_EQ(boxes.MessageDlg("Has this computer a processor ?", mtConfirmation, {mbYes, mbNo}, 0),
@@ -86,7 +86,7 @@ TEST(Win32BoxesTest, TheQuestionTakesYesOnEnterAndNoOnEscape) {
 }
 
 TEST(Win32BoxesTest, TheInputBoxGivesItsFieldOnOkAndItsDefaultOnEscape) {
-  Win32Boxes boxes;
+  DesktopBoxes boxes;
   std::thread ok = Answer(L"  Frequency of the CPU", VK_RETURN, L"12.5");
   EXPECT_EQ(boxes.InputBox("  Frequency of the CPU", " mean ", "10.0000"), "12.5");
   ok.join();

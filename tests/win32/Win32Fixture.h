@@ -8,20 +8,16 @@
 
 #include <string>
 
-#include "platform/NumberText.h"
-#include "tests/form/ScriptedBoxes.h"
-#include "tests/support/ScriptedMachine.h"
+#include "tests/form/ScriptedSession.h"
 #include "win32/Win32Form.h"
 
 namespace testing_support {
 
-struct Win32Fixture : ::testing::Test {
+struct Win32Fixture : ScriptedSession {
   Win32Fixture() {
-    platform::SetDecimalSeparator('.');
     program.Show();
     boxes.Shown.clear();  // the start-up question
   }
-  ~Win32Fixture() override { platform::SetDecimalSeparator(savedSeparator); }
 
   HWND Handle(Control control) const { return program.Window.ControlHandle(control); }
   // A click as the user makes it: the button sends its notification to the window.
@@ -49,9 +45,6 @@ struct Win32Fixture : ::testing::Test {
     }
   }
 
-  const char savedSeparator = platform::DecimalSeparator();
-  ScriptedMachine machine;
-  ScriptedBoxes boxes;
   Win32Form program{machine};
 };
 

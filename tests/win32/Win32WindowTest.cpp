@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -71,26 +70,24 @@ TEST_F(Win32WindowTest, EveryControlIsBuiltAtItsTablePlaceWithItsCaptionAndState
     EXPECT_EQ(place.right - place.left, row.Bounds.Width);
     EXPECT_EQ(place.bottom - place.top, row.Bounds.Height);
     EXPECT_EQ(FromWide(TextOf(row.Id)), row.Caption);
-    EXPECT_EQ(program.Controls.Visible(row.Id), row.Visible);
+    EXPECT_EQ(program.Controls->Visible(row.Id), row.Visible);
     EXPECT_EQ(IsWindowEnabled(control) != 0, row.Enabled);
   }
 }
 
 TEST_F(Win32WindowTest, TabGoesThroughTheShownControlsInTheTablesOrder) {
-  std::vector<const ControlRow*> order;
-  for (const ControlRow& row : kControlTable) {
-    if (!row.Parent && row.TabOrder && row.Visible && row.Enabled &&
-        row.Kind != ControlKind::GroupBox) {
-      order.push_back(&row);
+  std::vector<Control> order;
+  for (Control control : KeyboardOrder()) {
+    if (RowOf(control).Visible && RowOf(control).Enabled) {
+      order.push_back(control);
     }
   }
-  std::sort(order.begin(), order.end(),
-            [](const ControlRow* a, const ControlRow* b) { return *a->TabOrder < *b->TabOrder; });
-  ASSERT_EQ(GetFocus(), Handle(order.front()->Id));  // the window opens on the first
+  ASSERT_FALSE(order.empty());
+  ASSERT_EQ(GetFocus(), Handle(order.front()));  // the window opens on the first
   HWND at = GetFocus();
   for (std::size_t i = 1; i <= order.size(); ++i) {
     at = GetNextDlgTabItem(program.Window.Handle(), at, FALSE);
-    EXPECT_EQ(at, Handle(order[i % order.size()]->Id)) << "after " << order[i - 1]->Name;
+    EXPECT_EQ(at, Handle(order[i % order.size()])) << "after " << RowOf(order[i - 1]).Name;
   }
 }
 

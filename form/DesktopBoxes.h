@@ -1,10 +1,12 @@
 #pragma once
-// The boxes of the window in Windows' own: MessageBoxW for the questions and messages, a dialog
-// of the program's resources for the input box, and the common Save dialog as the chooser.
+// The desktop's own boxes, declared once for every front end: each window program links one
+// definition of them in its toolkit (app/QtBoxes.cpp, modal Qt dialogs over the active window;
+// win32/Win32Boxes.cpp, Windows' message boxes, the input box of the program's resources and the
+// common Save dialog) and installs them before its window is built.
 
 #include "form/Boxes.h"
 
-class Win32Boxes : public Boxes {
+class DesktopBoxes final : public Boxes {
  public:
   TModalResult MessageDlg(const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons,
                           int helpContext) override;
