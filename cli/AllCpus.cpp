@@ -1,12 +1,15 @@
 #include "cli/AllCpus.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <sstream>
 #include <thread>
 
 #include "cli/Numbers.h"
+#include "cli/OffsetPlan.h"
 #include "cli/ReportUnits.h"
 #include "cli/Spread.h"
 #include "platform/Errors.h"
@@ -52,15 +55,11 @@ bool WentOffline(OnlineList& online, int cpu, cpufreq::MeasureError error,
   }
 }
 
-CpuRate MeasureOn(OnlineList& online, int cpu, long double seconds,
-                  std::chrono::milliseconds grace) {
+// What a CPU's measurement came to, its failure checked against the online list.
+CpuRate RateOf(OnlineList& online, int cpu, const cpufreq::RateResult& result,
+               std::chrono::milliseconds grace) {
   CpuRate rate;
   rate.Cpu = cpu;
-  if (!online.Has(cpu)) {
-    rate.Unavailable = kOfflineReason;
-    return rate;
-  }
-  const cpufreq::RateResult result = cpufreq::MeasureRateOn(cpu, WaitOf(seconds));
   if (!result) {
     rate.WentOffline = WentOffline(online, cpu, result.Error, grace);
     rate.Unavailable = rate.WentOffline ? kOfflineReason : FailureText(result);
@@ -70,35 +69,186 @@ CpuRate MeasureOn(OnlineList& online, int cpu, long double seconds,
   return rate;
 }
 
-CpuOffset CompareWith(OnlineList& online, int first, int cpu, int roundTrips) {
-  CpuOffset offset;
-  offset.Cpu = cpu;
-  if (!online.Has(cpu)) {
-    offset.Unavailable = kOfflineReason;
-    return offset;
+// Tells progress of the stage under way, from the calling thread; the tasks count what they have
+// done in done.
+class StageProgress {
+ public:
+  StageProgress(const AllCpusProgressEvent& event, AllCpusStage stage, int total) : event_(event) {
+    step_.Stage = stage;
+    step_.Total = total;
   }
-  const cpufreq::OffsetResult result = cpufreq::MeasureOffset(first, cpu, roundTrips);
-  if (result) {
-    offset.Bounds = result.Value;
-  } else {
-    offset.Unavailable = WentOffline(online, cpu, result.Error, std::chrono::milliseconds::zero())
-                             ? kOfflineReason
-                             : FailureText(result);
+  void Round(int roundsDone, int rounds, std::chrono::duration<double> length = {}) {
+    step_.RoundsDone = roundsDone;
+    step_.Rounds = rounds;
+    step_.RoundLength = length;
+    Tell();
   }
-  return offset;
+  void Tell() {
+    if (event_) {
+      step_.Done = done_.load(std::memory_order_relaxed);
+      event_(step_);
+    }
+  }
+  void OneDone() { done_.fetch_add(1, std::memory_order_relaxed); }
+  Tick Ticker() {
+    return [this] { Tell(); };
+  }
+
+ private:
+  const AllCpusProgressEvent& event_;
+  AllCpusProgress step_;
+  std::atomic<int> done_{0};
+};
+
+// Every usable CPU's rate, measured at once; the others listed with the reason.
+void MeasureRates(const AllCpusSettings& settings, const std::vector<int>& listed,
+                  const std::vector<int>& cpus, OnlineList& online, AllCpusFindings& findings) {
+  std::vector<int> measured;
+  for (const int cpu : cpus) {
+    if (online.Has(cpu)) {
+      measured.push_back(cpu);
+    }
+  }
+  StageProgress progress(settings.Progress, AllCpusStage::Rates, static_cast<int>(cpus.size()));
+  std::vector<cpufreq::RateResult> results(measured.size());
+  std::vector<Task> tasks;
+  for (std::size_t i = 0; i < measured.size(); ++i) {
+    tasks.emplace_back([&, i] {
+      results[i] = cpufreq::MeasureRateOn(measured[i], WaitOf(settings.Seconds));
+      progress.OneDone();
+    });
+  }
+  // The CPUs found offline are done at once.
+  for (std::size_t i = measured.size(); i < cpus.size(); ++i) {
+    progress.OneDone();
+  }
+  progress.Round(0, 1, std::chrono::duration<double>(static_cast<double>(settings.Seconds)));
+  settings.Run(tasks, progress.Ticker());
+  progress.Round(1, 1);
+
+  std::vector<long double> rates;
+  for (const int cpu : listed) {
+    const auto at = std::find(measured.begin(), measured.end(), cpu);
+    CpuRate rate;
+    rate.Cpu = cpu;
+    if (at != measured.end()) {
+      rate = RateOf(online, cpu, results[static_cast<std::size_t>(at - measured.begin())],
+                    settings.OfflineGrace);
+    } else if (!online.Has(cpu)) {
+      rate.Unavailable = kOfflineReason;
+    } else {
+      rate.Unavailable = kNotAllowedReason;
+    }
+    if (rate.Result) {
+      rates.push_back(rate.Result->Hz);
+    }
+    findings.Rates.push_back(rate);
+  }
+  if (HasSpread(rates.size())) {
+    findings.Spread = timebase::Summarise(rates);
+  }
 }
 
-void Tell(const AllCpusProgressEvent& progress, AllCpusStage stage, int done, int total) {
-  if (progress) {
-    progress(AllCpusProgress{stage, done, total});
+// Why a CPU's exchange gave no bounds, with the failure checked against the online list.
+std::string NoBoundsReason(OnlineList& online, int cpu, const cpufreq::OffsetResult& result) {
+  return WentOffline(online, cpu, result.Error, std::chrono::milliseconds::zero())
+             ? kOfflineReason
+             : FailureText(result);
+}
+
+// Every other usable CPU's counter compared with the first CPU's, in rounds of exchanges at once.
+void MeasureOffsets(const AllCpusSettings& settings, const std::vector<int>& cpus,
+                    OnlineList& online, AllCpusFindings& findings) {
+  const int first = findings.FirstCpu;
+  std::vector<int> others;
+  std::map<int, std::string> reasons;
+  for (const int cpu : cpus) {
+    if (cpu == first) {
+      continue;
+    }
+    if (online.Has(cpu)) {
+      others.push_back(cpu);
+    } else {
+      reasons[cpu] = kOfflineReason;
+    }
+  }
+  const auto total = static_cast<int>(cpus.size()) - 1;  // the first CPU is among them
+  if (total <= 0) {
+    return;
+  }
+  StageProgress progress(settings.Progress, AllCpusStage::Offsets, total);
+  for (std::size_t i = others.size(); i < static_cast<std::size_t>(total); ++i) {
+    progress.OneDone();
+  }
+  OffsetPlan plan(first, others);
+  progress.Round(0, plan.RoundsLeftAtBest());
+  for (std::vector<OffsetPair> pairs = plan.NextRound(); !pairs.empty(); pairs = plan.NextRound()) {
+    std::vector<cpufreq::OffsetResult> results(pairs.size());
+    std::vector<Task> tasks;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      tasks.emplace_back([&, i] {
+        results[i] = cpufreq::MeasureOffset(pairs[i].Relay, pairs[i].Cpu, settings.RoundTrips);
+        if (results[i]) {
+          progress.OneDone();
+        }
+      });
+    }
+    settings.Run(tasks, progress.Ticker());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      const OffsetPair& pair = pairs[i];
+      if (results[i]) {
+        plan.Compared(pair, results[i].Value);
+        reasons.erase(pair.Cpu);
+        continue;
+      }
+      online.Reread();
+      if (pair.Relay != first && !online.Has(pair.Relay)) {
+        plan.RelayLost(pair);  // the CPU is compared through another
+      } else {
+        reasons[pair.Cpu] = NoBoundsReason(online, pair.Cpu, results[i]);
+        progress.OneDone();
+      }
+    }
+    progress.Round(plan.RoundsSoFar(), plan.RoundsSoFar() + plan.RoundsLeftAtBest());
+  }
+  for (const int cpu : plan.Waiting()) {
+    reasons[cpu] = "no CPU was left to compare its counter through";
+  }
+  findings.OffsetRounds = plan.RoundsSoFar();
+
+  // Bounds through other CPUs that say the counters differ get the direct exchange's verdict.
+  const std::vector<int> rechecks = plan.Rechecks();
+  const int rounds = findings.OffsetRounds + static_cast<int>(rechecks.size());
+  for (const int cpu : rechecks) {
+    const cpufreq::OffsetResult result = cpufreq::MeasureOffset(first, cpu, settings.RoundTrips);
+    if (result) {
+      plan.Rechecked(cpu, result.Value);  // otherwise the composed bounds stand
+    }
+    ++findings.DirectRechecks;
+    progress.Round(findings.OffsetRounds + findings.DirectRechecks, rounds);
+  }
+
+  for (const int cpu : cpus) {
+    if (cpu == first) {
+      continue;
+    }
+    CpuOffset offset;
+    offset.Cpu = cpu;
+    const auto tie = plan.Ties().find(cpu);
+    if (tie != plan.Ties().end()) {
+      offset.Bounds = tie->second.Bounds;
+      offset.ComparedWith = tie->second.ComparedWith;
+      offset.Through = tie->second.Through;
+    } else {
+      offset.Unavailable = reasons[cpu];
+    }
+    findings.Offsets.push_back(offset);
   }
 }
 
 }  // namespace
 
-AllCpusFindings MeasureAllCpus(long double seconds, int roundTrips, long double meanHz,
-                               std::chrono::milliseconds offlineGrace,
-                               const AllCpusProgressEvent& progress) {
+AllCpusFindings MeasureAllCpus(const AllCpusSettings& settings) {
   AllCpusFindings findings;
   const std::vector<int> cpus = cpufreq::AllowedCpus();
   if (cpus.empty()) {
@@ -110,45 +260,16 @@ AllCpusFindings MeasureAllCpus(long double seconds, int roundTrips, long double 
   std::sort(listed.begin(), listed.end());
   listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
 
-  findings.NanosecondsPerCycle = platform::Divide(kNanosecondsPerSecond, meanHz);
+  findings.NanosecondsPerCycle = platform::Divide(kNanosecondsPerSecond, settings.MeanHz);
   OnlineList online;
-  std::vector<long double> rates;
-  const auto usable = static_cast<int>(cpus.size());
-  int measured = 0;
-  Tell(progress, AllCpusStage::Rates, measured, usable);
-  for (const int cpu : listed) {
-    if (Listed(cpus, cpu)) {
-      findings.Rates.push_back(MeasureOn(online, cpu, seconds, offlineGrace));
-      Tell(progress, AllCpusStage::Rates, ++measured, usable);
-    } else {
-      CpuRate rate;
-      rate.Cpu = cpu;
-      rate.Unavailable = online.Has(cpu) ? kNotAllowedReason : kOfflineReason;
-      findings.Rates.push_back(rate);
-    }
-    if (findings.Rates.back().Result) {
-      rates.push_back(findings.Rates.back().Result->Hz);
-    }
-  }
-  if (HasSpread(rates.size())) {
-    findings.Spread = timebase::Summarise(rates);
-  }
+  MeasureRates(settings, listed, cpus, online, findings);
   // The offsets are taken from the first CPU the process may use that is still online, after
-  // seconds of measurements on each CPU.
+  // the measurements.
   online.Reread();
   const auto first =
       std::find_if(cpus.begin(), cpus.end(), [&](int cpu) { return online.Has(cpu); });
   findings.FirstCpu = first == cpus.end() ? cpus.front() : *first;
-  const int others = usable - 1;  // the first CPU is among them
-  if (others > 0) {
-    Tell(progress, AllCpusStage::Offsets, 0, others);
-  }
-  for (const int cpu : cpus) {
-    if (cpu != findings.FirstCpu) {
-      findings.Offsets.push_back(CompareWith(online, findings.FirstCpu, cpu, roundTrips));
-      Tell(progress, AllCpusStage::Offsets, static_cast<int>(findings.Offsets.size()), others);
-    }
-  }
+  MeasureOffsets(settings, cpus, online, findings);
   return findings;
 }
 

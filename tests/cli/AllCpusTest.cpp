@@ -64,8 +64,15 @@ struct AllCpusTest : ::testing::Test {
   AllCpusTest() { platform::SetDecimalSeparator('.'); }
   testing_support::FailingHost host;
   testing_support::MachineUnderTest underCalls{host};
-  cli::AllCpusFindings Measure() {
-    return cli::MeasureAllCpus(0.01L, 50, 2.0e9L, std::chrono::milliseconds::zero());
+  cli::AllCpusFindings Measure(cli::AllCpusProgressEvent progress = {}) {
+    cli::AllCpusSettings settings;
+    settings.Seconds = 0.01L;
+    settings.RoundTrips = 50;
+    settings.MeanHz = 2.0e9L;
+    settings.OfflineGrace = std::chrono::milliseconds::zero();
+    settings.Progress = std::move(progress);
+    settings.Run = cli::RunInTurn;  // the scripted machine is one thread's script
+    return cli::MeasureAllCpus(settings);
   }
 };
 
@@ -131,25 +138,32 @@ TEST_F(AllCpusTest, OneCpuHasNoOffsetsAndAFailedMeasurementStillRestoresTheThrea
   EXPECT_FALSE(host.Pinned);
 }
 
-// The CPUs the process may use are counted, each once a stage is done with it, failed or not.
+// The CPUs the process may use are counted, each once a stage is done with it, failed or not,
+// and the rounds as far as they are known: one for the rates, with the wait's length, and the
+// offsets' as they come.
 TEST_F(AllCpusTest, ProgressCountsEachUsableCpuOnceInEachStage) {
   host.Present = {0, 1, 2, 3};
   host.Cpus = {0, 1, 3};
   host.Failing = {1};
-  std::vector<std::tuple<cli::AllCpusStage, int, int>> steps;
-  cli::MeasureAllCpus(0.01L, 50, 2.0e9L, std::chrono::milliseconds::zero(),
-                      [&steps](const cli::AllCpusProgress& step) {
-                        steps.emplace_back(step.Stage, step.Done, step.Total);
-                      });
+  using Step = std::tuple<cli::AllCpusStage, int, int, int, int, double>;
+  std::vector<Step> steps;
+  Measure([&steps](const cli::AllCpusProgress& step) {
+    steps.emplace_back(step.Stage, step.Done, step.Total, step.RoundsDone, step.Rounds,
+                       step.RoundLength.count());
+  });
   using cli::AllCpusStage;
-  EXPECT_EQ(steps, (std::vector<std::tuple<AllCpusStage, int, int>>{
-                       {AllCpusStage::Rates, 0, 3},
-                       {AllCpusStage::Rates, 1, 3},
-                       {AllCpusStage::Rates, 2, 3},
-                       {AllCpusStage::Rates, 3, 3},
-                       {AllCpusStage::Offsets, 0, 2},
-                       {AllCpusStage::Offsets, 1, 2},
-                       {AllCpusStage::Offsets, 2, 2},
+  EXPECT_EQ(steps, (std::vector<Step>{
+                       {AllCpusStage::Rates, 0, 3, 0, 1, 0.01},
+                       {AllCpusStage::Rates, 1, 3, 0, 1, 0.01},  // each CPU's measurement ends
+                       {AllCpusStage::Rates, 2, 3, 0, 1, 0.01},
+                       {AllCpusStage::Rates, 3, 3, 0, 1, 0.01},
+                       {AllCpusStage::Rates, 3, 3, 1, 1, 0},
+                       // Two CPUs from the first: two rounds at best.
+                       {AllCpusStage::Offsets, 0, 2, 0, 2, 0},
+                       {AllCpusStage::Offsets, 0, 2, 0, 2, 0},  // CPU 1's exchange failed
+                       {AllCpusStage::Offsets, 1, 2, 1, 2, 0},
+                       {AllCpusStage::Offsets, 2, 2, 1, 2, 0},
+                       {AllCpusStage::Offsets, 2, 2, 2, 2, 0},
                    }));
 }
 
