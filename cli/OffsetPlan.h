@@ -25,6 +25,8 @@ namespace cli {
 struct OffsetPair {
   int Relay = -1;  // tied to the first CPU already (or the first CPU itself)
   int Cpu = -1;    // compared with the relay in this round
+
+  friend bool operator==(const OffsetPair&, const OffsetPair&) = default;
 };
 
 // A CPU's bounds relative to the first CPU and how they were found.

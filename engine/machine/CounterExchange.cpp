@@ -17,12 +17,13 @@ namespace {
 constexpr std::size_t kCacheLineBytes = 64;
 
 // The message: the first CPU writes odd numbers, the second answers with the next even one and,
-// before it, its counter's reading and its CPU, which the answer's release carries across. A line
-// of its own, so that nothing else shares (and disturbs) it.
+// before it, its counter's reading and its CPU. Those two are plain fields: the answer's release
+// and its acquire hand them over, and the first side reads them before it sends again, which
+// hands them back. A line of its own, so that nothing else shares (and disturbs) it.
 struct alignas(kCacheLineBytes) Line {
   std::atomic<std::uint64_t> Word{0};
-  std::atomic<std::uint64_t> Seen{0};
-  std::atomic<int> SeenCpu{-1};
+  std::uint64_t Seen = 0;
+  int SeenCpu = -1;
   std::atomic<bool> Abandoned{false};  // set by a side that cannot go on
 };
 
@@ -71,9 +72,7 @@ void ExchangeThroughCacheLine(RealMachine& host, int first, int second, int roun
       if (!AwaitWord(line, 2 * i + 1)) {
         return;
       }
-      int cpu = -1;
-      line.Seen.store(host.ReadFencedCounterWithCpu(cpu), std::memory_order_relaxed);
-      line.SeenCpu.store(cpu, std::memory_order_relaxed);
+      line.Seen = host.ReadFencedCounterWithCpu(line.SeenCpu);
       line.Word.store(2 * i + 2, std::memory_order_release);
     }
   });
@@ -91,8 +90,8 @@ void ExchangeThroughCacheLine(RealMachine& host, int first, int second, int roun
       going = AwaitWord(line, 2 * i + 2);
       trip.AnsweredFirst = host.ReadFencedCounterWithCpu(trip.FirstCpu);
       if (going) {
-        trip.SeenSecond = line.Seen.load(std::memory_order_relaxed);
-        trip.SecondCpu = line.SeenCpu.load(std::memory_order_relaxed);
+        trip.SeenSecond = line.Seen;
+        trip.SecondCpu = line.SeenCpu;
         try {
           each(trip);
         } catch (...) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -61,20 +62,145 @@ TEST(CounterOffsetTest, CrossedBoundsAreReported) {
 }
 
 struct AllCpusTest : ::testing::Test {
-  AllCpusTest() { platform::SetDecimalSeparator('.'); }
-  testing_support::FailingHost host;
-  testing_support::MachineUnderTest underCalls{host};
-  cli::AllCpusFindings Measure(cli::AllCpusProgressEvent progress = {}) {
-    cli::AllCpusSettings settings;
+  AllCpusTest() {
+    platform::SetDecimalSeparator('.');
     settings.Seconds = 0.01L;
     settings.RoundTrips = 50;
     settings.MeanHz = 2.0e9L;
     settings.OfflineGrace = std::chrono::milliseconds::zero();
+    // The scripted machine is one thread's script: each round's measurements in turn, counted.
+    settings.Run = [this](const std::vector<cli::Task>& tasks, const cli::Tick& tick) {
+      rounds.push_back(tasks.size());
+      cli::RunInTurn(tasks, tick);
+    };
+  }
+  testing_support::FailingHost host;
+  testing_support::MachineUnderTest underCalls{host};
+  cli::AllCpusSettings settings;
+  std::vector<std::size_t> rounds;  // the measurements of each round, which run at once
+  cli::AllCpusFindings Measure(cli::AllCpusProgressEvent progress = {}) {
     settings.Progress = std::move(progress);
-    settings.Run = cli::RunInTurn;  // the scripted machine is one thread's script
     return cli::MeasureAllCpus(settings);
   }
 };
+
+std::vector<int> Range(int from, int to) {
+  std::vector<int> cpus;
+  for (int cpu = from; cpu < to; ++cpu) {
+    cpus.push_back(cpu);
+  }
+  return cpus;
+}
+
+// A large server: 512 CPUs, which Windows holds in 8 processor groups of 64. Every CPU is measured
+// once, all in one round, and compared in 9 rounds of exchanges at once, so the run lasts one
+// wait and 9 exchanges however many CPUs there are beyond; a CPU taken offline during its
+// measurement is reported, and the rest are measured all the same.
+TEST_F(AllCpusTest, FiveHundredTwelveCpusInOneRoundOfRatesAndNineOfOffsets) {
+  for (const int count : {64, 512}) {
+    SCOPED_TRACE(count);
+    host = testing_support::FailingHost();
+    host.Cpus = Range(0, count);
+    const int leaving = count * 5 / 8;             // CPU 40 or 320
+    host.Migrations = {{leaving, 1000, 0, true}};  // 1000 brackets into its measurement
+    rounds.clear();
+    settings.Seconds = 0.0001L;  // the script's clock steps 10 ns a read: 3333 brackets
+    const cli::AllCpusFindings findings = Measure();
+
+    ASSERT_EQ(findings.Rates.size(), static_cast<std::size_t>(count));
+    std::map<int, int> measured;
+    for (const int cpu : host.Moves) {
+      ++measured[cpu];
+    }
+    EXPECT_EQ(measured.size(), static_cast<std::size_t>(count));
+    for (const cli::CpuRate& rate : findings.Rates) {
+      EXPECT_EQ(measured[rate.Cpu], 1) << rate.Cpu;
+      EXPECT_EQ(rate.Result.has_value(), rate.Cpu != leaving) << rate.Cpu;
+    }
+    EXPECT_EQ(findings.Rates[static_cast<std::size_t>(leaving)].Unavailable, "offline");
+    EXPECT_TRUE(findings.Rates[static_cast<std::size_t>(leaving)].WentOffline);
+
+    // One round of rates; then the tied CPUs double each round.
+    std::vector<std::size_t> expected = {static_cast<std::size_t>(count)};
+    for (std::size_t pairs = 1, left = static_cast<std::size_t>(count) - 2; left > 0; pairs *= 2) {
+      expected.push_back(std::min(pairs, left));
+      left -= std::min(pairs, left);
+    }
+    EXPECT_EQ(rounds, expected);
+    EXPECT_EQ(findings.OffsetRounds, count == 512 ? 9 : 6);
+    EXPECT_EQ(findings.DirectRechecks, 0);
+    ASSERT_EQ(findings.Offsets.size(), static_cast<std::size_t>(count) - 1);
+    for (const cli::CpuOffset& offset : findings.Offsets) {
+      EXPECT_EQ(offset.Bounds.has_value(), offset.Cpu != leaving) << offset.Cpu;
+      EXPECT_LE(offset.Through.size(), static_cast<std::size_t>(findings.OffsetRounds - 1));
+    }
+    EXPECT_EQ(findings.Offsets[static_cast<std::size_t>(leaving) - 1].Unavailable, "offline");
+    EXPECT_FALSE(host.Pinned);
+  }
+}
+
+// Bounds through another CPU are stated as such; bounds through another CPU that say the counters
+// differ are had again from the first CPU directly, for the direct exchange's verdict.
+TEST_F(AllCpusTest, BoundsThroughAnotherCpuSaySoAndDifferingOnesAreComparedDirectly) {
+  host.Cpus = {0, 1, 2, 3};
+  cli::AllCpusFindings findings = Measure();
+  EXPECT_EQ(host.Pairs, (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {1, 3}}));
+  EXPECT_EQ(findings.OffsetRounds, 2);
+  const cli::CpuOffset& through = findings.Offsets[2];
+  EXPECT_EQ(through.Through, std::vector<int>{1});
+  EXPECT_EQ(through.ComparedWith, 1);
+  std::string text = cli::TextAllCpus(findings, 0.01L);
+  for (const char* line :
+       {"Offsets from CPU 0's counter, in 2 rounds of exchanges at once; bounds through other "
+        "CPUs add up each exchange's bounds, so they are wider than a direct exchange's:\n",
+        "  CPU 2: from -600 to 600 cycles (-300.0 to 300.0 ns)\n",
+        "  CPU 3: from -1200 to 1200 cycles (-600.0 to 600.0 ns) through CPU 1\n"
+        "         fastest round trip 1200 cycles (600.0 ns), with CPU 1\n"
+        "         counters agree within 600.0 ns\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
+  }
+  cli::RunReport report;
+  report.AllCpus = findings;
+  nlohmann::json all = nlohmann::json::parse(cli::JsonReport(report))["all_cpus"];
+  EXPECT_EQ(all["offset_rounds"], 2);
+  EXPECT_EQ(all["direct_rechecks"], 0);
+  EXPECT_EQ(all["offsets"][2]["through"], nlohmann::json::array({1}));
+  EXPECT_EQ(all["offsets"][2]["compared_with"], 1);
+  EXPECT_EQ(all["offsets"][0]["through"], nlohmann::json::array());
+
+  host = testing_support::FailingHost();
+  host.Cpus = {0, 1, 2, 3};
+  host.OffsetCycles = {{3, 8000}};
+  findings = Measure();
+  EXPECT_EQ(host.Pairs, (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {1, 3}, {0, 3}}));
+  EXPECT_EQ(findings.DirectRechecks, 1);
+  EXPECT_TRUE(findings.Offsets[2].Through.empty());
+  text = cli::TextAllCpus(findings, 0.01L);
+  EXPECT_NE(text.find("Offsets from CPU 0's counter, 1 CPU compared directly again because the "
+                      "bounds said the counters differ:\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("         CPU 3's counter is ahead by at least 3700.0 ns\n"),
+            std::string::npos)
+      << text;
+}
+
+// A CPU relaying to another goes offline as their exchange begins: its own bounds stand, and the
+// other CPU is compared through another relay in the next round.
+TEST_F(AllCpusTest, ARelayGoneOfflineLeavesItsBoundsAndItsCpuIsComparedThroughAnother) {
+  host.Cpus = {0, 1, 2, 3, 4};
+  host.BeforeExchange = [this](int first, int) {
+    if (first == 1) {
+      host.Online = std::vector<int>{0, 2, 3, 4};
+    }
+  };
+  const cli::AllCpusFindings findings = Measure();
+  EXPECT_EQ(host.Pairs, (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {1, 3}, {0, 3}, {2, 4}}));
+  for (const cli::CpuOffset& offset : findings.Offsets) {
+    EXPECT_TRUE(offset.Bounds) << offset.Cpu << ": " << offset.Unavailable;
+  }
+  EXPECT_EQ(findings.OffsetRounds, 3);
+}
 
 TEST_F(AllCpusTest, EachCpuIsMeasuredOnItselfAndEachOtherIsComparedWithTheFirst) {
   host.CyclesPerNanosecondOn = {{0, 3}, {1, 3}, {3, 2}};

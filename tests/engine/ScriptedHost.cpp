@@ -193,9 +193,15 @@ bool ScriptedHost::SetAffinity(const std::vector<int>& cpus) {
 
 void ScriptedHost::Exchange(int first, int second, int rounds, const engine::RoundTripSink& each) {
   Pairs.emplace_back(first, second);
-  if (Listed(Failing, second)) {
-    throw engine::MeasureFailure(cpufreq::MeasureError::CannotPin,
-                                 "the thread could not be held on CPU " + std::to_string(second));
+  if (BeforeExchange) {
+    BeforeExchange(first, second);
+  }
+  const std::vector<int> online = OnlineCpus();
+  for (const int cpu : {first, second}) {
+    if (!Listed(online, cpu) || (cpu == second && Listed(Failing, second))) {
+      throw engine::MeasureFailure(cpufreq::MeasureError::CannotPin,
+                                   "the thread could not be held on CPU " + std::to_string(cpu));
+    }
   }
   std::uint64_t now = 1000000;
   for (int i = 0; i < rounds; ++i) {

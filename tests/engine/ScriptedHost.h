@@ -81,6 +81,9 @@ class ScriptedHost : public engine::Host {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> Delays = {{600, 600}};
   std::uint64_t GapCycles = 100;
   std::vector<int> Failing;  // second CPUs whose thread cannot be held there
+  // Told as each exchange begins, before its threads are held on their CPUs, which must then be
+  // online.
+  std::function<void(int first, int second)> BeforeExchange;
   // Second CPUs whose thread takes its readings on another CPU, as if moved there.
   std::map<int, int> SecondRunsOn;
   std::vector<std::pair<int, int>> Pairs;
