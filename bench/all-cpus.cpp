@@ -159,8 +159,9 @@ int main(int argc, char** argv) {
   }
 
   std::printf("\n%d runs of %.3Lf s per CPU, the schedules' order alternating\n", runs, seconds);
-  std::printf("  cpu  in turn: median Hz  unc Hz   at once: median Hz  unc Hz   |diff|/unc "
-              "median  p90\n");
+  std::printf(
+      "  cpu  in turn: median Hz  unc Hz   at once: median Hz  unc Hz   |diff|/unc "
+      "median  p90\n");
   std::vector<double> normalized;
   for (const int cpu : cpus) {
     const auto& a = inTurn.Hz[cpu];
@@ -190,8 +191,8 @@ int main(int argc, char** argv) {
         "rates %.1f ms (p90 %.1f), offsets %.1f ms (p90 %.1f)\n",
         s->Name, u.Median, u.P90, s->Failed, rates.Median, rates.P90, offsets.Median, offsets.P90);
   }
-  const auto within = std::count_if(normalized.begin(), normalized.end(),
-                                    [](double d) { return d <= 2.0; });
+  const auto within =
+      std::count_if(normalized.begin(), normalized.end(), [](double d) { return d <= 2.0; });
   std::printf("the two rates within twice their combined uncertainty: %ld of %zu pairs\n",
               static_cast<long>(within), normalized.size());
 
@@ -225,9 +226,10 @@ int main(int argc, char** argv) {
               dw.Median, dw.P90, cw.Median, cw.P90);
   for (const auto& [hops, ratios] : ratioByHops) {
     const Spread r = SpreadOf(ratios);
-    std::printf("  %zu exchange(s) on the path: width over the direct width median %.2f, p90 "
-                "%.2f (%zu)\n",
-                hops, r.Median, r.P90, ratios.size());
+    std::printf(
+        "  %zu exchange(s) on the path: width over the direct width median %.2f, p90 "
+        "%.2f (%zu)\n",
+        hops, r.Median, r.P90, ratios.size());
   }
   std::printf("  bounds overlapping the direct ones: %d of %d; the same verdict: %d of %d\n",
               overlapping, compared, sameKind, compared);

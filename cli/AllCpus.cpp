@@ -110,6 +110,7 @@ void MeasureRates(const AllCpusSettings& settings, const std::vector<int>& liste
     }
   }
   StageProgress progress(settings.Progress, AllCpusStage::Rates, static_cast<int>(cpus.size()));
+  const std::chrono::duration<double> wait(static_cast<double>(settings.Seconds));
   std::vector<cpufreq::RateResult> results(measured.size());
   std::vector<Task> tasks;
   for (std::size_t i = 0; i < measured.size(); ++i) {
@@ -122,9 +123,24 @@ void MeasureRates(const AllCpusSettings& settings, const std::vector<int>& liste
   for (std::size_t i = measured.size(); i < cpus.size(); ++i) {
     progress.OneDone();
   }
-  progress.Round(0, 1, std::chrono::duration<double>(static_cast<double>(settings.Seconds)));
+  progress.Round(0, 1, wait);
   settings.Run(tasks, progress.Ticker());
-  progress.Round(1, 1);
+  // With every CPU busy measuring, whatever else runs must take a CPU from a measurement, which
+  // then may be too disturbed to give a rate: those CPUs are measured once more, together, while
+  // the others rest.
+  std::vector<Task> again;
+  for (std::size_t i = 0; i < measured.size(); ++i) {
+    if (results[i].Error == cpufreq::MeasureError::TooBusy) {
+      again.emplace_back(
+          [&, i] { results[i] = cpufreq::MeasureRateOn(measured[i], WaitOf(settings.Seconds)); });
+    }
+  }
+  findings.RatesMeasuredAgain = static_cast<int>(again.size());
+  if (!again.empty()) {
+    progress.Round(1, 2, wait);
+    settings.Run(again, progress.Ticker());
+  }
+  progress.Round(again.empty() ? 1 : 2, again.empty() ? 1 : 2);
 
   std::vector<long double> rates;
   for (const int cpu : listed) {

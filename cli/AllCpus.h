@@ -42,6 +42,9 @@ struct CpuOffset {
 
 struct AllCpusFindings {
   std::vector<CpuRate> Rates;
+  // The CPUs measured a second time, together, because the first round left them too disturbed
+  // to give a rate.
+  int RatesMeasuredAgain = 0;
   // Over the CPUs measured; empty when fewer than two were (Spread.h).
   std::optional<timebase::SeriesSummary> Spread;
   int FirstCpu = -1;
@@ -90,11 +93,12 @@ struct AllCpusSettings {
 };
 
 // Lists every CPU the machine has and measures each one the process may use for Seconds, all at
-// once on a thread each, then compares each other CPU's counter with the first CPU's in rounds of
-// exchanges of RoundTrips messages (OffsetPlan.h). A CPU that is offline, or that the process may
-// not use, is listed with that reason (kOfflineReason, kNotAllowedReason); one whose measurement
-// fails, with the failure, or as offline when it is offline afterwards (for a thread moved off
-// it, within OfflineGrace); the others are measured all the same.
+// once on a thread each (those too disturbed to give a rate once more, together), then compares
+// each other CPU's counter with the first CPU's in rounds of exchanges of RoundTrips messages
+// (OffsetPlan.h). A CPU that is offline, or that the process may not use, is listed with that
+// reason (kOfflineReason, kNotAllowedReason); one whose measurement fails, with the failure, or as
+// offline when it is offline afterwards (for a thread moved off it, within OfflineGrace); the
+// others are measured all the same.
 AllCpusFindings MeasureAllCpus(const AllCpusSettings& settings);
 
 // The kernel's view from its clock-source list and its log.

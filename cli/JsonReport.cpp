@@ -185,6 +185,7 @@ Json AllCpusObject(const AllCpusFindings& findings) {
   const std::optional<timebase::SeriesSummary>& spread = findings.Spread;
   Json object = Json::object();
   object["rates"] = rates;
+  object["rates_measured_again"] = findings.RatesMeasuredAgain;
   object["spread_hz"] = spread ? FourDecimals(spread->DeviationHz) : Json(nullptr);
   object["spread_ppm"] = spread ? Ppm(spread->DeviationPpm) : Json(nullptr);
   object["first_cpu"] = findings.FirstCpu;

@@ -287,6 +287,11 @@ std::string TextAllCpus(const AllCpusFindings& findings, long double seconds) {
   } else if (measured > 0) {
     text += "  Spread across CPUs: none, a single rate has no spread\n";
   }
+  if (findings.RatesMeasuredAgain > 0) {
+    const int again = findings.RatesMeasuredAgain;
+    text += "  " + std::to_string(again) + (again == 1 ? " CPU was" : " CPUs were") +
+            " too disturbed with every CPU measuring at once, and measured again\n";
+  }
   if (findings.Offsets.empty()) {
     text += "Offsets: only CPU " + std::to_string(findings.FirstCpu) +
             " may be used, so there is no other counter to compare\n";

@@ -139,6 +139,53 @@ TEST_F(AllCpusTest, FiveHundredTwelveCpusInOneRoundOfRatesAndNineOfOffsets) {
   }
 }
 
+// The scripted machine with one CPU whose first measurements are disturbed throughout, as when
+// another process takes that CPU from the measurement: past the first pass, each clock read stalls.
+struct DisturbedCpuHost : testing_support::FailingHost {
+  int Disturbed = 1;
+  int DisturbedAttempts = 1;  // how many of its measurements are disturbed
+  int attempts = 0;
+  int reads = 0;
+  bool SetAffinity(const std::vector<int>& cpus) override {
+    const bool held = FailingHost::SetAffinity(cpus);
+    if (held && cpus == std::vector<int>{Disturbed}) {
+      ++attempts;
+      reads = 0;
+    }
+    return held;
+  }
+  std::int64_t ReadClockNanoseconds() override {
+    if (Pinned && CpuToPin == Disturbed && attempts <= DisturbedAttempts && ++reads > 300) {
+      NowNanoseconds += 1000;
+    }
+    return FailingHost::ReadClockNanoseconds();
+  }
+};
+
+TEST_F(AllCpusTest, ACpuTooDisturbedWithAllMeasuringIsMeasuredOnceMore) {
+  for (const int disturbed : {1, 2}) {
+    SCOPED_TRACE(disturbed);
+    DisturbedCpuHost busy;
+    busy.DisturbedAttempts = disturbed;
+    const testing_support::MachineUnderTest onBusy(busy);
+    rounds.clear();
+    const cli::AllCpusFindings findings = Measure();
+    EXPECT_EQ(busy.Moves, (std::vector<int>{0, 1, 3, 1}));
+    EXPECT_EQ(rounds.front(), 3u);
+    EXPECT_EQ(rounds[1], 1u);  // CPU 1 alone
+    EXPECT_EQ(findings.RatesMeasuredAgain, 1);
+    EXPECT_TRUE(findings.Rates[0].Result);
+    EXPECT_EQ(findings.Rates[1].Result.has_value(), disturbed == 1);
+    if (disturbed == 2) {
+      EXPECT_NE(findings.Rates[1].Unavailable.find("too busy"), std::string::npos);
+    }
+    EXPECT_NE(cli::TextAllCpus(findings, 0.01L)
+                  .find("  1 CPU was too disturbed with every CPU measuring at once, and measured "
+                        "again\n"),
+              std::string::npos);
+  }
+}
+
 // Bounds through another CPU are stated as such; bounds through another CPU that say the counters
 // differ are had again from the first CPU directly, for the direct exchange's verdict.
 TEST_F(AllCpusTest, BoundsThroughAnotherCpuSaySoAndDifferingOnesAreComparedDirectly) {
