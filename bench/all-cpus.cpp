@@ -64,6 +64,7 @@ struct Schedule {
   std::map<int, std::vector<double>> Hz;           // by CPU, a run each
   std::map<int, std::vector<double>> Uncertainty;  // by CPU
   int Failed = 0;
+  int MeasuredAgain = 0;
   std::vector<double> RatesMs;
   std::vector<double> OffsetsMs;
   std::vector<cli::AllCpusFindings> Findings;
@@ -85,6 +86,7 @@ void MeasureWith(Schedule& schedule, long double seconds, long double meanHz) {
   const auto end = Clock::now();
   const auto ratesEnd = offsetsStart.value_or(end);
   schedule.RatesMs.push_back(Milliseconds(ratesEnd - start).count());
+  schedule.MeasuredAgain += findings.RatesMeasuredAgain;
   schedule.OffsetsMs.push_back(Milliseconds(end - ratesEnd).count());
   for (const cli::CpuRate& rate : findings.Rates) {
     if (rate.Result) {
@@ -163,6 +165,7 @@ int main(int argc, char** argv) {
       "  cpu  in turn: median Hz  unc Hz   at once: median Hz  unc Hz   |diff|/unc "
       "median  p90\n");
   std::vector<double> normalized;
+  std::vector<double> uncertaintyRatios;  // at once over in turn, paired by run and CPU
   for (const int cpu : cpus) {
     const auto& a = inTurn.Hz[cpu];
     const auto& b = atOnce.Hz[cpu];
@@ -171,6 +174,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
       const double u = std::hypot(inTurn.Uncertainty[cpu][i], atOnce.Uncertainty[cpu][i]);
       diffs.push_back(std::fabs(a[i] - b[i]) / u);
+      uncertaintyRatios.push_back(atOnce.Uncertainty[cpu][i] / inTurn.Uncertainty[cpu][i]);
     }
     normalized.insert(normalized.end(), diffs.begin(), diffs.end());
     const Spread d = SpreadOf(diffs);
@@ -187,10 +191,15 @@ int main(int argc, char** argv) {
     const Spread rates = SpreadOf(s->RatesMs);
     const Spread offsets = SpreadOf(s->OffsetsMs);
     std::printf(
-        "%s: stated uncertainty median %.2f Hz, p90 %.2f Hz; %d CPU measurements failed; "
-        "rates %.1f ms (p90 %.1f), offsets %.1f ms (p90 %.1f)\n",
-        s->Name, u.Median, u.P90, s->Failed, rates.Median, rates.P90, offsets.Median, offsets.P90);
+        "%s: stated uncertainty median %.2f Hz, p90 %.2f Hz; %d CPU measurements failed, %d "
+        "measured again; rates %.1f ms (p90 %.1f), offsets %.1f ms (p90 %.1f)\n",
+        s->Name, u.Median, u.P90, s->Failed, s->MeasuredAgain, rates.Median, rates.P90,
+        offsets.Median, offsets.P90);
   }
+  const Spread ratio = SpreadOf(uncertaintyRatios);
+  std::printf(
+      "each CPU's stated uncertainty at once over in turn, same run: median %.2f, p90 %.2f\n",
+      ratio.Median, ratio.P90);
   const auto within =
       std::count_if(normalized.begin(), normalized.end(), [](double d) { return d <= 2.0; });
   std::printf("the two rates within twice their combined uncertainty: %ld of %zu pairs\n",
