@@ -21,6 +21,22 @@ std::string ProgressText(const AllCpusProgress& step, std::optional<Seconds> lef
   return text;
 }
 
+// The rounds' pace so far carried over the rounds still to come, or before the first round ends,
+// what is left of the rounds' known length.
+std::optional<Seconds> TimeLeft(const AllCpusProgress& step, Seconds elapsed) {
+  if (step.RoundsDone >= step.Rounds) {
+    return std::nullopt;
+  }
+  if (step.RoundsDone > 0) {
+    return elapsed * (step.Rounds - step.RoundsDone) / step.RoundsDone;
+  }
+  const Seconds left = step.RoundLength * step.Rounds - elapsed;
+  if (left > Seconds::zero()) {
+    return left;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string TimeLeftText(Seconds left) {
@@ -56,17 +72,15 @@ void AllCpusProgressLine::Show(const AllCpusProgress& step) {
   if (!workStart_) {
     workStart_ = now;
   }
-  if (step.Done == 0) {
+  if (!stage_ || *stage_ != step.Stage) {
+    stage_ = step.Stage;
     stageStart_ = now;
   }
   if (now - *workStart_ < kProgressAfter) {
     return;
   }
-  std::optional<Seconds> left;
-  if (step.Done > 0 && step.Done < step.Total) {
-    left = Seconds(now - stageStart_) * (step.Total - step.Done) / step.Done;
-  }
-  terminal_ << kClearLine << ProgressText(step, left) << std::flush;
+  terminal_ << kClearLine << ProgressText(step, TimeLeft(step, Seconds(now - stageStart_)))
+            << std::flush;
 }
 
 }  // namespace cli

@@ -165,6 +165,8 @@ Json OffsetObject(const CpuOffset& offset, const AllCpusFindings& findings) {
     object["fastest_round_trip_cycles"] = FourDecimals(b.FastestRoundTripCycles);
     object["fastest_round_trip_ns"] = FourDecimals(b.FastestRoundTripCycles * ns);
     object["round_trips"] = b.RoundTrips;
+    object["compared_with"] = offset.ComparedWith;
+    object["through"] = offset.Through;
   }
   object["verdict"] = OffsetVerdict(offset, findings.FirstCpu, ns);
   object["unavailable"] = TextOrNull(!offset.Bounds, offset.Unavailable);
@@ -183,10 +185,13 @@ Json AllCpusObject(const AllCpusFindings& findings) {
   const std::optional<timebase::SeriesSummary>& spread = findings.Spread;
   Json object = Json::object();
   object["rates"] = rates;
+  object["rates_measured_again"] = findings.RatesMeasuredAgain;
   object["spread_hz"] = spread ? FourDecimals(spread->DeviationHz) : Json(nullptr);
   object["spread_ppm"] = spread ? Ppm(spread->DeviationPpm) : Json(nullptr);
   object["first_cpu"] = findings.FirstCpu;
   object["offsets"] = offsets;
+  object["offset_rounds"] = findings.OffsetRounds;
+  object["direct_rechecks"] = findings.DirectRechecks;
   object["available_clock_sources"] = findings.AvailableClockSources;
   object["tsc_offered"] = findings.TscOffered;
   object["unstable_mark"] = OrNull(findings.UnstableMark, [](const std::string& s) { return s; });

@@ -110,8 +110,10 @@ std::string CpuFamilies(const AllCpusFindings& findings) {
                "Lower bound of the CPU's counter minus the first CPU's counter.");
   Family upper("cpu_frequency_cpu_offset_upper_seconds", "seconds",
                "Upper bound of the CPU's counter minus the first CPU's counter.");
-  Family trip("cpu_frequency_cpu_round_trip_seconds", "seconds",
-              "The fastest round trip of a message between the first CPU and this one.");
+  Family trip(
+      "cpu_frequency_cpu_round_trip_seconds", "seconds",
+      "The fastest round trip of a message between this CPU and the one it was compared with "
+      "(the first CPU, or one whose bounds relative to the first CPU are known).");
   const long double seconds = findings.NanosecondsPerCycle * kSecondsPerNanosecond;
   for (const CpuOffset& o : findings.Offsets) {
     if (o.Bounds) {

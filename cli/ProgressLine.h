@@ -13,5 +13,8 @@ inline constexpr char kClearLine[] = "\r\033[K";
 // What a progress line that tells the time left reads the time from: the steady clock, or a
 // test's script.
 using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
+inline std::chrono::steady_clock::time_point SteadyClockNow() {
+  return std::chrono::steady_clock::now();
+}
 
 }  // namespace cli

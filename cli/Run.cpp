@@ -48,6 +48,7 @@ struct Session {
   platform::Machine& Classic;
   bool ErrorsToTerminal = false;
   SteadyNow Now;
+  RunTasks RunRound;
   std::optional<cpufreq::KernelLog> Log;
 
   const cpufreq::KernelLog& KernelLog() {
@@ -92,15 +93,17 @@ SeriesEvents Events(const Options& options, const Session& session, std::ostream
 
 AllCpusFindings MeasureEveryCpu(const Options& options, Session& session, long double meanHz,
                                 const cpufreq::ClockContext& context, std::ostream& errors) {
-  AllCpusProgressEvent progress;
+  AllCpusSettings settings;
+  settings.Seconds = options.Seconds;
+  settings.MeanHz = meanHz;
+  settings.Run = session.RunRound;
   std::optional<AllCpusProgressLine> line;
   if (session.ErrorsToTerminal) {
     errors << kClearLine << "Measuring every CPU..." << std::flush;
     line.emplace(errors, session.Now);
-    progress = [&line](const AllCpusProgress& step) { line->Show(step); };
+    settings.Progress = [&line](const AllCpusProgress& step) { line->Show(step); };
   }
-  AllCpusFindings findings =
-      MeasureAllCpus(options.Seconds, cpufreq::kOffsetRoundTrips, meanHz, kOfflineGrace, progress);
+  AllCpusFindings findings = MeasureAllCpus(settings);
   AddKernelView(findings, context.AvailableClockSources,
                 cpufreq::ReadCounterUnstableMark(session.KernelLog()));
   findings.ClockSourcesOffered = context.ClockSourcesListed;
@@ -237,14 +240,15 @@ int MeasureToFile(const Options& options, Session& session, std::ostream& errors
 }  // namespace
 
 int RunCli(const std::vector<std::string>& arguments, platform::Machine& classic, std::ostream& out,
-           std::ostream& errors, bool errorsToTerminal, const SteadyNow& now) {
+           std::ostream& errors, bool errorsToTerminal, const SteadyNow& now,
+           const RunTasks& runRound) {
   const std::variant<Options, ArgumentError> parsed = ParseArguments(arguments);
   if (const auto* error = std::get_if<ArgumentError>(&parsed)) {
     errors << kProgramName << ": " << error->Message << " (see --help)\n";
     return kExitBadArguments;
   }
   const Options& options = std::get<Options>(parsed);
-  Session session{classic, errorsToTerminal, now, std::nullopt};
+  Session session{classic, errorsToTerminal, now, runRound, std::nullopt};
   try {
     if (options.Help) {
       out << UsageText();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/ProgressLine.h"
+#include "cli/RunTasks.h"
 #include "platform/Machine.h"
 
 namespace cli {
@@ -19,10 +20,10 @@ inline constexpr int kExitBadArguments = 2;
 
 // arguments without the program's name. Results go to out, progress and errors to errors; a
 // progress line is written only when errorsToTerminal says that errors go to a terminal, and it
-// reads the time, where it says how long is left, from now.
-int RunCli(
-    const std::vector<std::string>& arguments, platform::Machine& classic, std::ostream& out,
-    std::ostream& errors, bool errorsToTerminal = false,
-    const SteadyNow& now = [] { return std::chrono::steady_clock::now(); });
+// reads the time, where it says how long is left, from now. --all-cpus runs the measurements of
+// each of its rounds with runRound: at once, or in turn on a scripted machine.
+int RunCli(const std::vector<std::string>& arguments, platform::Machine& classic, std::ostream& out,
+           std::ostream& errors, bool errorsToTerminal = false,
+           const SteadyNow& now = SteadyClockNow, const RunTasks& runRound = RunAtOnce);
 
 }  // namespace cli

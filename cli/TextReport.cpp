@@ -90,18 +90,52 @@ std::string RateLine(const CpuRate& rate) {
          " Hz (" + PpmNumber(timebase::PartsPerMillion(r.UncertaintyHz, r.Hz)) + " ppm)\n";
 }
 
+// "CPU 3", "CPUs 1 and 3", "CPUs 1, 3 and 7".
+std::string CpuNames(const std::vector<int>& cpus) {
+  std::string text = cpus.size() == 1 ? "CPU " : "CPUs ";
+  for (std::size_t i = 0; i < cpus.size(); ++i) {
+    if (i > 0) {
+      text += i + 1 == cpus.size() ? " and " : ", ";
+    }
+    text += std::to_string(cpus[i]);
+  }
+  return text;
+}
+
 std::string OffsetLines(const CpuOffset& offset, const AllCpusFindings& findings) {
   std::string text = "  CPU " + std::to_string(offset.Cpu) + ": ";
   if (offset.Bounds) {
     const cpufreq::OffsetBounds& b = *offset.Bounds;
     const long double ns = findings.NanosecondsPerCycle;
+    const bool composed = !offset.Through.empty();
     text += "from " + WholeNumber(b.LowerCycles) + " to " + WholeNumber(b.UpperCycles) +
             " cycles (" + TenthsNumber(b.LowerCycles * ns) + " to " +
-            TenthsNumber(b.UpperCycles * ns) + " ns)\n" + "         fastest round trip " +
-            WholeNumber(b.FastestRoundTripCycles) + " cycles (" +
-            TenthsNumber(b.FastestRoundTripCycles * ns) + " ns)\n         ";
+            TenthsNumber(b.UpperCycles * ns) + " ns)" +
+            (composed ? " through " + CpuNames(offset.Through) : "") +
+            "\n         fastest round trip " + WholeNumber(b.FastestRoundTripCycles) + " cycles (" +
+            TenthsNumber(b.FastestRoundTripCycles * ns) + " ns)" +
+            (composed ? ", with CPU " + std::to_string(offset.ComparedWith) : "") + "\n         ";
   }
   return text + OffsetVerdict(offset, findings.FirstCpu, findings.NanosecondsPerCycle) + "\n";
+}
+
+// The offsets' heading: from which CPU, and how they were found when not all directly.
+std::string OffsetsHeading(const AllCpusFindings& findings) {
+  std::string text = "Offsets from CPU " + std::to_string(findings.FirstCpu) + "'s counter";
+  const bool composed = std::any_of(findings.Offsets.begin(), findings.Offsets.end(),
+                                    [](const CpuOffset& o) { return !o.Through.empty(); });
+  if (composed) {
+    text += ", in " + std::to_string(findings.OffsetRounds) +
+            " rounds of exchanges at once; bounds through other CPUs add up each exchange's "
+            "bounds, so they are wider than a direct exchange's";
+  }
+  if (findings.DirectRechecks > 0) {
+    text += composed ? ", and " : ", ";
+    text += std::to_string(findings.DirectRechecks) +
+            (findings.DirectRechecks == 1 ? " CPU" : " CPUs") +
+            " compared directly again because the bounds said the counters differ";
+  }
+  return text + ":\n";
 }
 
 // The checks a verdict can hold, in its order.
@@ -253,11 +287,16 @@ std::string TextAllCpus(const AllCpusFindings& findings, long double seconds) {
   } else if (measured > 0) {
     text += "  Spread across CPUs: none, a single rate has no spread\n";
   }
+  if (findings.RatesMeasuredAgain > 0) {
+    const int again = findings.RatesMeasuredAgain;
+    text += "  " + std::to_string(again) + (again == 1 ? " CPU was" : " CPUs were") +
+            " too disturbed with every CPU measuring at once, and measured again\n";
+  }
   if (findings.Offsets.empty()) {
     text += "Offsets: only CPU " + std::to_string(findings.FirstCpu) +
             " may be used, so there is no other counter to compare\n";
   } else {
-    text += "Offsets from CPU " + std::to_string(findings.FirstCpu) + "'s counter:\n";
+    text += OffsetsHeading(findings);
     for (const CpuOffset& offset : findings.Offsets) {
       text += OffsetLines(offset, findings);
     }

@@ -1,6 +1,7 @@
 #include "engine/machine/CounterExchange.h"
 
 #include <atomic>
+#include <exception>
 #include <thread>
 
 #include "cpufreq/CounterClock.h"
@@ -15,10 +16,14 @@ namespace {
 
 constexpr std::size_t kCacheLineBytes = 64;
 
-// The message: the first CPU writes odd numbers, the second answers with the next even one. A
-// line of its own, so that nothing else shares (and disturbs) it.
+// The message: the first CPU writes odd numbers, the second answers with the next even one and,
+// before it, its counter's reading and its CPU. Those two are plain fields: the answer's release
+// and its acquire hand them over, and the first side reads them before it sends again, which
+// hands them back. A line of its own, so that nothing else shares (and disturbs) it.
 struct alignas(kCacheLineBytes) Line {
   std::atomic<std::uint64_t> Word{0};
+  std::uint64_t Seen = 0;
+  int SeenCpu = -1;
   std::atomic<bool> Abandoned{false};  // set by a side that cannot go on
 };
 
@@ -49,15 +54,10 @@ std::string CannotHold(int cpu) {
 
 }  // namespace
 
-std::vector<RoundTrip> ExchangeThroughCacheLine(RealMachine& host, int first, int second,
-                                                int rounds) {
+void ExchangeThroughCacheLine(RealMachine& host, int first, int second, int rounds,
+                              const RoundTripSink& each) {
   Line line;
   const auto count = static_cast<std::size_t>(rounds);
-  // Each side writes only its own readings, in memory of its own, so that recording them adds
-  // no traffic on the lines the other side touches.
-  std::vector<std::uint64_t> seen(count);
-  std::vector<int> seenCpu(count, -1);
-  std::vector<RoundTrip> trips(count);
   std::atomic<bool> secondHeld{true};
 
   // The answering thread is a thread of its own and ends with the exchange: held on its CPU
@@ -72,25 +72,36 @@ std::vector<RoundTrip> ExchangeThroughCacheLine(RealMachine& host, int first, in
       if (!AwaitWord(line, 2 * i + 1)) {
         return;
       }
-      seen[i] = host.ReadFencedCounterWithCpu(seenCpu[i]);
+      line.Seen = host.ReadFencedCounterWithCpu(line.SeenCpu);
       line.Word.store(2 * i + 2, std::memory_order_release);
     }
   });
 
-  bool completed = false;
   bool firstHeld = false;
+  std::exception_ptr failure;
   {
     const PinnedThread pinned(host, first);
     firstHeld = pinned.Cpu() == first;
-    completed = firstHeld;
-    if (!firstHeld) {
-      line.Abandoned = true;
-    }
-    for (std::size_t i = 0; completed && i < count; ++i) {
-      trips[i].SentFirst = cpufreq::CounterClock::ReadFenced();
+    bool going = firstHeld;
+    for (std::size_t i = 0; going && i < count; ++i) {
+      RoundTrip trip;
+      trip.SentFirst = cpufreq::CounterClock::ReadFenced();
       line.Word.store(2 * i + 1, std::memory_order_release);
-      completed = AwaitWord(line, 2 * i + 2);
-      trips[i].AnsweredFirst = host.ReadFencedCounterWithCpu(trips[i].FirstCpu);
+      going = AwaitWord(line, 2 * i + 2);
+      trip.AnsweredFirst = host.ReadFencedCounterWithCpu(trip.FirstCpu);
+      if (going) {
+        trip.SeenSecond = line.Seen;
+        trip.SecondCpu = line.SeenCpu;
+        try {
+          each(trip);
+        } catch (...) {
+          failure = std::current_exception();
+          going = false;
+        }
+      }
+    }
+    if (!going) {
+      line.Abandoned = true;
     }
   }
   answering.join();
@@ -100,11 +111,9 @@ std::vector<RoundTrip> ExchangeThroughCacheLine(RealMachine& host, int first, in
   if (!secondHeld) {
     throw MeasureFailure(cpufreq::MeasureError::CannotPin, CannotHold(second));
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    trips[i].SeenSecond = seen[i];
-    trips[i].SecondCpu = seenCpu[i];
+  if (failure) {
+    std::rethrow_exception(failure);
   }
-  return trips;
 }
 
 }  // namespace engine

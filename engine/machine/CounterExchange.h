@@ -14,10 +14,12 @@ namespace engine {
 class RealMachine;
 
 // The real exchange through one cache line of shared memory, on the real machine, which holds the
-// threads on their CPUs and reads each CPU's counter with the CPU's number. Throws MeasureFailure
-// (CannotPin), naming the CPU, when a thread cannot be held on its CPU; the calling thread's
-// affinity is what it was before on every way out.
-std::vector<RoundTrip> ExchangeThroughCacheLine(RealMachine& host, int first, int second,
-                                                int rounds);
+// threads on their CPUs and reads each CPU's counter with the CPU's number. The answer carries
+// the second CPU's reading back in the same line, so each trip is told to each (on the calling
+// thread, between trips) and none is stored. Throws MeasureFailure (CannotPin), naming the CPU,
+// when a thread cannot be held on its CPU, and what each throws once the other side has stopped;
+// the calling thread's affinity is what it was before on every way out.
+void ExchangeThroughCacheLine(RealMachine& host, int first, int second, int rounds,
+                              const RoundTripSink& each);
 
 }  // namespace engine

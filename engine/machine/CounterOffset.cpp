@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "engine/base/MeasureFailure.h"
-#include "engine/kernel/CpuList.h"
 
 namespace engine {
 
@@ -14,46 +13,53 @@ namespace {
 std::int64_t Difference(std::uint64_t a, std::uint64_t b) {
   return static_cast<std::int64_t>(a - b);
 }
+
+// Why a reading of the side held on held, taken on ran, does not count; empty when it does.
+std::string Moved(int held, int ran) {
+  if (ran < 0 || ran == held) {
+    return {};
+  }
+  return "the thread held on CPU " + std::to_string(held) + " ran on CPU " + std::to_string(ran) +
+         " during the exchange";
+}
 }  // namespace
 
-cpufreq::OffsetBounds BoundOffset(const std::vector<RoundTrip>& trips) {
-  if (trips.empty()) {
+OffsetFold::OffsetFold(int first, int second) : first_(first), second_(second) {
+  bounds_.LowerCycles = std::numeric_limits<std::int64_t>::min();
+  bounds_.UpperCycles = std::numeric_limits<std::int64_t>::max();
+  bounds_.FastestRoundTripCycles = std::numeric_limits<std::int64_t>::max();
+}
+
+void OffsetFold::Add(const RoundTrip& trip) {
+  if (moved_.empty()) {
+    moved_ = Moved(first_, trip.FirstCpu);
+  }
+  if (moved_.empty()) {
+    moved_ = Moved(second_, trip.SecondCpu);
+  }
+  bounds_.LowerCycles =
+      std::max(bounds_.LowerCycles, Difference(trip.SeenSecond, trip.AnsweredFirst));
+  bounds_.UpperCycles = std::min(bounds_.UpperCycles, Difference(trip.SeenSecond, trip.SentFirst));
+  bounds_.FastestRoundTripCycles =
+      std::min(bounds_.FastestRoundTripCycles, Difference(trip.AnsweredFirst, trip.SentFirst));
+  ++bounds_.RoundTrips;
+}
+
+cpufreq::OffsetBounds OffsetFold::Bounds() const {
+  if (!moved_.empty()) {
+    throw MeasureFailure(cpufreq::MeasureError::ThreadMoved, moved_);
+  }
+  if (bounds_.RoundTrips == 0) {
     throw MeasureFailure(cpufreq::MeasureError::Failed,
                          "No round trips between the CPUs to bound their counters' offset");
   }
-  cpufreq::OffsetBounds bounds;
-  bounds.LowerCycles = std::numeric_limits<std::int64_t>::min();
-  bounds.UpperCycles = std::numeric_limits<std::int64_t>::max();
-  bounds.FastestRoundTripCycles = std::numeric_limits<std::int64_t>::max();
-  for (const RoundTrip& trip : trips) {
-    bounds.LowerCycles =
-        std::max(bounds.LowerCycles, Difference(trip.SeenSecond, trip.AnsweredFirst));
-    bounds.UpperCycles = std::min(bounds.UpperCycles, Difference(trip.SeenSecond, trip.SentFirst));
-    bounds.FastestRoundTripCycles =
-        std::min(bounds.FastestRoundTripCycles, Difference(trip.AnsweredFirst, trip.SentFirst));
-  }
-  bounds.RoundTrips = static_cast<int>(trips.size());
-  return bounds;
-}
-
-void CheckEachSideStayed(const std::vector<RoundTrip>& trips, int first, int second) {
-  const auto check = [](int held, int ran) {
-    if (ran >= 0 && ran != held) {
-      throw MeasureFailure(cpufreq::MeasureError::ThreadMoved,
-                           "the thread held on CPU " + std::to_string(held) + " ran on CPU " +
-                               std::to_string(ran) + " during the exchange");
-    }
-  };
-  for (const RoundTrip& trip : trips) {
-    check(first, trip.FirstCpu);
-    check(second, trip.SecondCpu);
-  }
+  return bounds_;
 }
 
 cpufreq::OffsetBounds MeasureOffsetBetween(Host& host, int first, int second, int roundTrips) {
-  const std::vector<RoundTrip> trips = host.Exchange(first, second, roundTrips);
-  CheckEachSideStayed(trips, first, second);
-  return BoundOffset(trips);
+  OffsetFold fold(first, second);
+  host.Exchange(first, second, roundTrips, [&fold](const RoundTrip& trip) { fold.Add(trip); });
+  return fold.Bounds();
 }
 
 }  // namespace engine

@@ -2,7 +2,7 @@
 // How far one CPU's counter runs ahead of another's, bounded from round trips of messages
 // between the two (see CounterExchange.h and cpufreq::OffsetBounds).
 
-#include <vector>
+#include <string>
 
 #include "cpufreq/Cpus.h"
 #include "engine/machine/Host.h"
@@ -10,14 +10,27 @@
 
 namespace engine {
 
-// Throws MeasureFailure (Failed) when trips is empty. Bounds that cross (lower above upper) are
-// returned as they are: they mean the counters moved against each other during the exchange,
-// which the caller reports.
-cpufreq::OffsetBounds BoundOffset(const std::vector<RoundTrip>& trips);
+// The bounds of the second CPU's counter minus the first's, folded from round trips as they
+// come, so that an exchange keeps nothing of each trip.
+class OffsetFold {
+ public:
+  OffsetFold(int first, int second);
 
-// Throws MeasureFailure (ThreadMoved), naming the CPUs, when a reading of the first side was
-// taken on a CPU other than first, or one of the second side on a CPU other than second.
-void CheckEachSideStayed(const std::vector<RoundTrip>& trips, int first, int second);
+  void Add(const RoundTrip& trip);
+
+  // Throws MeasureFailure: ThreadMoved, naming the CPUs, when a reading of the first side was
+  // taken on a CPU other than first, or one of the second side on a CPU other than second;
+  // Failed when no trip was added. Bounds that cross (lower above upper) are returned as they
+  // are: they mean the counters moved against each other during the exchange, which the caller
+  // reports.
+  cpufreq::OffsetBounds Bounds() const;
+
+ private:
+  int first_;
+  int second_;
+  cpufreq::OffsetBounds bounds_;
+  std::string moved_;  // the first move seen, empty when each side stayed
+};
 
 // second's counter against first's from roundTrips round trips on host (cpufreq::MeasureOffset's
 // contract, roundTrips at least 1). Throws MeasureFailure with the reason when they cannot be

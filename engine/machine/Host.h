@@ -84,9 +84,10 @@ class Host : public FileReader {
   virtual bool SetAffinity(const std::vector<int>& cpus) = 0;
 
   // rounds round trips of a message between a thread on each of the two CPUs (see
-  // CounterExchange.h). The calling thread's affinity is what it was before on every way out.
-  // Throws MeasureFailure (CannotPin), naming the CPU, when a thread cannot be held on its CPU.
-  virtual std::vector<RoundTrip> Exchange(int first, int second, int rounds) = 0;
+  // CounterExchange.h), each told to each as it completes, on the calling thread. The calling
+  // thread's affinity is what it was before on every way out. Throws MeasureFailure (CannotPin),
+  // naming the CPU, when a thread cannot be held on its CPU.
+  virtual void Exchange(int first, int second, int rounds, const RoundTripSink& each) = 0;
 
   // The hypervisor's record of its scaling of the counter as this process sees it, for watching
   // its version; null when there is none. Pvclock reads it, or says why there is none.

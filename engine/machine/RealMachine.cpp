@@ -12,8 +12,8 @@ std::uint64_t RealMachine::ReadFencedCounter() {
   return cpufreq::CounterClock::ReadFenced();
 }
 
-std::vector<RoundTrip> RealMachine::Exchange(int first, int second, int rounds) {
-  return ExchangeThroughCacheLine(*this, first, second, rounds);
+void RealMachine::Exchange(int first, int second, int rounds, const RoundTripSink& each) {
+  ExchangeThroughCacheLine(*this, first, second, rounds, each);
 }
 
 std::uint64_t RealMachine::AdditionsPerBlock() {

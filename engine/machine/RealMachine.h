@@ -19,7 +19,7 @@ class RealMachine final : public Host {
   bool HasCounter() override;
   double DeclaredCounterHz() override;
   CpuidRegisters Cpuid(std::uint32_t leaf) override;
-  std::vector<RoundTrip> Exchange(int first, int second, int rounds) override;
+  void Exchange(int first, int second, int rounds, const RoundTripSink& each) override;
   void RunAddBlocks(std::uint64_t blocks) override;
   std::uint64_t AdditionsPerBlock() override;
 

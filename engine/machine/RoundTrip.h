@@ -2,6 +2,7 @@
 // The record of one message between two CPUs' counters (see CounterExchange.h).
 
 #include <cstdint>
+#include <functional>
 
 namespace engine {
 
@@ -15,5 +16,9 @@ struct RoundTrip {
   int FirstCpu = -1;
   int SecondCpu = -1;
 };
+
+// Told each round trip as it completes, on the thread that sent the message: nothing of an
+// exchange is kept but what the receiver keeps.
+using RoundTripSink = std::function<void(const RoundTrip&)>;
 
 }  // namespace engine

@@ -51,26 +51,32 @@ struct ScriptedLine {
 TEST(AllCpusProgressLineTest, ShowsAfterASecondEachStageAtItsOwnPace) {
   ScriptedLine s;
   const std::string clear = "\r\033[K";
-  EXPECT_EQ(s.ShowAt(0, {AllCpusStage::Rates, 0, 4}), "");
-  EXPECT_EQ(s.ShowAt(0.6, {AllCpusStage::Rates, 1, 4}), "");  // under a second: nothing
-  EXPECT_EQ(s.ShowAt(1.2, {AllCpusStage::Rates, 2, 4}),
-            clear + "Measuring every CPU: 2 of 4 done, about 2 s left");
-  EXPECT_EQ(s.ShowAt(2.4, {AllCpusStage::Rates, 4, 4}), clear + "Measuring every CPU: 4 of 4 done");
+  const std::chrono::seconds wait{2};
+  EXPECT_EQ(s.ShowAt(0, {AllCpusStage::Rates, 0, 4, 0, 1, wait}), "");
+  EXPECT_EQ(s.ShowAt(0.6, {AllCpusStage::Rates, 1, 4, 0, 1, wait}), "");  // under a second
+  // The round's length is known: what is left of it.
+  EXPECT_EQ(s.ShowAt(1.2, {AllCpusStage::Rates, 2, 4, 0, 1, wait}),
+            clear + "Measuring every CPU: 2 of 4 done, about 1 s left");
+  EXPECT_EQ(s.ShowAt(2.3, {AllCpusStage::Rates, 3, 4, 0, 1, wait}),
+            clear + "Measuring every CPU: 3 of 4 done");  // overdue: no time to tell
+  EXPECT_EQ(s.ShowAt(2.4, {AllCpusStage::Rates, 4, 4, 1, 1}),
+            clear + "Measuring every CPU: 4 of 4 done");
   // Nothing done yet in the new stage: no pace, so no time.
-  EXPECT_EQ(s.ShowAt(2.4, {AllCpusStage::Offsets, 0, 3}),
-            clear + "Comparing the CPUs' counters: 0 of 3 done");
-  // 2 s for the first exchange, so 4 s for the other two; the work's 4.4 s would say 8.8.
-  EXPECT_EQ(s.ShowAt(4.4, {AllCpusStage::Offsets, 1, 3}),
-            clear + "Comparing the CPUs' counters: 1 of 3 done, about 4 s left");
+  EXPECT_EQ(s.ShowAt(2.4, {AllCpusStage::Offsets, 0, 7, 0, 3}),
+            clear + "Comparing the CPUs' counters: 0 of 7 done");
+  // 2 s for the first round, so 4 s for the other two, however many CPUs they hold; the work's
+  // 4.4 s would say 8.8.
+  EXPECT_EQ(s.ShowAt(4.4, {AllCpusStage::Offsets, 1, 7, 1, 3}),
+            clear + "Comparing the CPUs' counters: 1 of 7 done, about 4 s left");
 }
 
 TEST(AllCpusProgressLineTest, WorkDoneWithinASecondDrawsNothing) {
   ScriptedLine s;
   std::string drawn;
   for (int done = 0; done <= 3; ++done) {
-    drawn += s.ShowAt(0.3 * done, {AllCpusStage::Rates, done, 3});
+    drawn += s.ShowAt(0.3 * done, {AllCpusStage::Rates, done, 3, 0, 1});
   }
-  drawn += s.ShowAt(0.95, {AllCpusStage::Offsets, 0, 2});
+  drawn += s.ShowAt(0.95, {AllCpusStage::Offsets, 0, 2, 0, 1});
   EXPECT_EQ(drawn, "");
 }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -61,13 +62,192 @@ TEST(CounterOffsetTest, CrossedBoundsAreReported) {
 }
 
 struct AllCpusTest : ::testing::Test {
-  AllCpusTest() { platform::SetDecimalSeparator('.'); }
+  AllCpusTest() {
+    platform::SetDecimalSeparator('.');
+    settings.Seconds = 0.01L;
+    settings.RoundTrips = 50;
+    settings.MeanHz = 2.0e9L;
+    settings.OfflineGrace = std::chrono::milliseconds::zero();
+    // The scripted machine is one thread's script: each round's measurements in turn, counted.
+    settings.Run = [this](const std::vector<cli::Task>& tasks, const cli::Tick& tick) {
+      rounds.push_back(tasks.size());
+      cli::RunInTurn(tasks, tick);
+    };
+  }
   testing_support::FailingHost host;
   testing_support::MachineUnderTest underCalls{host};
-  cli::AllCpusFindings Measure() {
-    return cli::MeasureAllCpus(0.01L, 50, 2.0e9L, std::chrono::milliseconds::zero());
+  cli::AllCpusSettings settings;
+  std::vector<std::size_t> rounds;  // the measurements of each round, which run at once
+  cli::AllCpusFindings Measure(cli::AllCpusProgressEvent progress = {}) {
+    settings.Progress = std::move(progress);
+    return cli::MeasureAllCpus(settings);
   }
 };
+
+std::vector<int> Range(int from, int to) {
+  std::vector<int> cpus;
+  for (int cpu = from; cpu < to; ++cpu) {
+    cpus.push_back(cpu);
+  }
+  return cpus;
+}
+
+// A large server: 512 CPUs, which Windows holds in 8 processor groups of 64. Every CPU is measured
+// once, all in one round, and compared in 9 rounds of exchanges at once, so the run lasts one
+// wait and 9 exchanges however many CPUs there are beyond; a CPU taken offline during its
+// measurement is reported, and the rest are measured all the same.
+TEST_F(AllCpusTest, FiveHundredTwelveCpusInOneRoundOfRatesAndNineOfOffsets) {
+  for (const int count : {64, 512}) {
+    SCOPED_TRACE(count);
+    host = testing_support::FailingHost();
+    host.Cpus = Range(0, count);
+    const int leaving = count * 5 / 8;             // CPU 40 or 320
+    host.Migrations = {{leaving, 1000, 0, true}};  // 1000 brackets into its measurement
+    rounds.clear();
+    settings.Seconds = 0.0001L;  // the script's clock steps 10 ns a read: 3333 brackets
+    const cli::AllCpusFindings findings = Measure();
+
+    ASSERT_EQ(findings.Rates.size(), static_cast<std::size_t>(count));
+    std::map<int, int> measured;
+    for (const int cpu : host.Moves) {
+      ++measured[cpu];
+    }
+    EXPECT_EQ(measured.size(), static_cast<std::size_t>(count));
+    for (const cli::CpuRate& rate : findings.Rates) {
+      EXPECT_EQ(measured[rate.Cpu], 1) << rate.Cpu;
+      EXPECT_EQ(rate.Result.has_value(), rate.Cpu != leaving) << rate.Cpu;
+    }
+    EXPECT_EQ(findings.Rates[static_cast<std::size_t>(leaving)].Unavailable, "offline");
+    EXPECT_TRUE(findings.Rates[static_cast<std::size_t>(leaving)].WentOffline);
+
+    // One round of rates; then the tied CPUs double each round.
+    std::vector<std::size_t> expected = {static_cast<std::size_t>(count)};
+    for (std::size_t pairs = 1, left = static_cast<std::size_t>(count) - 2; left > 0; pairs *= 2) {
+      expected.push_back(std::min(pairs, left));
+      left -= std::min(pairs, left);
+    }
+    EXPECT_EQ(rounds, expected);
+    EXPECT_EQ(findings.OffsetRounds, count == 512 ? 9 : 6);
+    EXPECT_EQ(findings.DirectRechecks, 0);
+    ASSERT_EQ(findings.Offsets.size(), static_cast<std::size_t>(count) - 1);
+    for (const cli::CpuOffset& offset : findings.Offsets) {
+      EXPECT_EQ(offset.Bounds.has_value(), offset.Cpu != leaving) << offset.Cpu;
+      EXPECT_LE(offset.Through.size(), static_cast<std::size_t>(findings.OffsetRounds - 1));
+    }
+    EXPECT_EQ(findings.Offsets[static_cast<std::size_t>(leaving) - 1].Unavailable, "offline");
+    EXPECT_FALSE(host.Pinned);
+  }
+}
+
+// The scripted machine with one CPU whose first measurements are disturbed throughout, as when
+// another process takes that CPU from the measurement: past the first pass, each clock read stalls.
+struct DisturbedCpuHost : testing_support::FailingHost {
+  int Disturbed = 1;
+  int DisturbedAttempts = 1;  // how many of its measurements are disturbed
+  int attempts = 0;
+  int reads = 0;
+  bool SetAffinity(const std::vector<int>& cpus) override {
+    const bool held = FailingHost::SetAffinity(cpus);
+    if (held && cpus == std::vector<int>{Disturbed}) {
+      ++attempts;
+      reads = 0;
+    }
+    return held;
+  }
+  std::int64_t ReadClockNanoseconds() override {
+    if (Pinned && CpuToPin == Disturbed && attempts <= DisturbedAttempts && ++reads > 300) {
+      NowNanoseconds += 1000;
+    }
+    return FailingHost::ReadClockNanoseconds();
+  }
+};
+
+TEST_F(AllCpusTest, ACpuTooDisturbedWithAllMeasuringIsMeasuredOnceMore) {
+  for (const int disturbed : {1, 2}) {
+    SCOPED_TRACE(disturbed);
+    DisturbedCpuHost busy;
+    busy.DisturbedAttempts = disturbed;
+    const testing_support::MachineUnderTest onBusy(busy);
+    rounds.clear();
+    const cli::AllCpusFindings findings = Measure();
+    EXPECT_EQ(busy.Moves, (std::vector<int>{0, 1, 3, 1}));
+    EXPECT_EQ(rounds.front(), 3u);
+    EXPECT_EQ(rounds[1], 1u);  // CPU 1 alone
+    EXPECT_EQ(findings.RatesMeasuredAgain, 1);
+    EXPECT_TRUE(findings.Rates[0].Result);
+    EXPECT_EQ(findings.Rates[1].Result.has_value(), disturbed == 1);
+    if (disturbed == 2) {
+      EXPECT_NE(findings.Rates[1].Unavailable.find("too busy"), std::string::npos);
+    }
+    EXPECT_NE(cli::TextAllCpus(findings, 0.01L)
+                  .find("  1 CPU was too disturbed with every CPU measuring at once, and measured "
+                        "again\n"),
+              std::string::npos);
+  }
+}
+
+// Bounds through another CPU are stated as such; bounds through another CPU that say the counters
+// differ are had again from the first CPU directly, for the direct exchange's verdict.
+TEST_F(AllCpusTest, BoundsThroughAnotherCpuSaySoAndDifferingOnesAreComparedDirectly) {
+  host.Cpus = {0, 1, 2, 3};
+  cli::AllCpusFindings findings = Measure();
+  EXPECT_EQ(host.Pairs, (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {1, 3}}));
+  EXPECT_EQ(findings.OffsetRounds, 2);
+  const cli::CpuOffset& through = findings.Offsets[2];
+  EXPECT_EQ(through.Through, std::vector<int>{1});
+  EXPECT_EQ(through.ComparedWith, 1);
+  std::string text = cli::TextAllCpus(findings, 0.01L);
+  for (const char* line :
+       {"Offsets from CPU 0's counter, in 2 rounds of exchanges at once; bounds through other "
+        "CPUs add up each exchange's bounds, so they are wider than a direct exchange's:\n",
+        "  CPU 2: from -600 to 600 cycles (-300.0 to 300.0 ns)\n",
+        "  CPU 3: from -1200 to 1200 cycles (-600.0 to 600.0 ns) through CPU 1\n"
+        "         fastest round trip 1200 cycles (600.0 ns), with CPU 1\n"
+        "         counters agree within 600.0 ns\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
+  }
+  cli::RunReport report;
+  report.AllCpus = findings;
+  nlohmann::json all = nlohmann::json::parse(cli::JsonReport(report))["all_cpus"];
+  EXPECT_EQ(all["offset_rounds"], 2);
+  EXPECT_EQ(all["direct_rechecks"], 0);
+  EXPECT_EQ(all["offsets"][2]["through"], nlohmann::json::array({1}));
+  EXPECT_EQ(all["offsets"][2]["compared_with"], 1);
+  EXPECT_EQ(all["offsets"][0]["through"], nlohmann::json::array());
+
+  host = testing_support::FailingHost();
+  host.Cpus = {0, 1, 2, 3};
+  host.OffsetCycles = {{3, 8000}};
+  findings = Measure();
+  EXPECT_EQ(host.Pairs, (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {1, 3}, {0, 3}}));
+  EXPECT_EQ(findings.DirectRechecks, 1);
+  EXPECT_TRUE(findings.Offsets[2].Through.empty());
+  text = cli::TextAllCpus(findings, 0.01L);
+  EXPECT_NE(text.find("Offsets from CPU 0's counter, 1 CPU compared directly again because the "
+                      "bounds said the counters differ:\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("         CPU 3's counter is ahead by at least 3700.0 ns\n"),
+            std::string::npos)
+      << text;
+}
+
+// A CPU relaying to another goes offline as their exchange begins: its own bounds stand, and the
+// other CPU is compared through another relay in the next round.
+TEST_F(AllCpusTest, ARelayGoneOfflineLeavesItsBoundsAndItsCpuIsComparedThroughAnother) {
+  host.Cpus = {0, 1, 2, 3, 4};
+  host.BeforeExchange = [this](int first, int) {
+    if (first == 1) {
+      host.Online = std::vector<int>{0, 2, 3, 4};
+    }
+  };
+  const cli::AllCpusFindings findings = Measure();
+  EXPECT_EQ(host.Pairs, (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {1, 3}, {0, 3}, {2, 4}}));
+  for (const cli::CpuOffset& offset : findings.Offsets) {
+    EXPECT_TRUE(offset.Bounds) << offset.Cpu << ": " << offset.Unavailable;
+  }
+  EXPECT_EQ(findings.OffsetRounds, 3);
+}
 
 TEST_F(AllCpusTest, EachCpuIsMeasuredOnItselfAndEachOtherIsComparedWithTheFirst) {
   host.CyclesPerNanosecondOn = {{0, 3}, {1, 3}, {3, 2}};
@@ -131,25 +311,32 @@ TEST_F(AllCpusTest, OneCpuHasNoOffsetsAndAFailedMeasurementStillRestoresTheThrea
   EXPECT_FALSE(host.Pinned);
 }
 
-// The CPUs the process may use are counted, each once a stage is done with it, failed or not.
+// The CPUs the process may use are counted, each once a stage is done with it, failed or not,
+// and the rounds as far as they are known: one for the rates, with the wait's length, and the
+// offsets' as they come.
 TEST_F(AllCpusTest, ProgressCountsEachUsableCpuOnceInEachStage) {
   host.Present = {0, 1, 2, 3};
   host.Cpus = {0, 1, 3};
   host.Failing = {1};
-  std::vector<std::tuple<cli::AllCpusStage, int, int>> steps;
-  cli::MeasureAllCpus(0.01L, 50, 2.0e9L, std::chrono::milliseconds::zero(),
-                      [&steps](const cli::AllCpusProgress& step) {
-                        steps.emplace_back(step.Stage, step.Done, step.Total);
-                      });
+  using Step = std::tuple<cli::AllCpusStage, int, int, int, int, double>;
+  std::vector<Step> steps;
+  Measure([&steps](const cli::AllCpusProgress& step) {
+    steps.emplace_back(step.Stage, step.Done, step.Total, step.RoundsDone, step.Rounds,
+                       step.RoundLength.count());
+  });
   using cli::AllCpusStage;
-  EXPECT_EQ(steps, (std::vector<std::tuple<AllCpusStage, int, int>>{
-                       {AllCpusStage::Rates, 0, 3},
-                       {AllCpusStage::Rates, 1, 3},
-                       {AllCpusStage::Rates, 2, 3},
-                       {AllCpusStage::Rates, 3, 3},
-                       {AllCpusStage::Offsets, 0, 2},
-                       {AllCpusStage::Offsets, 1, 2},
-                       {AllCpusStage::Offsets, 2, 2},
+  EXPECT_EQ(steps, (std::vector<Step>{
+                       {AllCpusStage::Rates, 0, 3, 0, 1, 0.01},
+                       {AllCpusStage::Rates, 1, 3, 0, 1, 0.01},  // each CPU's measurement ends
+                       {AllCpusStage::Rates, 2, 3, 0, 1, 0.01},
+                       {AllCpusStage::Rates, 3, 3, 0, 1, 0.01},
+                       {AllCpusStage::Rates, 3, 3, 1, 1, 0},
+                       // Two CPUs from the first: two rounds at best.
+                       {AllCpusStage::Offsets, 0, 2, 0, 2, 0},
+                       {AllCpusStage::Offsets, 0, 2, 0, 2, 0},  // CPU 1's exchange failed
+                       {AllCpusStage::Offsets, 1, 2, 1, 2, 0},
+                       {AllCpusStage::Offsets, 2, 2, 1, 2, 0},
+                       {AllCpusStage::Offsets, 2, 2, 2, 2, 0},
                    }));
 }
 

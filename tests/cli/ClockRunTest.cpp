@@ -30,7 +30,8 @@ struct ClockRunTest : ::testing::Test {
     errors.str("");
     arguments.insert(arguments.end(), {"--seconds", "0.01", "--tests", "1"});
     const testing_support::MachineUnderTest underCalls(host);
-    return cli::RunCli(arguments, machine, out, errors, toTerminal);
+    return cli::RunCli(arguments, machine, out, errors, toTerminal, cli::SteadyClockNow,
+                       cli::RunInTurn);
   }
 
   testing_support::ScriptedMachine machine;

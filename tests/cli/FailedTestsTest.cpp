@@ -53,7 +53,7 @@ struct FailedTestsTest : ::testing::Test {
     host.Fail(failing);
     const testing_support::MachineUnderTest underCalls(host);
     arguments.insert(arguments.end(), {"--seconds", "0.01"});
-    return cli::RunCli(arguments, machine, out, errors);
+    return cli::RunCli(arguments, machine, out, errors, false, cli::SteadyClockNow, cli::RunInTurn);
   }
 
   testing_support::ScriptedMachine machine;

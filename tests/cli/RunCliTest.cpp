@@ -41,7 +41,8 @@ struct RunCliTest : ::testing::Test {
     out.str("");
     errors.str("");
     const testing_support::MachineUnderTest underCalls(counters);
-    return cli::RunCli(arguments, machine, output, errors, toTerminal);
+    return cli::RunCli(arguments, machine, output, errors, toTerminal, cli::SteadyClockNow,
+                       cli::RunInTurn);
   }
 
   ScriptedMachine machine;
@@ -183,12 +184,14 @@ TEST_F(RunCliTest, AllCpusProgressGoesToATerminalOnlyAndNeverIntoTheResults) {
     errors.str("");
     {
       const testing_support::MachineUnderTest underCalls(counters);
-      ASSERT_EQ(cli::RunCli(arguments, machine, out, errors, true, clock), cli::kExitDone);
+      ASSERT_EQ(cli::RunCli(arguments, machine, out, errors, true, clock, cli::RunInTurn),
+                cli::kExitDone);
     }
     const std::string progress = errors.str();
-    for (const char* line : {"\r\033[KMeasuring every CPU...",
-                             "\r\033[KMeasuring every CPU: 2 of 4 done, about 1 s left",
-                             "\r\033[KComparing the CPUs' counters: 3 of 3 done"}) {
+    for (const char* line :
+         {"\r\033[KMeasuring every CPU...", "\r\033[KMeasuring every CPU: 2 of 4 done",
+          "\r\033[KComparing the CPUs' counters: 1 of 3 done, about 1 s left",
+          "\r\033[KComparing the CPUs' counters: 3 of 3 done"}) {
       EXPECT_NE(progress.find(line), std::string::npos) << line << "\n" << progress;
     }
     EXPECT_EQ(progress.find("Measuring every CPU: 1 of 4"), std::string::npos);  // within 1 s

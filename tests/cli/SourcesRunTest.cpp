@@ -34,7 +34,7 @@ struct SourcesRunTest : ::testing::Test {
     out.str("");
     errors.str("");
     const testing_support::MachineUnderTest underCalls(host);
-    return cli::RunCli(arguments, machine, out, errors);
+    return cli::RunCli(arguments, machine, out, errors, false, cli::SteadyClockNow, cli::RunInTurn);
   }
 
   testing_support::ScriptedMachine machine;

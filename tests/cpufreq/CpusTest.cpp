@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <thread>
 #include <vector>
 
 #include "ThreadCpus.h"
@@ -36,6 +39,56 @@ TEST(Cpus, TheFencedReadNamesTheCpuTheThreadIsHeldOn) {
     EXPECT_EQ(read, cpu);
   }
   ASSERT_TRUE(testing_support::HoldThreadOn(before));
+}
+
+// What --all-cpus does: a thread on each CPU measuring that CPU's rate, all at once, then disjoint
+// pairs of CPUs exchanging messages at once. Plausibility only; under the race detector it shows
+// the calls safe to make from many threads together.
+TEST(Cpus, EveryCpuMeasuredAtOnceFromAThreadEach) {
+  const std::vector<int> before = testing_support::ThreadCpus();
+  const std::vector<int> cpus = cpufreq::AllowedCpus();
+  ASSERT_FALSE(cpus.empty());
+  std::vector<cpufreq::RateResult> rates(cpus.size());
+  {
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < cpus.size(); ++i) {
+      threads.emplace_back(
+          [&, i] { rates[i] = cpufreq::MeasureRateOn(cpus[i], std::chrono::milliseconds(20)); });
+    }
+    for (std::thread& thread : threads) {
+      thread.join();
+    }
+  }
+  const auto measured =
+      std::find_if(rates.begin(), rates.end(), [](const cpufreq::RateResult& r) { return r.Ok(); });
+  ASSERT_NE(measured, rates.end()) << rates.front().Detail;
+  for (std::size_t i = 0; i < cpus.size(); ++i) {
+    // A busy machine may leave a CPU too disturbed to measure; no other failure is right.
+    if (!rates[i]) {
+      EXPECT_EQ(rates[i].Error, cpufreq::MeasureError::TooBusy) << rates[i].Detail;
+      continue;
+    }
+    EXPECT_EQ(rates[i].Value.Cpu, cpus[i]);
+    EXPECT_NEAR(rates[i].Value.Hz, measured->Value.Hz, measured->Value.Hz * 1e-3) << cpus[i];
+  }
+
+  std::vector<cpufreq::OffsetResult> offsets(cpus.size() / 2);
+  {
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+      threads.emplace_back(
+          [&, i] { offsets[i] = cpufreq::MeasureOffset(cpus[2 * i], cpus[2 * i + 1], 2000); });
+    }
+    for (std::thread& thread : threads) {
+      thread.join();
+    }
+  }
+  for (const cpufreq::OffsetResult& offset : offsets) {
+    ASSERT_TRUE(offset) << offset.Detail;
+    EXPECT_EQ(offset.Value.RoundTrips, 2000);
+    EXPECT_GT(offset.Value.FastestRoundTripCycles, 0);
+  }
+  EXPECT_EQ(testing_support::ThreadCpus(), before);
 }
 
 }  // namespace

@@ -191,13 +191,18 @@ bool ScriptedHost::SetAffinity(const std::vector<int>& cpus) {
   return true;
 }
 
-std::vector<engine::RoundTrip> ScriptedHost::Exchange(int first, int second, int rounds) {
+void ScriptedHost::Exchange(int first, int second, int rounds, const engine::RoundTripSink& each) {
   Pairs.emplace_back(first, second);
-  if (Listed(Failing, second)) {
-    throw engine::MeasureFailure(cpufreq::MeasureError::CannotPin,
-                                 "the thread could not be held on CPU " + std::to_string(second));
+  if (BeforeExchange) {
+    BeforeExchange(first, second);
   }
-  std::vector<engine::RoundTrip> trips;
+  const std::vector<int> online = OnlineCpus();
+  for (const int cpu : {first, second}) {
+    if (!Listed(online, cpu) || (cpu == second && Listed(Failing, second))) {
+      throw engine::MeasureFailure(cpufreq::MeasureError::CannotPin,
+                                   "the thread could not be held on CPU " + std::to_string(cpu));
+    }
+  }
   std::uint64_t now = 1000000;
   for (int i = 0; i < rounds; ++i) {
     const auto [there, back] = Delays[static_cast<std::size_t>(i) % Delays.size()];
@@ -206,12 +211,13 @@ std::vector<engine::RoundTrip> ScriptedHost::Exchange(int first, int second, int
     trip.FirstCpu = first;
     const auto moved = SecondRunsOn.find(second);
     trip.SecondCpu = moved == SecondRunsOn.end() ? second : moved->second;
-    trip.SeenSecond = now + there + static_cast<std::uint64_t>(OffsetCycles[second]);
+    // Each CPU's counter runs OffsetCycles ahead of CPU 0's.
+    trip.SeenSecond = now + there + static_cast<std::uint64_t>(OffsetCycles[second]) -
+                      static_cast<std::uint64_t>(OffsetCycles[first]);
     trip.AnsweredFirst = now + there + back;
-    trips.push_back(trip);
+    each(trip);
     now = trip.AnsweredFirst + GapCycles;
   }
-  return trips;
 }
 
 void ScriptedHost::RunAddBlocks(std::uint64_t blocks) {

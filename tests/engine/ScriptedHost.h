@@ -74,13 +74,16 @@ class ScriptedHost : public engine::Host {
   int RestoreCalls = 0;  // affinities given back
   bool Pinned = false;
 
-  // Two counters, the second OffsetCycles ahead of the first. Each trip's message takes
-  // Delays[i].first cycles there and Delays[i].second back (the list repeats); between trips the
-  // first counter moves on by GapCycles.
-  std::map<int, std::int64_t> OffsetCycles;  // by second CPU
+  // The CPUs' counters, each OffsetCycles ahead of CPU 0's (0 when not listed), compared two at
+  // a time. Each trip's message takes Delays[i].first cycles there and Delays[i].second back (the
+  // list repeats); between trips the first counter moves on by GapCycles.
+  std::map<int, std::int64_t> OffsetCycles;  // by CPU
   std::vector<std::pair<std::uint64_t, std::uint64_t>> Delays = {{600, 600}};
   std::uint64_t GapCycles = 100;
   std::vector<int> Failing;  // second CPUs whose thread cannot be held there
+  // Told as each exchange begins, before its threads are held on their CPUs, which must then be
+  // online.
+  std::function<void(int first, int second)> BeforeExchange;
   // Second CPUs whose thread takes its readings on another CPU, as if moved there.
   std::map<int, int> SecondRunsOn;
   std::vector<std::pair<int, int>> Pairs;
@@ -152,7 +155,7 @@ class ScriptedHost : public engine::Host {
   std::vector<int> PresentCpus() override { return Present.value_or(Cpus); }
   std::vector<int> OnlineCpus() override { return Online.value_or(Cpus); }
   bool SetAffinity(const std::vector<int>& cpus) override;
-  std::vector<engine::RoundTrip> Exchange(int first, int second, int rounds) override;
+  void Exchange(int first, int second, int rounds, const engine::RoundTripSink& each) override;
   std::optional<std::string> ReadFile(const std::string& path) override;
   const engine::PvclockTimeInfo* PvclockRecord() override { return PvclockRecordAnswer; }
   engine::Readout<engine::PvclockScaling> Pvclock() override { return PvclockAnswer; }

@@ -37,7 +37,9 @@ TEST(CacheLineExchangeOnThisMachine, EveryTripIsOrderedOnTheFirstCounter) {
   if (cpus.size() < 2) {
     GTEST_SKIP() << "only one CPU may be used here";
   }
-  const auto trips = host.Exchange(cpus[0], cpus[1], 200);
+  std::vector<engine::RoundTrip> trips;
+  host.Exchange(cpus[0], cpus[1], 200,
+                [&trips](const engine::RoundTrip& trip) { trips.push_back(trip); });
   ASSERT_EQ(trips.size(), 200u);
   for (std::size_t i = 0; i < trips.size(); ++i) {
     EXPECT_TRUE(InOrder(trips[i].SentFirst, trips[i].AnsweredFirst)) << i;
@@ -48,13 +50,36 @@ TEST(CacheLineExchangeOnThisMachine, EveryTripIsOrderedOnTheFirstCounter) {
   EXPECT_EQ(host.Affinity(), cpus);
 }
 
+// A receiver that gives up ends the exchange: both sides stop, and what it threw comes out with
+// the affinity given back.
+TEST(CacheLineExchangeOnThisMachine, AReceiverThatThrowsStopsTheExchange) {
+  engine::RealMachine host;
+  const std::vector<int> cpus = host.Affinity();
+  if (cpus.size() < 2) {
+    GTEST_SKIP() << "only one CPU may be used here";
+  }
+  int told = 0;
+  try {
+    host.Exchange(cpus[0], cpus[1], 200, [&told](const engine::RoundTrip&) {
+      if (++told == 3) {
+        throw engine::MeasureFailure(cpufreq::MeasureError::ThreadMoved, "stop");
+      }
+    });
+    ADD_FAILURE() << "the receiver's failure did not come out";
+  } catch (const engine::MeasureFailure& failure) {
+    EXPECT_STREQ(failure.what(), "stop");
+  }
+  EXPECT_EQ(told, 3);
+  EXPECT_EQ(host.Affinity(), cpus);
+}
+
 TEST(CacheLineExchangeOnThisMachine, ACpuThatCannotBeUsedIsNamedAndTheAffinityComesBack) {
   engine::RealMachine host;
   const std::vector<int> cpus = host.Affinity();
   for (const auto& [first, second, named] :
        {std::tuple{0, kNoSuchCpu, kNoSuchCpu}, std::tuple{kNoSuchCpu, 0, kNoSuchCpu}}) {
     try {
-      host.Exchange(first, second, 10);
+      host.Exchange(first, second, 10, [](const engine::RoundTrip&) {});
       ADD_FAILURE() << "no failure for CPUs " << first << " and " << second;
     } catch (const engine::MeasureFailure& failure) {
       EXPECT_EQ(failure.Reason(), cpufreq::MeasureError::CannotPin);

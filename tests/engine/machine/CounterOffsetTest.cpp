@@ -17,7 +17,7 @@ TEST(CounterOffsetTest, TheTightestBoundsComeFromDifferentTrips) {
   ScriptedHost host;
   host.OffsetCycles[1] = 5000;
   host.Delays = {{900, 300}, {300, 900}, {700, 700}, {2000, 2000}};
-  const cpufreq::OffsetBounds bounds = engine::BoundOffset(host.Exchange(0, 1, 4));
+  const cpufreq::OffsetBounds bounds = engine::MeasureOffsetBetween(host, 0, 1, 4);
   EXPECT_EQ(bounds.LowerCycles, 5000 - 300);  // seen - answered: offset - back
   EXPECT_EQ(bounds.UpperCycles, 5000 + 300);  // seen - sent: offset + there
   EXPECT_EQ(bounds.FastestRoundTripCycles, 1200);
@@ -27,11 +27,16 @@ TEST(CounterOffsetTest, TheTightestBoundsComeFromDifferentTrips) {
 TEST(CounterOffsetTest, CrossedBoundsAreKeptAndNoTripsAreAFailure) {
   // A second counter that gains on the first during the exchange: the last trip's lower bound
   // lies above the first trip's upper bound.
-  const std::vector<engine::RoundTrip> trips = {{1000, 1500, 2000}, {3000, 9000, 4000}};
-  const cpufreq::OffsetBounds bounds = engine::BoundOffset(trips);
+  engine::OffsetFold fold(0, 1);
+  EXPECT_THROW(fold.Bounds(), engine::MeasureFailure);
+  for (const engine::RoundTrip& trip :
+       {engine::RoundTrip{1000, 1500, 2000}, engine::RoundTrip{3000, 9000, 4000}}) {
+    fold.Add(trip);
+  }
+  const cpufreq::OffsetBounds bounds = fold.Bounds();
   EXPECT_EQ(bounds.LowerCycles, 9000 - 4000);
   EXPECT_EQ(bounds.UpperCycles, 1500 - 1000);
-  EXPECT_THROW(engine::BoundOffset({}), engine::MeasureFailure);
+  EXPECT_EQ(bounds.RoundTrips, 2);
 }
 
 TEST(CounterOffsetTest, EachSideMustStayOnItsCpu) {
@@ -46,9 +51,12 @@ TEST(CounterOffsetTest, EachSideMustStayOnItsCpu) {
       {{1, 2, 3, 0, 0}, "the thread held on CPU 1 ran on CPU 0 during the exchange"},
   };
   for (const Row& row : rows) {
-    const std::vector<engine::RoundTrip> trips = {{1, 2, 3, 0, 1}, row.Trip};
+    engine::OffsetFold fold(0, 1);
+    fold.Add({1, 2, 3, 0, 1});
+    fold.Add(row.Trip);
+    fold.Add({1, 2, 3, 0, 1});  // a later trip back on its CPU does not hide the move
     try {
-      engine::CheckEachSideStayed(trips, 0, 1);
+      fold.Bounds();
       EXPECT_EQ(row.Detail, nullptr);
     } catch (const engine::MeasureFailure& failure) {
       ASSERT_NE(row.Detail, nullptr) << failure.what();

@@ -1,0 +1,92 @@
+// Every CPU's rate, measured at once: a thread held on each CPU for the same wait.
+
+#include <algorithm>
+
+#include "cli/AllCpusStages.h"
+#include "cli/Spread.h"
+
+namespace cli {
+
+namespace {
+
+// What a CPU's measurement came to, its failure checked against the online list.
+CpuRate RateOf(OnlineList& online, int cpu, const cpufreq::RateResult& result,
+               std::chrono::milliseconds grace) {
+  CpuRate rate;
+  rate.Cpu = cpu;
+  if (!result) {
+    rate.WentOffline = WentOffline(online, cpu, result.Error, grace);
+    rate.Unavailable = rate.WentOffline ? kOfflineReason : FailureText(result);
+    return rate;
+  }
+  rate.Result = result.Value;
+  return rate;
+}
+
+}  // namespace
+
+void MeasureRates(const AllCpusSettings& settings, const std::vector<int>& listed,
+                  const std::vector<int>& cpus, OnlineList& online, AllCpusFindings& findings) {
+  std::vector<int> measured;
+  for (const int cpu : cpus) {
+    if (online.Has(cpu)) {
+      measured.push_back(cpu);
+    }
+  }
+  StageProgress progress(settings.Progress, AllCpusStage::Rates, static_cast<int>(cpus.size()));
+  const std::chrono::duration<double> wait(static_cast<double>(settings.Seconds));
+  std::vector<cpufreq::RateResult> results(measured.size());
+  std::vector<Task> tasks;
+  for (std::size_t i = 0; i < measured.size(); ++i) {
+    tasks.emplace_back([&, i] {
+      results[i] = cpufreq::MeasureRateOn(measured[i], WaitOf(settings.Seconds));
+      progress.OneDone();
+    });
+  }
+  // The CPUs found offline are done at once.
+  for (std::size_t i = measured.size(); i < cpus.size(); ++i) {
+    progress.OneDone();
+  }
+  progress.Round(0, 1, wait);
+  settings.Run(tasks, progress.Ticker());
+  // With every CPU busy measuring, whatever else runs must take a CPU from a measurement, which
+  // then may be too disturbed to give a rate: those CPUs are measured once more, together, while
+  // the others rest.
+  std::vector<Task> again;
+  for (std::size_t i = 0; i < measured.size(); ++i) {
+    if (results[i].Error == cpufreq::MeasureError::TooBusy) {
+      again.emplace_back(
+          [&, i] { results[i] = cpufreq::MeasureRateOn(measured[i], WaitOf(settings.Seconds)); });
+    }
+  }
+  findings.RatesMeasuredAgain = static_cast<int>(again.size());
+  if (!again.empty()) {
+    progress.Round(1, 2, wait);
+    settings.Run(again, progress.Ticker());
+  }
+  progress.Round(again.empty() ? 1 : 2, again.empty() ? 1 : 2);
+
+  std::vector<long double> rates;
+  for (const int cpu : listed) {
+    const auto at = std::find(measured.begin(), measured.end(), cpu);
+    CpuRate rate;
+    rate.Cpu = cpu;
+    if (at != measured.end()) {
+      rate = RateOf(online, cpu, results[static_cast<std::size_t>(at - measured.begin())],
+                    settings.OfflineGrace);
+    } else if (!online.Has(cpu)) {
+      rate.Unavailable = kOfflineReason;
+    } else {
+      rate.Unavailable = kNotAllowedReason;
+    }
+    if (rate.Result) {
+      rates.push_back(rate.Result->Hz);
+    }
+    findings.Rates.push_back(rate);
+  }
+  if (HasSpread(rates.size())) {
+    findings.Spread = timebase::Summarise(rates);
+  }
+}
+
+}  // namespace cli
