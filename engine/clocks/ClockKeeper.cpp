@@ -193,7 +193,7 @@ void ClockKeeper::RunPendingChecks(std::unique_lock<std::mutex>& lock) {
       }
     }
     if (!figure) {
-      if (const cpufreq::ClockContext files = ReadClockFiles(host_, CpuDeclarations{});
+      if (const cpufreq::ClockContext files = ReadClockFiles(host_);
           files.KernelFrequencyAvailable) {
         figure = files.KernelFrequencyHz;
       }

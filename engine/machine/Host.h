@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/base/Readout.h"
-#include "engine/kernel/Cpuid.h"
+#include "engine/machine/x86_64/Cpuid.h"
 #include "engine/kernel/FileReader.h"
 #include "engine/kernel/PerfTimePage.h"
 #include "engine/kernel/PvclockPage.h"

@@ -7,7 +7,7 @@
 
 #include "engine/base/MeasureFailure.h"
 #include "engine/base/Units.h"
-#include "engine/kernel/ProcessorGroups.h"
+#include "engine/machine/windows/ProcessorGroups.h"
 #include "engine/machine/RealMachine.h"
 
 namespace engine {

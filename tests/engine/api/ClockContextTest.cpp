@@ -29,14 +29,19 @@ TEST(ClockContext, WindowsClockIsThePerformanceCounterFollowingAnInvariantCounte
   }
 }
 
+// The processor's declarations join what the kernel's files say.
 TEST(ClockContext, LinuxClockIsTheKernelsClockSource) {
   ScriptedHost host;
   host.DeclareInvariantCounter();
+  host.DeclareHypervisor();
   host.SetClockSource("hpet");
   const cpufreq::ClockContext context =
       testing_support::On(host, [] { return cpufreq::ReadClockContext(); });
   EXPECT_EQ(context.ClockSource, "hpet");
   EXPECT_FALSE(context.ClockFollowsCounter);
+  EXPECT_TRUE(context.ClockSourcesListed);
+  EXPECT_TRUE(context.InvariantCounter);
+  EXPECT_TRUE(context.Hypervisor);
 }
 
 }  // namespace
