@@ -6,10 +6,10 @@
 
 #include "engine/base/MeasureFailure.h"
 #include "engine/base/Units.h"
-#include "engine/machine/CounterOffset.h"
 #include "engine/kernel/BootLog.h"
 #include "engine/kernel/ClockFiles.h"
 #include "engine/machine/Bracket.h"
+#include "engine/machine/CounterOffset.h"
 
 namespace engine {
 
