@@ -13,11 +13,7 @@ using testing_support::ScriptedHost;
 
 TEST(ClockContext, WindowsClockIsThePerformanceCounterFollowingAnInvariantCounter) {
   for (const bool invariant : {true, false}) {
-    ScriptedHost host;
-    host.BecomeWindows();
-    if (invariant) {
-      host.DeclareInvariantCounter();
-    }
+    ScriptedHost host = ScriptedHost::Windows(invariant);
     const cpufreq::ClockContext context =
         testing_support::On(host, [] { return cpufreq::ReadClockContext(); });
     EXPECT_EQ(context.ClockSource, "QueryPerformanceCounter");
