@@ -13,7 +13,7 @@
 namespace engine {
 
 struct MeasuredRate {
-  long double FrequencyHz = 0;  // counter cycles per second of CLOCK_MONOTONIC_RAW
+  long double FrequencyHz = 0;  // counter cycles per second of the reference clock
   // One standard error of the fitted rate, in Hz: jackknifed over parts of the wait (see
   // StreamingLineFit.h), so errors correlated from sample to sample are in it. It says how well
   // the line is fixed, not how right the clock is.
