@@ -69,6 +69,11 @@ class FaultyCounters : public ScriptedHost {
   int clockReads_ = 0;
 };
 
+// The thread held on CPU 1 runs on CPU to from bracket on.
+void MoveFrom(ScriptedHost& counters, int bracket, int to) {
+  counters.Migrations = {{1, bracket, to}};
+}
+
 // Every clock read from bracket on stalls a microsecond, far past the gate.
 void StallFrom(ScriptedHost& counters, int bracket) {
   counters.StallFromBracket = bracket;
@@ -253,29 +258,21 @@ INSTANTIATE_TEST_SUITE_P(
                 [](FaultyCounters& c) { c.fault = Fault::ClockUnreadable; }, MeasureError::Failed,
                 "The clock cannot be read"},
         Failure{"moved in the middle of the wait", 1.0e-3L,
-                [](FaultyCounters& c) {
-                  c.Migrations = {{1, 20000, 0}};
-                },
-                MeasureError::ThreadMoved, kRanOnZeroAndOne},
+                [](FaultyCounters& c) { MoveFrom(c, 20000, 0); }, MeasureError::ThreadMoved,
+                kRanOnZeroAndOne},
         Failure{"moved although unpinned running is allowed", 1.0e-3L,
-                [](FaultyCounters& c) {
-                  c.Migrations = {{1, 20000, 0}};
-                },
-                MeasureError::ThreadMoved, kRanOnZeroAndOne, true},
+                [](FaultyCounters& c) { MoveFrom(c, 20000, 0); }, MeasureError::ThreadMoved,
+                kRanOnZeroAndOne, true},
         Failure{"moved before the first bracket", 1.0e-3L,
-                [](FaultyCounters& c) {
-                  c.Migrations = {{1, 0, 3}};
-                },
-                MeasureError::ThreadMoved, "the thread ran on CPUs 1 and 3 during the wait"},
+                [](FaultyCounters& c) { MoveFrom(c, 0, 3); }, MeasureError::ThreadMoved,
+                "the thread ran on CPUs 1 and 3 during the wait"},
         Failure{"moved within the first pass", 1.0e-3L,
-                [](FaultyCounters& c) {
-                  c.Migrations = {{1, 101, 0}};
-                },
-                MeasureError::ThreadMoved, kRanOnZeroAndOne},
+                [](FaultyCounters& c) { MoveFrom(c, 101, 0); }, MeasureError::ThreadMoved,
+                kRanOnZeroAndOne},
         Failure{"moved to a CPU whose counter is behind", 1.0e-3L,
                 [](FaultyCounters& c) {
                   c.behindCycles = 1000000;
-                  c.Migrations = {{1, 20000, 0}};
+                  MoveFrom(c, 20000, 0);
                 },
                 MeasureError::ThreadMoved, kRanOnZeroAndOne},
         Failure{"moved off another CPU it was held on", 1.0e-3L,
