@@ -60,6 +60,10 @@ RateResult MeasureRate(std::chrono::nanoseconds wait, const MeasureSettings& set
       [&] { return engine::PublicRate(engine::TheMachine(), wait, settings.AllowUnpinned); });
 }
 
+const char* ReferenceClock() noexcept {
+  return engine::kSystemReferenceClock;
+}
+
 const char* Describe(MeasureError error) noexcept {
   switch (error) {
     case MeasureError::None:

@@ -137,10 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
              MeasureError::Failed}),
     testing_support::RowNames());
 
-// Describe has no machine to ask: it names the reference clock of the system it was built for, as
-// that system's machine names it.
+// Describe and ReferenceClock have no machine to ask: they name the reference clock of the system
+// the library was built for, as that system's machine names it.
 TEST(Describe, AStoppedClockIsThisSystemsReferenceClock) {
   engine::RealMachine machine;
+  EXPECT_EQ(cpufreq::ReferenceClock(), machine.Facts().ReferenceClock);
   EXPECT_EQ(cpufreq::Describe(MeasureError::ClockStopped),
             engine::ClockStoppedSentence(machine.Facts().ReferenceClock));
 }
