@@ -192,7 +192,9 @@ std::variant<Options, ArgumentError> ParseArguments(const std::vector<std::strin
 std::string UsageText() {
   return "Usage: cpu-frequency-cli [options]\n"
          "Measures the rate of the processor's time-stamp counter against the kernel's clock\n"
-         "(CLOCK_MONOTONIC_RAW) and prints each test, the mean and the standard deviation.\n"
+         "(" +
+         std::string(cpufreq::ReferenceClock()) +
+         ") and prints each test, the mean and the standard deviation.\n"
          "\n"
          "  --seconds S       wait of one test in seconds, 0.001 to 1000000 (default 1)\n"
          "  --tests N         number of tests, 1 to 1000 (default 5)\n"

@@ -13,7 +13,10 @@ namespace cpufreq {
 ClockContext ReadClockContext() noexcept {
   return engine::NothingWhenThrown([] {
     engine::Host& host = engine::TheMachine();
-    ClockContext context = engine::ReadClockFiles(host, engine::ReadCpuDeclarations(host));
+    ClockContext context = engine::ReadClockFiles(host);
+    const engine::CpuDeclarations declared = engine::ReadCpuDeclarations(host);
+    context.InvariantCounter = declared.InvariantCounter;
+    context.Hypervisor = declared.Hypervisor;
     if (const engine::SystemFacts facts = host.Facts(); !facts.ClockSourcesListed) {
       // The system's clock is the reference clock (Windows' performance counter, which Microsoft
       // documents as based on the time-stamp counter where the processor declares it invariant).

@@ -33,6 +33,21 @@ bool ValidWait(std::chrono::nanoseconds wait) {
   return wait > std::chrono::nanoseconds::zero() && wait <= cpufreq::kLongestWait;
 }
 
+namespace {
+
+// ClockStopped's sentence naming this system's reference clock, made on the first call and kept,
+// as Describe's sentences are static. Memory run out on that call leaves the clock unnamed.
+const char* ClockStoppedOnThisSystem() noexcept {
+  try {
+    static const std::string sentence = ClockStoppedSentence(kSystemReferenceClock);
+    return sentence.c_str();
+  } catch (...) {
+    return "The reference clock does not advance";
+  }
+}
+
+}  // namespace
+
 }  // namespace engine
 
 namespace cpufreq {
@@ -43,6 +58,10 @@ RateResult MeasureRate(std::chrono::nanoseconds wait, const MeasureSettings& set
   }
   return engine::ResultOf<RateResult>(
       [&] { return engine::PublicRate(engine::TheMachine(), wait, settings.AllowUnpinned); });
+}
+
+const char* ReferenceClock() noexcept {
+  return engine::kSystemReferenceClock;
 }
 
 const char* Describe(MeasureError error) noexcept {
@@ -58,7 +77,7 @@ const char* Describe(MeasureError error) noexcept {
     case MeasureError::ClockWentBackwards:
       return "The clock or the counter went backwards";
     case MeasureError::ClockStopped:
-      return "The clock CLOCK_MONOTONIC_RAW does not advance";
+      return engine::ClockStoppedOnThisSystem();
     case MeasureError::TooBusy:
       return "Too many samples were disturbed; the machine is too busy to measure precisely";
     case MeasureError::InvalidArgument:

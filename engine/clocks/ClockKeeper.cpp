@@ -6,10 +6,10 @@
 
 #include "engine/base/MeasureFailure.h"
 #include "engine/base/Units.h"
-#include "engine/machine/CounterOffset.h"
 #include "engine/kernel/BootLog.h"
 #include "engine/kernel/ClockFiles.h"
 #include "engine/machine/Bracket.h"
+#include "engine/machine/CounterOffset.h"
 
 namespace engine {
 
@@ -193,7 +193,7 @@ void ClockKeeper::RunPendingChecks(std::unique_lock<std::mutex>& lock) {
       }
     }
     if (!figure) {
-      if (const cpufreq::ClockContext files = ReadClockFiles(host_, CpuDeclarations{});
+      if (const cpufreq::ClockContext files = ReadClockFiles(host_);
           files.KernelFrequencyAvailable) {
         figure = files.KernelFrequencyHz;
       }

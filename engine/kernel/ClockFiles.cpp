@@ -70,10 +70,8 @@ std::string ReadClockSource(FileReader& files) {
   return ReadFirstLine(files, kClockSourcePath).value_or("");
 }
 
-cpufreq::ClockContext ReadClockFiles(FileReader& files, const CpuDeclarations& cpu) {
+cpufreq::ClockContext ReadClockFiles(FileReader& files) {
   cpufreq::ClockContext context;
-  context.InvariantCounter = cpu.InvariantCounter;
-  context.Hypervisor = cpu.Hypervisor;
   context.ClockSource = ReadClockSource(files);
   context.ClockFollowsCounter = ClockSourceFollowsCounter(context.ClockSource);
   context.AvailableClockSources = ReadFirstLine(files, kAvailableClockSourcesPath).value_or("");

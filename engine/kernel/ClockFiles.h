@@ -5,7 +5,6 @@
 #include <string>
 
 #include "cpufreq/ClockContext.h"
-#include "engine/kernel/Cpuid.h"
 #include "engine/kernel/FileReader.h"
 
 namespace engine {
@@ -23,9 +22,10 @@ inline constexpr const char* kMaxFrequencyPath =
 inline constexpr const char* kScalingDriverPath =
     "/sys/devices/system/cpu/cpu0/cpufreq/scaling_driver";
 
-// The context from the kernel's files and the processor's declarations. Files that are missing or
-// unreadable leave their fields empty.
-cpufreq::ClockContext ReadClockFiles(FileReader& files, const CpuDeclarations& cpu);
+// The context as the kernel's files give it; what the processor declares (InvariantCounter,
+// Hypervisor) is the machine's to add. Files that are missing or unreadable leave their fields
+// empty.
+cpufreq::ClockContext ReadClockFiles(FileReader& files);
 
 // current_clocksource alone; empty when unreadable. Quick where the whole context is not: the
 // kernel's figure may come from /proc/cpuinfo, whose frequency lines the kernel samples on each

@@ -16,38 +16,40 @@ long double PvclockRateHz(const PvclockScaling& scaling) {
   return std::ldexp(unshifted, -scaling.Shift);
 }
 
+namespace {
+
+// The whole record, copied under its version (an odd one marks a write in progress); empty when
+// every attempt met the hypervisor rewriting it.
+std::optional<PvclockSnapshot> CopyUnderVersion(const volatile PvclockTimeInfo& record) {
+  return ReadUnderVersion([&record] { return record.Version; },
+                          [&record] {
+                            PvclockSnapshot snapshot;
+                            snapshot.Version = record.Version;
+                            snapshot.TscTimestamp = record.TscTimestamp;
+                            snapshot.SystemTime = record.SystemTime;
+                            snapshot.Scaling.Mul = record.TscToSystemMul;
+                            snapshot.Scaling.Shift = record.TscShift;
+                            snapshot.Scaling.Flags = record.Flags;
+                            return snapshot;
+                          },
+                          true);
+}
+
+}  // namespace
+
 Readout<PvclockScaling> ReadPvclockScaling(const volatile PvclockTimeInfo& record) {
-  const auto copy = ReadUnderVersion([&record] { return record.Version; },
-                                     [&record] {
-                                       PvclockScaling scaling;
-                                       scaling.Mul = record.TscToSystemMul;
-                                       scaling.Shift = record.TscShift;
-                                       scaling.Flags = record.Flags;
-                                       return scaling;
-                                     },
-                                     true);
+  const std::optional<PvclockSnapshot> copy = CopyUnderVersion(record);
   if (!copy) {
     return Readout<PvclockScaling>::Missing("the pvclock record was being rewritten at every read");
   }
-  if (copy->Mul == 0) {
+  if (copy->Scaling.Mul == 0) {
     return Readout<PvclockScaling>::Missing("the pvclock record holds no scaling (multiplier 0)");
   }
-  return Readout<PvclockScaling>::Of(*copy);
+  return Readout<PvclockScaling>::Of(copy->Scaling);
 }
 
 std::optional<PvclockSnapshot> ReadPvclockSnapshot(const volatile PvclockTimeInfo& record) {
-  const auto copy = ReadUnderVersion([&record] { return record.Version; },
-                                     [&record] {
-                                       PvclockSnapshot snapshot;
-                                       snapshot.Version = record.Version;
-                                       snapshot.TscTimestamp = record.TscTimestamp;
-                                       snapshot.SystemTime = record.SystemTime;
-                                       snapshot.Scaling.Mul = record.TscToSystemMul;
-                                       snapshot.Scaling.Shift = record.TscShift;
-                                       snapshot.Scaling.Flags = record.Flags;
-                                       return snapshot;
-                                     },
-                                     true);
+  const std::optional<PvclockSnapshot> copy = CopyUnderVersion(record);
   if (!copy || copy->Scaling.Mul == 0 || (copy->Version & 1u) != 0) {
     return std::nullopt;
   }

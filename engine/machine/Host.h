@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "engine/base/Readout.h"
-#include "engine/kernel/Cpuid.h"
 #include "engine/kernel/FileReader.h"
 #include "engine/kernel/PerfTimePage.h"
 #include "engine/kernel/PvclockPage.h"
 #include "engine/kernel/TimeAdjustment.h"
 #include "engine/kernel/VdsoClockData.h"
 #include "engine/machine/RoundTrip.h"
+#include "engine/machine/x86_64/Cpuid.h"
 
 namespace engine {
 
@@ -42,6 +42,11 @@ struct SystemFacts {
   // and its figure for the processor's clock (PerformanceCounterHz, ProcessorMegahertz).
   bool SystemFigures = false;
 };
+
+// The name users know this system's reference clock by (the clock ReadClockNanoseconds reads),
+// defined once by the system's part: what the real machine's SystemFacts say, and what the
+// library's own sentences name where they have no machine to ask.
+extern const char* const kSystemReferenceClock;
 
 class Host : public FileReader {
  public:

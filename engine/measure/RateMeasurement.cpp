@@ -61,7 +61,8 @@ class BracketSource {
       lastClock_ = clock;
       repeats_ = 0;
     } else if (++repeats_ >= kStoppedClockBrackets) {
-      throw MeasureFailure(cpufreq::MeasureError::ClockStopped);
+      throw MeasureFailure(cpufreq::MeasureError::ClockStopped,
+                           ClockStoppedSentence(host_.Facts().ReferenceClock));
     }
     return clock;
   }
@@ -151,6 +152,10 @@ class SampleGate {
 };
 
 }  // namespace
+
+std::string ClockStoppedSentence(const std::string& clock) {
+  return "The clock " + clock + " does not advance";
+}
 
 MeasuredRate MeasureRate(Host& host, long double waitSeconds, bool allowUnpinned) {
   if (!(waitSeconds > 0) || waitSeconds > kLongestPreciseWaitSeconds) {

@@ -5,6 +5,7 @@
 // than the narrowest, and a least-squares line through the samples, fitted as they come.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/machine/Host.h"
@@ -12,7 +13,7 @@
 namespace engine {
 
 struct MeasuredRate {
-  long double FrequencyHz = 0;  // counter cycles per second of CLOCK_MONOTONIC_RAW
+  long double FrequencyHz = 0;  // counter cycles per second of the reference clock
   // One standard error of the fitted rate, in Hz: jackknifed over parts of the wait (see
   // StreamingLineFit.h), so errors correlated from sample to sample are in it. It says how well
   // the line is fixed, not how right the clock is.
@@ -34,6 +35,9 @@ inline constexpr int kFirstPassBrackets = 256;
 inline constexpr long double kGateWidthFactor = 2.0L;
 // A clock that gives the same reading for this many brackets in a row has stopped.
 inline constexpr std::int64_t kStoppedClockBrackets = std::int64_t{1} << 22;
+
+// What ClockStopped says of the reference clock named clock (SystemFacts::ReferenceClock).
+std::string ClockStoppedSentence(const std::string& clock);
 
 // The longest wait a precise measurement takes, in seconds.
 inline constexpr long double kLongestPreciseWaitSeconds = 1.0e6L;

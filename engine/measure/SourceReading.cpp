@@ -42,38 +42,39 @@ RateSource With(RateSource source, long double hz, long double resolutionHz) {
   return source;
 }
 
-RateSource PvclockSource(Host& host, const cpufreq::ClockContext& context) {
-  RateSource source;
-  source.Key = "pvclock";
-  source.Name = "pvclock page";
-  source.ClockScaling = context.ClockSource == "kvm-clock";
-  source.Description =
-      std::string("the hypervisor's scaling of the counter (tsc_to_system_mul, tsc_shift)") +
-      (source.ClockScaling ? ", kvm-clock's own conversion" : "");
-  const auto read = host.Pvclock();
+// A scaling of the counter that the kernel or the hypervisor publishes, read: its rate, resolved to
+// one step of its multiplier. Where the kernel's clock source is that scaling's own conversion
+// (asClockSource), the description says so in conversion.
+template <typename Scaling>
+RateSource ScalingSource(RateSource source, bool asClockSource, const char* conversion,
+                         const Readout<Scaling>& read, long double (*rateHz)(const Scaling&),
+                         std::uint32_t Scaling::*multiplier) {
+  source.ClockScaling = asClockSource;
+  if (asClockSource) {
+    source.Description += conversion;
+  }
   if (!read.Value) {
     return Missing(source, read.Reason);
   }
-  const long double hz = PvclockRateHz(*read.Value);
-  return With(source, hz, hz / read.Value->Mul);
+  const long double hz = rateHz(*read.Value);
+  return With(source, hz, hz / (*read.Value).*multiplier);
+}
+
+RateSource PvclockSource(Host& host, const cpufreq::ClockContext& context) {
+  return ScalingSource(
+      Named("pvclock", "pvclock page",
+            "the hypervisor's scaling of the counter (tsc_to_system_mul, tsc_shift)"),
+      context.ClockSource == "kvm-clock", ", kvm-clock's own conversion", host.Pvclock(),
+      PvclockRateHz, &PvclockScaling::Mul);
 }
 
 RateSource PerfSource(Host& host, const cpufreq::ClockContext& context) {
-  RateSource source;
-  source.Key = "perf_page";
-  source.Name = "perf page";
-  source.ClockScaling = context.ClockSource == "tsc";
-  source.Description =
-      std::string(
-          "the kernel's scaling of the counter for its scheduler clock (time_mult, "
-          "time_shift), from the same calibration as the tsc clock source") +
-      (source.ClockScaling ? ", the clock source's conversion" : "");
-  const auto read = host.PerfPage();
-  if (!read.Value) {
-    return Missing(source, read.Reason);
-  }
-  const long double hz = PerfRateHz(*read.Value);
-  return With(source, hz, hz / read.Value->Mult);
+  return ScalingSource(Named("perf_page", "perf page",
+                             "the kernel's scaling of the counter for its scheduler clock "
+                             "(time_mult, time_shift), from the same calibration as the tsc clock "
+                             "source"),
+                       context.ClockSource == "tsc", ", the clock source's conversion",
+                       host.PerfPage(), PerfRateHz, &PerfTimeScaling::Mult);
 }
 
 bool NoCpuid(const CpuidRegisters& r) {

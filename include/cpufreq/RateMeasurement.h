@@ -36,6 +36,10 @@ enum class MeasureError {
 // A sentence that says what the error means, for a message to a user; static storage.
 CPUFREQ_API const char* Describe(MeasureError error) noexcept;
 
+// The clock MeasureRate counts seconds of, as this system names it: "CLOCK_MONOTONIC_RAW" on
+// Linux, "QueryPerformanceCounter" on Windows; static storage.
+CPUFREQ_API const char* ReferenceClock() noexcept;
+
 struct Rate {
   double Hz = 0;             // counter cycles per second of CLOCK_MONOTONIC_RAW
   double UncertaintyHz = 0;  // one standard error of Hz

@@ -12,7 +12,7 @@ struct FailingHost : ScriptedHost {
   std::int64_t ReadClockNanoseconds() override {
     if (ClockReadsLeft == 0) {
       throw engine::MeasureFailure(cpufreq::MeasureError::Failed,
-                                   "The clock CLOCK_MONOTONIC_RAW cannot be read");
+                                   "The clock " + Facts().ReferenceClock + " cannot be read");
     }
     if (ClockReadsLeft > 0) {
       --ClockReadsLeft;

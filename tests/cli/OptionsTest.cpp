@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/Options.h"
+#include "cpufreq/RateMeasurement.h"
 
 namespace {
 
@@ -142,6 +143,13 @@ TEST(ParseArguments, RejectsBadArgumentsWithAMessageNamingThem) {
     EXPECT_EQ(message, row.message) << where;
     EXPECT_EQ(message.find('\n'), std::string::npos) << where;
   }
+}
+
+// The clock the rate is counted in is the system's own, as the library names it.
+TEST(UsageText, NamesTheReferenceClock) {
+  EXPECT_NE(cli::UsageText().find(std::string("clock\n(") + cpufreq::ReferenceClock() + ")"),
+            std::string::npos)
+      << cli::UsageText();
 }
 
 TEST(UsageText, StatesTheSeparatorRule) {

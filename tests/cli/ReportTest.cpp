@@ -13,14 +13,13 @@ namespace {
 using cli::TestOutcome;
 
 cpufreq::Rate PreciseDetails() {
-  cpufreq::Rate p;
-  p.Hz = 2599998140.28;
-  p.UncertaintyHz = 0.7587;
-  p.SamplesUsed = 63;
-  p.SamplesRejected = 1;
-  p.NarrowestBracketCycles = 102;
-  p.Cpu = 1;
-  return p;
+  return {.Hz = 2599998140.28,
+          .UncertaintyHz = 0.7587,
+          .SamplesUsed = 63,
+          .SamplesRejected = 1,
+          .NarrowestBracketCycles = 102,
+          .Cpu = 1,
+          .CpusSeen = {}};
 }
 
 cpufreq::ClockContext VirtualMachineContext() {
@@ -43,15 +42,13 @@ cli::RunReport FixedReport() {
   report.Tests = {TestOutcome{2599998140.28L, PreciseDetails()},
                   TestOutcome{2599998139.6L, std::nullopt}};
   report.Summary = timebase::SeriesSummary{2599998139.94L, 0.34L, 0.000130769L};
-  cpufreq::CoreClock core;
-  core.MedianHz = 3580712229.83;
-  core.LowerQuartileHz = 3499578863.91;
-  core.UpperQuartileHz = 3592363346.58;
-  core.LowestHz = 430307601.384;
-  core.HighestHz = 3600000000.0;
-  core.Repeats = 31;
-  core.AdditionsPerRepeat = 2000000;
-  report.CoreClock = core;
+  report.CoreClock = cpufreq::CoreClock{.MedianHz = 3580712229.83,
+                                        .LowerQuartileHz = 3499578863.91,
+                                        .UpperQuartileHz = 3592363346.58,
+                                        .LowestHz = 430307601.384,
+                                        .HighestHz = 3600000000.0,
+                                        .Repeats = 31,
+                                        .AdditionsPerRepeat = 2000000};
   return report;
 }
 

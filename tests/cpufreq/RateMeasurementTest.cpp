@@ -14,17 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(MeasureRate, RefusesWaitsOutsideItsRangeAtOnce) {
-  for (const std::chrono::nanoseconds wait :
-       {std::chrono::nanoseconds(0), std::chrono::nanoseconds(-1),
-        std::chrono::nanoseconds(cpufreq::kLongestWait) + 1ns}) {
-    const cpufreq::RateResult result = cpufreq::MeasureRate(wait);
-    EXPECT_FALSE(result) << wait.count();
-    EXPECT_EQ(result.Error, cpufreq::MeasureError::InvalidWait) << wait.count();
-    EXPECT_EQ(result.Detail, cpufreq::Describe(cpufreq::MeasureError::InvalidWait));
-  }
-}
-
 TEST(MeasureRate, EveryErrorHasItsOwnDescription) {
   using cpufreq::MeasureError;
   std::set<std::string> seen;

@@ -129,6 +129,15 @@ void ScriptedHost::BecomeWindows() {
   Files.clear();
 }
 
+ScriptedHost ScriptedHost::Windows(bool invariantCounter) {
+  ScriptedHost host;
+  host.BecomeWindows();
+  if (invariantCounter) {
+    host.DeclareInvariantCounter();
+  }
+  return host;
+}
+
 void ScriptedHost::DeclareInvariantCounter() {
   Leaves[engine::kExtendedRange].Eax =
       std::max(Leaves[engine::kExtendedRange].Eax, engine::kPowerManagementLeaf);

@@ -130,6 +130,8 @@ class ScriptedHost : public engine::Host {
   }
   // A Windows machine's facts, without Linux's files.
   void BecomeWindows();
+  // A Windows machine whose processor declares an invariant counter, or does not.
+  static ScriptedHost Windows(bool invariantCounter);
   // CPUID leaves that declare an invariant counter, and a hypervisor (leaf 1 keeps its counter).
   void DeclareInvariantCounter();
   void DeclareHypervisor();

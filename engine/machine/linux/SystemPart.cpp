@@ -11,12 +11,14 @@
 #include <cerrno>
 
 #include "engine/base/MeasureFailure.h"
-#include "engine/machine/linux/Timespec.h"
 #include "engine/kernel/CpuList.h"
 #include "engine/machine/RealMachine.h"
 #include "engine/machine/linux/KernelInterfaces.h"
+#include "engine/machine/linux/Timespec.h"
 
 namespace engine {
+
+const char* const kSystemReferenceClock = "CLOCK_MONOTONIC_RAW";
 
 namespace {
 
@@ -67,7 +69,7 @@ std::int64_t RealMachine::ReadClockNanoseconds() {
   timespec now{};
   if (clock_gettime(CLOCK_MONOTONIC_RAW, &now) != 0) {
     throw MeasureFailure(cpufreq::MeasureError::Failed,
-                         "The clock CLOCK_MONOTONIC_RAW cannot be read");
+                         std::string("The clock ") + kSystemReferenceClock + " cannot be read");
   }
   return NanosecondsOf(now);
 }
@@ -160,7 +162,9 @@ Readout<KernelTimeAdjustment> RealMachine::TimeAdjustment() {
 }
 
 SystemFacts RealMachine::Facts() {
-  return {};
+  SystemFacts facts;
+  facts.ReferenceClock = kSystemReferenceClock;
+  return facts;
 }
 
 Readout<std::int64_t> RealMachine::PerformanceCounterHz() {

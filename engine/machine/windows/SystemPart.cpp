@@ -7,10 +7,12 @@
 
 #include "engine/base/MeasureFailure.h"
 #include "engine/base/Units.h"
-#include "engine/kernel/ProcessorGroups.h"
 #include "engine/machine/RealMachine.h"
+#include "engine/machine/windows/ProcessorGroups.h"
 
 namespace engine {
+
+const char* const kSystemReferenceClock = "QueryPerformanceCounter";
 
 namespace {
 
@@ -86,8 +88,9 @@ std::int64_t SleptNanoseconds() {
 std::int64_t RealMachine::ReadClockNanoseconds() {
   const std::int64_t hz = CounterHz();
   if (hz <= 0) {
-    throw MeasureFailure(cpufreq::MeasureError::Failed,
-                         "The performance counter (QueryPerformanceCounter) cannot be read");
+    throw MeasureFailure(
+        cpufreq::MeasureError::Failed,
+        std::string("The performance counter (") + kSystemReferenceClock + ") cannot be read");
   }
   return TicksToNanoseconds(PerformanceCount(), hz);
 }
@@ -201,7 +204,7 @@ Readout<KernelTimeAdjustment> RealMachine::TimeAdjustment() {
 // clock sources and has none of Linux's kernel interfaces, but figures of its own.
 SystemFacts RealMachine::Facts() {
   SystemFacts facts;
-  facts.ReferenceClock = "QueryPerformanceCounter";
+  facts.ReferenceClock = kSystemReferenceClock;
   facts.ClockSourcesListed = false;
   facts.KernelSources = false;
   facts.SystemFigures = true;

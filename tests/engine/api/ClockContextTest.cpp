@@ -13,11 +13,7 @@ using testing_support::ScriptedHost;
 
 TEST(ClockContext, WindowsClockIsThePerformanceCounterFollowingAnInvariantCounter) {
   for (const bool invariant : {true, false}) {
-    ScriptedHost host;
-    host.BecomeWindows();
-    if (invariant) {
-      host.DeclareInvariantCounter();
-    }
+    ScriptedHost host = ScriptedHost::Windows(invariant);
     const cpufreq::ClockContext context =
         testing_support::On(host, [] { return cpufreq::ReadClockContext(); });
     EXPECT_EQ(context.ClockSource, "QueryPerformanceCounter");
@@ -29,14 +25,19 @@ TEST(ClockContext, WindowsClockIsThePerformanceCounterFollowingAnInvariantCounte
   }
 }
 
+// The processor's declarations join what the kernel's files say.
 TEST(ClockContext, LinuxClockIsTheKernelsClockSource) {
   ScriptedHost host;
   host.DeclareInvariantCounter();
+  host.DeclareHypervisor();
   host.SetClockSource("hpet");
   const cpufreq::ClockContext context =
       testing_support::On(host, [] { return cpufreq::ReadClockContext(); });
   EXPECT_EQ(context.ClockSource, "hpet");
   EXPECT_FALSE(context.ClockFollowsCounter);
+  EXPECT_TRUE(context.ClockSourcesListed);
+  EXPECT_TRUE(context.InvariantCounter);
+  EXPECT_TRUE(context.Hypervisor);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <vector>
+
 #include "cpufreq/Cpus.h"
 #include "tests/engine/MachineUnderTest.h"
 #include "tests/engine/ScriptedHost.h"
@@ -7,6 +11,7 @@
 namespace {
 
 using cpufreq::MeasureError;
+using namespace std::chrono_literals;
 using testing_support::ScriptedHost;
 
 TEST(MeasureOffset, BoundsTheOffsetFromTheTripsOrNamesTheCpuThatCannotBeHeld) {
@@ -39,6 +44,31 @@ TEST(OffsetExchange, ASideThatLeftItsCpuFailsTheExchange) {
       testing_support::On(host, [&] { return cpufreq::MeasureOffset(0, 3, 10); });
   EXPECT_EQ(moved.Error, MeasureError::ThreadMoved);
   EXPECT_EQ(moved.Detail, "the thread held on CPU 3 ran on CPU 0 during the exchange");
+}
+
+TEST(MeasureRateOn, MovesTheThreadThereAndGivesTheAffinityBack) {
+  ScriptedHost host;
+  host.CyclesPerNanosecondOn = {{3, 2}};
+  const cpufreq::RateResult result =
+      testing_support::On(host, [&] { return cpufreq::MeasureRateOn(3, 1ms); });
+  ASSERT_TRUE(result) << result.Detail;
+  EXPECT_EQ(result.Value.Cpu, 3);
+  EXPECT_NEAR(result.Value.Hz, 2.0e9, 1.0e-3);
+  EXPECT_EQ(host.Moves, std::vector<int>{3});
+  EXPECT_FALSE(host.Pinned);
+  EXPECT_EQ(host.RestoreCalls, 1);
+}
+
+TEST(MeasureRateOn, ACpuTheThreadCannotReachIsNamed) {
+  ScriptedHost host;
+  host.Refused = {3};
+  for (const int cpu : {3, 7}) {  // refused, and not one the process may use
+    const cpufreq::RateResult result =
+        testing_support::On(host, [&] { return cpufreq::MeasureRateOn(cpu, 1ms); });
+    EXPECT_EQ(result.Error, MeasureError::CannotPin) << cpu;
+    EXPECT_EQ(result.Detail, "the thread could not be moved to CPU " + std::to_string(cpu));
+    EXPECT_FALSE(host.Pinned);
+  }
 }
 
 }  // namespace

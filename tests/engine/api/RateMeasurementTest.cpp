@@ -1,12 +1,22 @@
+// MeasureRate at the library's boundary, on a scripted machine: the wait is checked before
+// anything is measured, a processor without a counter is refused, the measurement's figures are
+// given as they are, and whatever ends it becomes an error value with its sentence. What the
+// measurement itself does is tested in tests/engine/measure/.
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <new>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cpufreq/CpuFrequency.h"
 #include "engine/base/MeasureFailure.h"
+#include "engine/machine/RealMachine.h"
+#include "engine/measure/RateMeasurement.h"
 #include "tests/engine/MachineUnderTest.h"
+#include "tests/engine/RowNames.h"
 #include "tests/engine/ScriptedHost.h"
 
 namespace {
@@ -20,77 +30,70 @@ cpufreq::RateResult MeasureOn(engine::Host& host, std::chrono::nanoseconds wait,
   return testing_support::On(host, [&] { return cpufreq::MeasureRate(wait, settings); });
 }
 
-// Scripted counters that misbehave from a given read of one kind on.
-class FaultyCounters : public ScriptedHost {
+// The measurement's own figures, as the engine gives them, are the public call's: held on CPU 1
+// with brackets left out, and unpinned, with the CPUs it ran on.
+TEST(MeasureRate, GivesTheMeasurementsFiguresAsTheyAre) {
+  for (const bool unpinned : {false, true}) {
+    const auto script = [unpinned](ScriptedHost& host) {
+      host.StalledBrackets = {{10, 1000}, {5000, 30}, {20000, 5}};
+      if (unpinned) {
+        host.CpuToPin = -1;
+        host.Migrations = {{-1, 0, 3}, {-1, 9000, 0}};
+      }
+    };
+    ScriptedHost forEngine;
+    script(forEngine);
+    const engine::MeasuredRate measured = engine::MeasureRate(forEngine, 1.0e-3L, unpinned);
+    ScriptedHost forLibrary;
+    script(forLibrary);
+    cpufreq::MeasureSettings settings;
+    settings.AllowUnpinned = unpinned;
+    const cpufreq::RateResult result = MeasureOn(forLibrary, 1ms, settings);
+
+    ASSERT_TRUE(result) << unpinned << ": " << result.Detail;
+    EXPECT_EQ(result.Value.Hz, static_cast<double>(measured.FrequencyHz)) << unpinned;
+    EXPECT_EQ(result.Value.UncertaintyHz, static_cast<double>(measured.UncertaintyHz)) << unpinned;
+    EXPECT_GT(result.Value.UncertaintyHz, 0.0) << unpinned;
+    EXPECT_EQ(result.Value.SamplesUsed, measured.SamplesUsed) << unpinned;
+    EXPECT_EQ(result.Value.SamplesRejected, 2) << unpinned;
+    EXPECT_EQ(result.Value.NarrowestBracketCycles, 60.0) << unpinned;
+    EXPECT_EQ(result.Value.Cpu, unpinned ? -1 : 1);
+    EXPECT_EQ(result.Value.CpusSeen, measured.CpusSeen) << unpinned;
+    EXPECT_EQ(result.Value.CpusSeen.size(), unpinned ? 2u : 1u);
+  }
+}
+
+// Scripted counters whose processor may declare no counter, and whose clock may fail from its
+// 1000th read: with a sentence of its own, or by memory running out.
+class FaultyMachine : public ScriptedHost {
  public:
-  enum class Fault { None, ClockStepsBack, CounterStepsBack, ClockUnreadable };
-  Fault fault = Fault::None;
-  int fromRead = 1000;
+  enum class ClockFault { None, Unreadable, OutOfMemory };
   bool noCounter = false;
+  ClockFault clockFault = ClockFault::None;
 
   engine::CpuidRegisters Cpuid(std::uint32_t leaf) override {
     return noCounter ? engine::CpuidRegisters{} : ScriptedHost::Cpuid(leaf);
   }
-
-  std::uint64_t ReadFencedCounter() override {
-    const std::uint64_t reading = ScriptedHost::ReadFencedCounter();
-    return fault == Fault::CounterStepsBack && ++counterReads_ >= fromRead ? reading - 100000
-                                                                           : reading;
-  }
   std::int64_t ReadClockNanoseconds() override {
-    const std::int64_t reading = ScriptedHost::ReadClockNanoseconds();
-    if (++clockReads_ >= fromRead) {
-      if (fault == Fault::ClockStepsBack) {
-        return reading - 1000000;
+    if (clockFault != ClockFault::None && ++clockReads_ >= 1000) {
+      if (clockFault == ClockFault::OutOfMemory) {
+        throw std::bad_alloc();
       }
-      if (fault == Fault::ClockUnreadable) {
-        throw engine::MeasureFailure(MeasureError::Failed, "The clock cannot be read");
-      }
+      throw engine::MeasureFailure(MeasureError::Failed, "The clock cannot be read");
     }
-    return reading;
+    return ScriptedHost::ReadClockNanoseconds();
   }
 
  private:
-  int counterReads_ = 0;
   int clockReads_ = 0;
 };
 
-TEST(MeasureRate, ScriptedStraightLineGivesItsRateAndCpu) {
-  FaultyCounters counters;
-  const cpufreq::RateResult result = MeasureOn(counters, 1ms);
-  ASSERT_TRUE(result) << cpufreq::Describe(result.Error);
-  EXPECT_NEAR(result.Value.Hz, 3.0e9, 1.0e-3);
-  EXPECT_EQ(result.Value.Cpu, 1);
-  // A bracket every 30 ns, from the first up to the first whose clock read is past 1 ms.
-  EXPECT_EQ(result.Value.SamplesUsed, (1'000'000 + 29) / 30 + 1);
-  EXPECT_EQ(result.Value.SamplesRejected, 0);
-  // Each read takes 10 ns of a 3 GHz counter: counter, clock, counter spans 20 ns.
-  EXPECT_EQ(result.Value.NarrowestBracketCycles, 60.0);
-  EXPECT_EQ(counters.RestoreCalls, 1);
-}
-
-TEST(MeasureRate, ThreadThatCannotBePinnedIsMeasuredOnlyWhenTheCallerAllowsIt) {
-  FaultyCounters counters;
-  counters.CpuToPin = -1;
-  cpufreq::MeasureSettings settings;
-  settings.AllowUnpinned = true;
-  const cpufreq::RateResult allowed = MeasureOn(counters, 1ms, settings);
-  ASSERT_TRUE(allowed) << cpufreq::Describe(allowed.Error);
-  EXPECT_NEAR(allowed.Value.Hz, 3.0e9, 1.0e-3);
-  EXPECT_EQ(allowed.Value.Cpu, -1);
-  EXPECT_EQ(MeasureOn(counters, 1ms).Error, MeasureError::CannotPin);
-}
-
 struct Case {
   const char* what;
-  FaultyCounters::Fault fault;
-  int cpuToPin;
-  int stallFromBracket;
-  std::int64_t clockStopsAt;
   std::chrono::nanoseconds wait;
+  void (*script)(FaultyMachine&);
   MeasureError expected;
-  const char* detailPiece = nullptr;  // in the detail; none: the detail is Describe(expected)
-  bool noCounter = false;             // CPUID declares no time-stamp counter
+  const char* detail = nullptr;  // none: the detail is Describe(expected)
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -101,73 +104,46 @@ class MeasureRateFailure : public ::testing::TestWithParam<Case> {};
 
 TEST_P(MeasureRateFailure, IsAnErrorValueAndTheAffinityIsRestored) {
   const Case& c = GetParam();
-  FaultyCounters counters;
-  counters.noCounter = c.noCounter;
-  counters.fault = c.fault;
-  counters.CpuToPin = c.cpuToPin;
-  counters.StallFromBracket = c.stallFromBracket;
-  counters.StallFromNanoseconds = 1000;
-  counters.ClockStopsAtNanoseconds = c.clockStopsAt;
-  const cpufreq::RateResult result = MeasureOn(counters, c.wait);
+  FaultyMachine machine;
+  c.script(machine);
+  const cpufreq::RateResult result = MeasureOn(machine, c.wait);
   EXPECT_EQ(result.Error, c.expected) << c.what << ": " << cpufreq::Describe(result.Error);
-  if (c.detailPiece == nullptr) {
-    EXPECT_EQ(result.Detail, cpufreq::Describe(c.expected)) << c.what;
-  } else {
-    EXPECT_NE(result.Detail.find(c.detailPiece), std::string::npos) << result.Detail;
+  EXPECT_EQ(result.Detail, c.detail == nullptr ? cpufreq::Describe(c.expected) : c.detail)
+      << c.what;
+  EXPECT_FALSE(machine.Pinned) << c.what;
+  if (c.expected == MeasureError::InvalidWait || c.expected == MeasureError::NoCounter) {
+    EXPECT_EQ(machine.PinCalls, 0) << c.what << ": refused before measuring";
   }
-  EXPECT_FALSE(counters.Pinned) << c.what;
 }
 
-using Fault = FaultyCounters::Fault;
+using ClockFault = FaultyMachine::ClockFault;
 INSTANTIATE_TEST_SUITE_P(
     Failures, MeasureRateFailure,
     ::testing::Values(
-        Case{"no wait", Fault::None, 1, -1, INT64_MAX, 0ns, MeasureError::InvalidWait},
-        Case{"too long a wait", Fault::None, 1, -1, INT64_MAX, 1000001s, MeasureError::InvalidWait},
-        Case{"cannot pin", Fault::None, -1, -1, INT64_MAX, 1ms, MeasureError::CannotPin},
-        Case{"clock steps back", Fault::ClockStepsBack, 1, -1, INT64_MAX, 1ms,
-             MeasureError::ClockWentBackwards},
-        Case{"counter steps back", Fault::CounterStepsBack, 1, -1, INT64_MAX, 1ms,
-             MeasureError::ClockWentBackwards},
-        Case{"clock unreadable", Fault::ClockUnreadable, 1, -1, INT64_MAX, 1ms,
-             MeasureError::Failed, "The clock cannot be read"},
-        Case{"clock stops", Fault::None, 1, -1, 5'000'000, 1s, MeasureError::ClockStopped},
-        // Every bracket after the first is stretched past the gate: fewer than three samples.
-        Case{"too busy", Fault::None, 1, 1, INT64_MAX, 100ns, MeasureError::TooBusy,
-             " were left out"},
-        Case{"no counter", Fault::None, 1, -1, INT64_MAX, 1ms, MeasureError::NoCounter, nullptr,
-             true}),
-    [](const ::testing::TestParamInfo<Case>& param) {
-      std::string name = param.param.what;
-      for (char& ch : name) {
-        ch = ch == ' ' ? '_' : ch;
-      }
-      return name;
-    });
+        Case{"no wait", 0ns, [](FaultyMachine&) {}, MeasureError::InvalidWait},
+        Case{"a wait below zero", -1ns, [](FaultyMachine&) {}, MeasureError::InvalidWait},
+        Case{"a wait past the longest", cpufreq::kLongestWait + 1ns, [](FaultyMachine&) {},
+             MeasureError::InvalidWait},
+        Case{"no counter", 1ms, [](FaultyMachine& m) { m.noCounter = true; },
+             MeasureError::NoCounter},
+        // A failure without a sentence of its own, and one with it.
+        Case{"cannot pin", 1ms, [](FaultyMachine& m) { m.CpuToPin = -1; }, MeasureError::CannotPin},
+        Case{"clock unreadable", 1ms,
+             [](FaultyMachine& m) { m.clockFault = ClockFault::Unreadable; }, MeasureError::Failed,
+             "The clock cannot be read"},
+        // Anything else thrown is Failed, and nothing escapes.
+        Case{"memory runs out", 1ms,
+             [](FaultyMachine& m) { m.clockFault = ClockFault::OutOfMemory; },
+             MeasureError::Failed}),
+    testing_support::RowNames());
 
-TEST(MeasureRateOn, MovesTheThreadThereAndGivesTheAffinityBack) {
-  ScriptedHost host;
-  host.CyclesPerNanosecondOn = {{3, 2}};
-  const cpufreq::RateResult result =
-      testing_support::On(host, [&] { return cpufreq::MeasureRateOn(3, 1ms); });
-  ASSERT_TRUE(result) << result.Detail;
-  EXPECT_EQ(result.Value.Cpu, 3);
-  EXPECT_NEAR(result.Value.Hz, 2.0e9, 1.0e-3);
-  EXPECT_EQ(host.Moves, std::vector<int>{3});
-  EXPECT_FALSE(host.Pinned);
-  EXPECT_EQ(host.RestoreCalls, 1);
-}
-
-TEST(MeasureRateOn, ACpuTheThreadCannotReachIsNamed) {
-  ScriptedHost host;
-  host.Refused = {3};
-  for (const int cpu : {3, 7}) {  // refused, and not one the process may use
-    const cpufreq::RateResult result =
-        testing_support::On(host, [&] { return cpufreq::MeasureRateOn(cpu, 1ms); });
-    EXPECT_EQ(result.Error, MeasureError::CannotPin) << cpu;
-    EXPECT_EQ(result.Detail, "the thread could not be moved to CPU " + std::to_string(cpu));
-    EXPECT_FALSE(host.Pinned);
-  }
+// Describe and ReferenceClock have no machine to ask: they name the reference clock of the system
+// the library was built for, as that system's machine names it.
+TEST(Describe, AStoppedClockIsThisSystemsReferenceClock) {
+  engine::RealMachine machine;
+  EXPECT_EQ(cpufreq::ReferenceClock(), machine.Facts().ReferenceClock);
+  EXPECT_EQ(cpufreq::Describe(MeasureError::ClockStopped),
+            engine::ClockStoppedSentence(machine.Facts().ReferenceClock));
 }
 
 }  // namespace

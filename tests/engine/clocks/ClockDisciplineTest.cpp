@@ -101,6 +101,13 @@ struct Disciplined {
     settings.ExpiryIntervals = intervals;
     return settings;
   }
+  // A re-anchoring at the end of each of this many intervals, the line's settled course.
+  void ReanchorEachInterval(int intervals) {
+    for (int round = 0; round < intervals; ++round) {
+      time.Now += settings.IntervalNanoseconds;
+      discipline.Reanchor();
+    }
+  }
   engine::DisciplineSettings settings;
   ScriptedTime time;
   engine::PublishedClock clock;
@@ -292,10 +299,7 @@ TEST(ClockDiscipline, AStretchedReanchoringIsNotTakenAsDrift) {
   Disciplined line(kNeverStale);
   auto& [settings, time, clock, discipline] = line;
   discipline.Start(3.0e9);
-  for (int round = 0; round < 20; ++round) {
-    time.Now += settings.IntervalNanoseconds;
-    discipline.Reanchor();
-  }
+  line.ReanchorEachInterval(20);
   time.Now += settings.IntervalNanoseconds;
   time.ClockReadStall = 100000;
   discipline.Reanchor();
@@ -336,10 +340,7 @@ TEST_P(ClockAfterAJump, IsBackOnTheClockAtTheNextReanchoringAndNeverWentBack) {
   Disciplined line;
   auto& [settings, time, clock, discipline] = line;
   discipline.Start(3.0e9);
-  for (int round = 0; round < 10; ++round) {
-    time.Now += settings.IntervalNanoseconds;
-    discipline.Reanchor();
-  }
+  line.ReanchorEachInterval(10);
   const Taken before = Take(time, clock);
   ASSERT_TRUE(before.Reading.Counting);
   time.Suspend(row.SuspendNanoseconds);
@@ -355,8 +356,7 @@ TEST_P(ClockAfterAJump, IsBackOnTheClockAtTheNextReanchoringAndNeverWentBack) {
   EXPECT_NEAR(
       static_cast<double>(after.Reading.MonotonicNanoseconds - time.MonotonicAt(after.TrueTime)), 0,
       1000);
-  time.Now += settings.IntervalNanoseconds;
-  discipline.Reanchor();
+  line.ReanchorEachInterval(1);
   time.Now += settings.IntervalNanoseconds;
   const Taken settled = Take(time, clock);
   EXPECT_NEAR(static_cast<double>(settled.Reading.MonotonicNanoseconds -
@@ -376,10 +376,7 @@ TEST(ClockDiscipline, PairsTheClockWithTheMiddleOfItsBracket) {
   Disciplined line(kNeverStale);
   auto& [settings, time, clock, discipline] = line;
   discipline.Start(3.0e9);
-  for (int round = 0; round < 40; ++round) {
-    time.Now += settings.IntervalNanoseconds;
-    discipline.Reanchor();
-  }
+  line.ReanchorEachInterval(40);
   for (int step = 0; step < 10; ++step) {
     time.Now += 5 * kMillisecond;
     const Taken taken = Take(time, clock);

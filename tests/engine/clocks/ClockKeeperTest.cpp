@@ -103,11 +103,7 @@ TEST(ClockKeeper, ATrustedCounterIsCheckedInFullOnceTheLineHasRunASecond) {
 // verdict completes with the CPUs compared and the rate measured, without a figure to agree with.
 TEST(ClockKeeper, OnWindowsAnInvariantCounterIsCheckedInFullWithoutAFigure) {
   for (const bool invariant : {true, false}) {
-    ScriptedHost host;
-    host.BecomeWindows();
-    if (invariant) {
-      host.DeclareInvariantCounter();
-    }
+    ScriptedHost host = ScriptedHost::Windows(invariant);
     Keeper k(host);
     k.keeper.Start();
     if (!invariant) {

@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <sched.h>
-
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <ostream>
+#include <string>
+#include <vector>
 
-#include "cpufreq/Platform.h"
 #include "engine/base/MeasureFailure.h"
-#include "engine/machine/RealMachine.h"
 #include "engine/measure/RateMeasurement.h"
+#include "engine/measure/StreamingLineFit.h"
+#include "tests/engine/RowNames.h"
 #include "tests/engine/ScriptedHost.h"
 
 namespace {
@@ -30,6 +30,54 @@ constexpr std::int64_t kBrackets = (10'000'000 + kBracketNanoseconds - 1) / kBra
 
 long double LastPlaces(long double value, int places) {
   return std::abs(value) * std::numeric_limits<long double>::epsilon() * places;
+}
+
+// Scripted counters that misbehave from a given read of one kind on, and whose CPUs' counters
+// may stand apart: every CPU but the one the thread is held on reads BehindCycles behind, so that
+// a moved thread sees its counter step back at the first read after the move, the opening read of
+// a bracket, which does not say its CPU.
+class FaultyCounters : public ScriptedHost {
+ public:
+  enum class Fault { None, ClockStepsBack, CounterStepsBack, ClockUnreadable };
+  Fault fault = Fault::None;
+  int fromRead = 1000;
+  std::uint64_t behindCycles = 0;
+
+  std::uint64_t ReadFencedCounter() override {
+    std::uint64_t reading = ScriptedHost::ReadFencedCounter();
+    if (behindCycles != 0 && Pinned && RunningCpu() != CpuToPin) {
+      reading -= behindCycles;
+    }
+    return fault == Fault::CounterStepsBack && ++counterReads_ >= fromRead ? reading - 100000
+                                                                           : reading;
+  }
+  std::int64_t ReadClockNanoseconds() override {
+    const std::int64_t reading = ScriptedHost::ReadClockNanoseconds();
+    if (++clockReads_ >= fromRead) {
+      if (fault == Fault::ClockStepsBack) {
+        return reading - 1000000;
+      }
+      if (fault == Fault::ClockUnreadable) {
+        throw engine::MeasureFailure(cpufreq::MeasureError::Failed, "The clock cannot be read");
+      }
+    }
+    return reading;
+  }
+
+ private:
+  int counterReads_ = 0;
+  int clockReads_ = 0;
+};
+
+// The thread held on CPU 1 runs on CPU to from bracket on.
+void MoveFrom(ScriptedHost& counters, int bracket, int to) {
+  counters.Migrations = {{1, bracket, to}};
+}
+
+// Every clock read from bracket on stalls a microsecond, far past the gate.
+void StallFrom(ScriptedHost& counters, int bracket) {
+  counters.StallFromBracket = bracket;
+  counters.StallFromNanoseconds = 1000;
 }
 
 TEST(RateMeasurement, StraightLineGivesItsRateToTheLastPlaces) {
@@ -140,9 +188,10 @@ TEST(RateMeasurement, GateIsTwiceTheFirstPassNarrowestAndKeptBracketsWidenTheUnc
 struct Failure {
   const char* what;
   long double waitSeconds;
-  int stallFrom;  // brackets from this one on stall 1 us
-  std::int64_t clockStopsAt;
+  void (*script)(FaultyCounters&);
   cpufreq::MeasureError reason;
+  const char* detailPiece;  // in the failure's sentence
+  bool allowUnpinned = false;
 };
 
 // Test names show the case by its name rather than its bytes.
@@ -153,31 +202,114 @@ void PrintTo(const Failure& row, std::ostream* out) {
 class FailureTest : public ::testing::TestWithParam<Failure> {};
 
 TEST_P(FailureTest, EndsWithAnErrorAndRestoresTheAffinity) {
-  ScriptedHost counters;
-  counters.StallFromBracket = GetParam().stallFrom;
-  counters.StallFromNanoseconds = 1000;
-  counters.ClockStopsAtNanoseconds = GetParam().clockStopsAt;
+  const Failure& row = GetParam();
+  FaultyCounters counters;
+  row.script(counters);
   try {
-    MeasureRate(counters, GetParam().waitSeconds);
-    ADD_FAILURE() << GetParam().what << ": no failure";
+    MeasureRate(counters, row.waitSeconds, row.allowUnpinned);
+    ADD_FAILURE() << row.what << ": no failure";
   } catch (const engine::MeasureFailure& failure) {
-    EXPECT_EQ(failure.Reason(), GetParam().reason) << GetParam().what;
+    EXPECT_EQ(failure.Reason(), row.reason) << row.what;
+    EXPECT_NE(std::string(failure.what()).find(row.detailPiece), std::string::npos)
+        << row.what << ": " << failure.what();
   }
-  EXPECT_EQ(counters.PinCalls, 1) << GetParam().what;
-  EXPECT_EQ(counters.RestoreCalls, 1) << GetParam().what;
-  EXPECT_FALSE(counters.Pinned) << GetParam().what;
+  EXPECT_EQ(counters.PinCalls, 1) << row.what;
+  EXPECT_EQ(counters.RestoreCalls, 1) << row.what;
+  EXPECT_FALSE(counters.Pinned) << row.what;
 }
 
+using cpufreq::MeasureError;
+using Fault = FaultyCounters::Fault;
+// A thread that ran on another CPU than the one it was held on (the kernel moved it: its affinity
+// was changed from outside, or its CPU went offline) mixes two CPUs' counters in its readings.
+constexpr const char* kRanOnZeroAndOne = "the thread ran on CPUs 0 and 1 during the wait";
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailureTest,
     ::testing::Values(
         // Samples left only at the start of the wait: too few time blocks for the uncertainty.
-        Failure{"all but the first pass disturbed", kWaitSeconds, kFirstPassBrackets, INT64_MAX,
-                cpufreq::MeasureError::TooBusy},
+        Failure{"all but the first pass disturbed", kWaitSeconds,
+                [](FaultyCounters& c) { StallFrom(c, kFirstPassBrackets); }, MeasureError::TooBusy,
+                "too busy"},
         // A wait of 100 ns has five brackets; all but the first are disturbed.
-        Failure{"fewer than three samples", 1.0e-7L, 1, INT64_MAX, cpufreq::MeasureError::TooBusy},
-        Failure{"the clock stops", kWaitSeconds, -1, 5'000'000,
-                cpufreq::MeasureError::ClockStopped}));
+        Failure{"fewer than three samples", 1.0e-7L, [](FaultyCounters& c) { StallFrom(c, 1); },
+                MeasureError::TooBusy, " were left out"},
+        // A wait of 480 ns has blocks of 30 ns, one bracket each; the undisturbed brackets at its
+        // start are the samples, and the stall of the next ends the wait.
+        Failure{"samples in one block fewer than the fit needs", 480e-9L,
+                [](FaultyCounters& c) { StallFrom(c, engine::kMinimumFitBlocks - 1); },
+                MeasureError::TooBusy, "too busy"},
+        // A stopped clock is named as the machine names its reference clock.
+        Failure{"the clock stops", kWaitSeconds,
+                [](FaultyCounters& c) { c.ClockStopsAtNanoseconds = 5'000'000; },
+                MeasureError::ClockStopped, "The clock CLOCK_MONOTONIC_RAW does not advance"},
+        Failure{"the clock stops on Windows", kWaitSeconds,
+                [](FaultyCounters& c) {
+                  c.BecomeWindows();
+                  c.ClockStopsAtNanoseconds = 5'000'000;
+                },
+                MeasureError::ClockStopped, "The clock QueryPerformanceCounter does not advance"},
+        Failure{"the clock steps back", kWaitSeconds,
+                [](FaultyCounters& c) { c.fault = Fault::ClockStepsBack; },
+                MeasureError::ClockWentBackwards, "went backwards"},
+        Failure{"the counter steps back", kWaitSeconds,
+                [](FaultyCounters& c) { c.fault = Fault::CounterStepsBack; },
+                MeasureError::ClockWentBackwards, "went backwards"},
+        Failure{"the clock cannot be read", kWaitSeconds,
+                [](FaultyCounters& c) { c.fault = Fault::ClockUnreadable; }, MeasureError::Failed,
+                "The clock cannot be read"},
+        Failure{"moved in the middle of the wait", 1.0e-3L,
+                [](FaultyCounters& c) { MoveFrom(c, 20000, 0); }, MeasureError::ThreadMoved,
+                kRanOnZeroAndOne},
+        Failure{"moved although unpinned running is allowed", 1.0e-3L,
+                [](FaultyCounters& c) { MoveFrom(c, 20000, 0); }, MeasureError::ThreadMoved,
+                kRanOnZeroAndOne, true},
+        Failure{"moved before the first bracket", 1.0e-3L,
+                [](FaultyCounters& c) { MoveFrom(c, 0, 3); }, MeasureError::ThreadMoved,
+                "the thread ran on CPUs 1 and 3 during the wait"},
+        Failure{"moved within the first pass", 1.0e-3L,
+                [](FaultyCounters& c) { MoveFrom(c, 101, 0); }, MeasureError::ThreadMoved,
+                kRanOnZeroAndOne},
+        Failure{"moved to a CPU whose counter is behind", 1.0e-3L,
+                [](FaultyCounters& c) {
+                  c.behindCycles = 1000000;
+                  MoveFrom(c, 20000, 0);
+                },
+                MeasureError::ThreadMoved, kRanOnZeroAndOne},
+        Failure{"moved off another CPU it was held on", 1.0e-3L,
+                [](FaultyCounters& c) {
+                  c.CpuToPin = 3;
+                  c.Migrations = {{3, 5000, 0}};
+                },
+                MeasureError::ThreadMoved, "the thread ran on CPUs 0 and 3 during the wait"}),
+    testing_support::RowNames());
+
+TEST(RateMeasurement, ReadsOnAnUnknownCpuAreNoMove) {
+  ScriptedHost counters;
+  counters.Migrations = {{1, 100, -1}};
+  const MeasuredRate result = MeasureRate(counters, 1.0e-3L);
+  EXPECT_EQ(result.PinnedCpu, 1);
+  EXPECT_EQ(result.CpusSeen, std::vector<int>{1});
+}
+
+TEST(RateMeasurement, AnUnpinnedThreadSaysWhichCpusItRanOn) {
+  struct Row {
+    std::vector<ScriptedHost::Migration> migrations;
+    std::vector<int> seen;
+  };
+  const Row rows[] = {
+      {{}, {}},  // the system never said
+      {{{-1, 0, 2}}, {2}},
+      {{{-1, 0, 3}, {-1, 9000, 0}, {-1, 20000, 3}}, {0, 3}},
+  };
+  for (const Row& row : rows) {
+    ScriptedHost counters;
+    counters.CpuToPin = -1;
+    counters.Migrations = row.migrations;
+    const MeasuredRate result = MeasureRate(counters, 1.0e-3L, true);
+    EXPECT_EQ(result.PinnedCpu, -1);
+    EXPECT_EQ(result.CpusSeen, row.seen);
+  }
+}
 
 TEST(RateMeasurement, RunsUnpinnedOnlyWhenAllowed) {
   ScriptedHost refused;
@@ -203,33 +335,6 @@ TEST(RateMeasurement, RefusesWaitsOutsideItsRange) {
     EXPECT_THROW(MeasureRate(counters, wait), engine::MeasureFailure) << wait;
     EXPECT_EQ(counters.PinCalls, 0);
   }
-}
-
-// Every x86-64 counter of the last twenty years runs above 100 MHz; aarch64's generic timer runs
-// at 1 MHz or more (tens of MHz in practice, 1 GHz from Armv8.6); elsewhere the clock stands in
-// for the counter at 1 GHz.
-#if CPUFREQ_X86_64
-constexpr long double kSlowestPlausibleHz = 1.0e8L;
-#else
-constexpr long double kSlowestPlausibleHz = 1.0e6L;
-#endif
-
-// Plausibility only: the real counters give a positive rate in a sane range, the fit leaves a
-// small uncertainty, and the thread gets its affinity back.
-TEST(RateMeasurementOnThisMachine, IsPlausibleAndRestoresTheAffinity) {
-  engine::RealMachine counters;
-  const std::vector<int> before = counters.Affinity();
-  ASSERT_FALSE(before.empty());
-
-  const MeasuredRate result = MeasureRate(counters, kWaitSeconds);
-
-  EXPECT_GT(result.FrequencyHz, kSlowestPlausibleHz);
-  EXPECT_LT(result.FrequencyHz, 1.0e10L);
-  EXPECT_LT(result.UncertaintyHz, result.FrequencyHz * 1e-3L);
-  EXPECT_GE(result.SamplesUsed, 3);
-  EXPECT_GE(result.GateCycles, result.NarrowestBracketCycles);
-
-  EXPECT_EQ(counters.Affinity(), before);
 }
 
 }  // namespace

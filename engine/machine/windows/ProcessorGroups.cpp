@@ -1,4 +1,4 @@
-#include "engine/kernel/ProcessorGroups.h"
+#include "engine/machine/windows/ProcessorGroups.h"
 
 namespace engine {
 

@@ -1,6 +1,7 @@
 #pragma once
-// The CPUID leaves the engine asks and the bits it reads in them, named once, and the two
-// declarations of the processor that decide how a counter rate is to be read.
+// x86-64's CPUID: the leaves the engine asks and the bits it reads in them, named once, and the
+// two declarations of the processor that decide how a counter rate is to be read. The seam asks
+// it on every processor (Host::Cpuid); one without CPUID answers zeros, a leaf not reported.
 
 #include <cstdint>
 
