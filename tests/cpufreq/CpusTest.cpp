@@ -9,6 +9,7 @@
 
 #include "ThreadCpus.h"
 #include "cpufreq/CpuFrequency.h"
+#include "cpufreq/Platform.h"
 
 namespace {
 
@@ -86,7 +87,12 @@ TEST(Cpus, EveryCpuMeasuredAtOnceFromAThreadEach) {
   for (const cpufreq::OffsetResult& offset : offsets) {
     ASSERT_TRUE(offset) << offset.Detail;
     EXPECT_EQ(offset.Value.RoundTrips, 2000);
+    // The time-stamp counter ticks many times during a trip; aarch64's slower timer may not.
+#if CPUFREQ_X86_64
     EXPECT_GT(offset.Value.FastestRoundTripCycles, 0);
+#else
+    EXPECT_GE(offset.Value.FastestRoundTripCycles, 0);
+#endif
   }
   EXPECT_EQ(testing_support::ThreadCpus(), before);
 }
