@@ -190,8 +190,9 @@ std::string OpenMetricsReport(const RunReport& report) {
   // The tests that failed have no figure, and without any that succeeded there is no summary:
   // its families are left out; a single result has no spread, so no deviation.
   Family rate("cpu_frequency_tsc_hertz", "hertz",
-              "The time-stamp counter's rate: the mean of the tests, in cycles per second of "
-              "CLOCK_MONOTONIC_RAW.");
+              std::string("The time-stamp counter's rate: the mean of the tests, in cycles per "
+                          "second of ") +
+                  cpufreq::ReferenceClock() + ".");
   Family uncertainty("cpu_frequency_tsc_uncertainty_hertz", "hertz",
                      "The measurement's uncertainty: the larger of the tests' spread and their "
                      "own uncertainty.");
