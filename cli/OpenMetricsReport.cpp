@@ -8,6 +8,7 @@
 
 #include "cli/ReportUnits.h"
 #include "cli/Spread.h"
+#include "cpufreq/RateMeasurement.h"
 
 namespace cli {
 
