@@ -4,24 +4,14 @@
 
 #include "form/ListFileText.h"
 #include "platform/Errors.h"
+#include "platform/windows/SystemErrorWords.h"
 #include "win32/Wide.h"
 
 namespace {
 
 // The system's own wording of the last error, without its line end.
 std::string LastErrorText() {
-  const DWORD code = GetLastError();
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text =
-      length != 0 ? std::wstring(buffer, length) : L"error " + std::to_wstring(code);
-  LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L'.')) {
-    text.pop_back();
-  }
-  return FromWide(text);
+  return FromWide(platform::SystemErrorWords(GetLastError()));
 }
 
 [[noreturn]] void Fail(const std::string& fileName, const std::string& reason) {

@@ -3,6 +3,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "platform/windows/SystemErrorWords.h"
+
 namespace cli {
 
 std::optional<std::wstring> WideFromUtf8(std::string_view text) {
@@ -36,22 +38,7 @@ std::string Utf8FromWide(std::wstring_view text) {
 }
 
 std::string LastErrorText() {
-  const DWORD code = GetLastError();
-  wchar_t* message = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-  std::string text;
-  if (length > 0 && message != nullptr) {
-    text = Utf8FromWide(std::wstring_view(message, length));
-  }
-  LocalFree(message);
-  // The system's messages end in a full stop and a line break; the program adds its own.
-  while (!text.empty() &&
-         (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
-    text.pop_back();
-  }
-  return text.empty() ? "error " + std::to_string(code) : text;
+  return Utf8FromWide(platform::SystemErrorWords(GetLastError()));
 }
 
 }  // namespace cli
