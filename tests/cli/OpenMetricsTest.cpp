@@ -47,7 +47,9 @@ TEST(OpenMetricsTest, FixedReportGivesEveryFamilyWithUnitsAndEndsWithEof) {
       "# TYPE cpu_frequency_tsc_hertz gauge\n"
       "# UNIT cpu_frequency_tsc_hertz hertz\n"
       "# HELP cpu_frequency_tsc_hertz The time-stamp counter's rate: the mean of the tests, in "
-      "cycles per second of CLOCK_MONOTONIC_RAW.\n"
+      "cycles per second of " +
+      std::string(cpufreq::ReferenceClock()) +  // CLOCK_MONOTONIC_RAW; Windows' counter there
+      ".\n"
       "cpu_frequency_tsc_hertz 2000000010\n"
       "# TYPE cpu_frequency_tsc_uncertainty_hertz gauge\n"
       "# UNIT cpu_frequency_tsc_uncertainty_hertz hertz\n"
