@@ -1,6 +1,6 @@
 #!/bin/sh
 # A real fault, injected as root: a CPU taken offline before `cpu-frequency-cli --all-cpus` starts,
-# and one taken offline in the middle of its own turn. Each must be listed as offline, and the
+# and one taken offline in the middle of its own measurement. Each must be listed as offline, and the
 # other CPUs measured all the same. The CPU is always put back online: on every way out of this
 # script, and by the cleanup test (--restore) should the script itself be killed.
 #
@@ -95,16 +95,12 @@ rates_say ||
   fail "offline at the start: CPU $target not listed as offline, or CPU $first not measured"
 cat "$out"
 
-# 2. Offline during its own turn: the turns run in order, each holding the thread on its CPU
-#    alone, so the CPU is taken offline once the thread is held on it after the first CPU's turn.
+# 2. Offline during its own measurement: every CPU is measured at once, each by a thread held on
+#    it alone, so the CPU is taken offline once a thread of the run is held on it.
 "$cli" --seconds 2 --tests 1 --all-cpus >"$out" 2>"$out.err" &
 pid=$!
-seen_first=no
 while kill -0 $pid 2>/dev/null; do
-  held=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' "/proc/$pid/status" 2>/dev/null)
-  if [ "$held" = "$first" ]; then
-    seen_first=yes
-  elif [ "$seen_first" = yes ] && [ "$held" = "$target" ]; then
+  if grep -qx "Cpus_allowed_list:[[:space:]]*$target" /proc/$pid/task/*/status 2>/dev/null; then
     sleep 0.5
     offline
     break
@@ -114,10 +110,10 @@ done
 wait $pid
 status=$?
 restore "$marker"
-[ $status -eq 0 ] || fail "offline in its turn: exit $status: $(cat "$out.err")"
+[ $status -eq 0 ] || fail "offline while measured: exit $status: $(cat "$out.err")"
 grep -q "^  CPU $target: offline (taken offline while it was measured)$" "$out" ||
-  fail "offline in its turn: CPU $target not listed as taken offline"
-grep -q "^  CPU $first: [0-9].* Hz" "$out" || fail "offline in its turn: CPU $first not measured"
+  fail "offline while measured: CPU $target not listed as taken offline"
+grep -q "^  CPU $first: [0-9].* Hz" "$out" || fail "offline while measured: CPU $first not measured"
 cat "$out"
 
 [ "$(cat /sys/devices/system/cpu/cpu"$target"/online)" = 1 ] || fail "CPU $target is not back online"

@@ -7,11 +7,9 @@
 
 namespace engine {
 
+// The four registers a leaf answers in.
 struct CpuidRegisters {
-  std::uint32_t Eax = 0;
-  std::uint32_t Ebx = 0;
-  std::uint32_t Ecx = 0;
-  std::uint32_t Edx = 0;
+  std::uint32_t Eax = 0, Ebx = 0, Ecx = 0, Edx = 0;
 };
 
 // Each range answers its highest leaf in EAX of its first; a leaf above it is not to be asked.
