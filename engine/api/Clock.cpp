@@ -112,7 +112,8 @@ void StartThread(ClockControl& control) {
 }
 
 // The slow way of now(): a first line, or a new one for a stale line. False when nothing could be
-// done (memory ran out, no thread), and now() reads the system's clock.
+// done (memory ran out, no thread), and now() reads the system's clock; true when a line was
+// drawn, which may be stale again by the time its reader reads it (CurrentReading).
 bool Refresh() noexcept {
   return NothingWhenThrown([] {
     ClockControl& control = Control();
@@ -125,18 +126,14 @@ bool Refresh() noexcept {
       control.Wake.notify_all();
     }
     StartThread(control);
-    return processClock.Read(ReadAfterEarlier).Current;
+    return true;
   });
 }
 
 // now()'s slow way: a first line, a stale one, a writer at work, or a line that is not counting.
 // The reading after a new line where one was needed; not Current when none could be drawn.
 ClockReading ReadSlowly() noexcept {
-  ClockReading reading = processClock.Read(ReadAfterEarlier);
-  if (!reading.Current && Refresh()) {
-    reading = processClock.Read(ReadAfterEarlier);
-  }
-  return reading;
+  return CurrentReading([] { return processClock.Read(ReadAfterEarlier); }, Refresh);
 }
 
 [[gnu::noinline]] std::int64_t MonotonicSlowly() noexcept {

@@ -74,6 +74,23 @@ struct ClockReading {
   std::int64_t FloorNanoseconds = 0;
 };
 
+// How many times a reader draws a line anew before it gives up and reads the system's clock.
+inline constexpr int kRefreshAttempts = 64;
+
+// A current reading for the clocks' slow way: read() as it is and, while the line is not current,
+// refresh() (which draws a line, false when it cannot) and read() again, up to attempts times. A
+// line can be stale again by the time its writer reads it, when the thread was kept from running
+// right after drawing it; the system's clock read in its place may lie ahead of the line, whose
+// next readings would then go back. So only a line that cannot be drawn leaves the reading stale.
+template <typename Read, typename Refresh>
+ClockReading CurrentReading(Read read, Refresh refresh, int attempts = kRefreshAttempts) {
+  ClockReading reading = read();
+  for (int attempt = 0; !reading.Current && attempt < attempts && refresh(); ++attempt) {
+    reading = read();
+  }
+  return reading;
+}
+
 // The steady clocks' reading from a reading of the line and, for a line that does not count, the
 // value of CLOCK_MONOTONIC read after it: that value, raised to the floor the last counting line
 // left, so that the clocks do not go back where they stop reading the counter.

@@ -142,3 +142,41 @@ TEST(ClockSegmentRead, AReaderThatMeetsAWriterTakesTheNewLineWithItsOffset) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line stale again each time it is drawn, for a few times, as on a thread kept from running
+// right after it drew the line: the slow way draws it again rather than read the system's clock,
+// whose reading may lie ahead of the line; only a line that cannot be drawn leaves it stale.
+TEST(CurrentReading, DrawsAStaleLineAgainUntilItIsCurrentOrCannotBeDrawn) {
+  const struct {
+    const char* Case;
+    int StaleReads;     // reads that find the line stale before one finds it current
+    int DrawableTimes;  // refreshes that draw a line; the next one cannot
+    bool Current;
+    int Refreshes;
+  } rows[] = {
+      {"current at once", 0, 100, true, 0},
+      {"stale once, as before", 1, 100, true, 1},
+      {"stale again right after it was drawn", 3, 100, true, 3},
+      {"cannot be drawn", 5, 0, false, 1},
+      {"cannot be drawn after twice", 5, 2, false, 3},
+      {"stale whatever is drawn", 1000, 1000, false, engine::kRefreshAttempts},
+  };
+  for (const auto& row : rows) {
+    int reads = 0;
+    int refreshes = 0;
+    const engine::ClockReading reading = engine::CurrentReading(
+        [&] {
+          engine::ClockReading r;
+          r.Current = reads++ >= row.StaleReads;
+          r.Counting = true;
+          return r;
+        },
+        [&] { return refreshes++ < row.DrawableTimes; });
+    EXPECT_EQ(reading.Current, row.Current) << row.Case;
+    EXPECT_EQ(refreshes, row.Refreshes) << row.Case;
+  }
+}
+
+}  // namespace
