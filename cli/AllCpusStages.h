@@ -33,7 +33,7 @@ bool WentOffline(OnlineList& online, int cpu, cpufreq::MeasureError error,
                  std::chrono::milliseconds grace);
 
 // Tells progress of the stage under way, from the calling thread; the tasks, on threads of their
-// own, count each CPU done with OneDone. The count is relaxed: a figure for the user's eyes, it
+// own, count each CPU done with Done. The count is relaxed: a figure for the user's eyes, it
 // hands over nothing else.
 class StageProgress {
  public:
@@ -42,7 +42,7 @@ class StageProgress {
   // round ends.
   void Round(int roundsDone, int rounds, std::chrono::duration<double> length = {});
   void Tell();
-  void OneDone() { done_.fetch_add(1, std::memory_order_relaxed); }
+  void Done(int cpus = 1) { done_.fetch_add(cpus, std::memory_order_relaxed); }
   // Tell, for RunTasks to call while a round runs.
   Tick Ticker();
 

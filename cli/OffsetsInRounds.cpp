@@ -39,9 +39,7 @@ void MeasureOffsets(const AllCpusSettings& settings, const std::vector<int>& cpu
     return;
   }
   StageProgress progress(settings.Progress, AllCpusStage::Offsets, total);
-  for (std::size_t i = others.size(); i < static_cast<std::size_t>(total); ++i) {
-    progress.OneDone();
-  }
+  progress.Done(total - static_cast<int>(others.size()));  // the offline ones
   OffsetPlan plan(first, others);
   progress.Round(0, plan.RoundsLeftAtBest());
   for (std::vector<OffsetPair> pairs = plan.NextRound(); !pairs.empty(); pairs = plan.NextRound()) {
@@ -51,7 +49,7 @@ void MeasureOffsets(const AllCpusSettings& settings, const std::vector<int>& cpu
       tasks.emplace_back([&, i] {
         results[i] = cpufreq::MeasureOffset(pairs[i].Relay, pairs[i].Cpu, settings.RoundTrips);
         if (results[i]) {
-          progress.OneDone();
+          progress.Done();
         }
       });
     }
@@ -68,7 +66,7 @@ void MeasureOffsets(const AllCpusSettings& settings, const std::vector<int>& cpu
         plan.RelayLost(pair);  // the CPU is compared through another
       } else {
         reasons[pair.Cpu] = NoBoundsReason(online, pair.Cpu, results[i]);
-        progress.OneDone();
+        progress.Done();
       }
     }
     progress.Round(plan.RoundsSoFar(), plan.RoundsSoFar() + plan.RoundsLeftAtBest());

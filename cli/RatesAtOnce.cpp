@@ -36,17 +36,18 @@ void MeasureRates(const AllCpusSettings& settings, const std::vector<int>& liste
   StageProgress progress(settings.Progress, AllCpusStage::Rates, static_cast<int>(cpus.size()));
   const std::chrono::duration<double> wait(static_cast<double>(settings.Seconds));
   std::vector<cpufreq::RateResult> results(measured.size());
+  const auto measure = [&](std::size_t i) {
+    results[i] = cpufreq::MeasureRateOn(measured[i], WaitOf(settings.Seconds));
+  };
   std::vector<Task> tasks;
   for (std::size_t i = 0; i < measured.size(); ++i) {
     tasks.emplace_back([&, i] {
-      results[i] = cpufreq::MeasureRateOn(measured[i], WaitOf(settings.Seconds));
-      progress.OneDone();
+      measure(i);
+      progress.Done();
     });
   }
   // The CPUs found offline are done at once.
-  for (std::size_t i = measured.size(); i < cpus.size(); ++i) {
-    progress.OneDone();
-  }
+  progress.Done(static_cast<int>(cpus.size() - measured.size()));
   progress.Round(0, 1, wait);
   settings.Run(tasks, progress.Ticker());
   // With every CPU busy measuring, whatever else runs must take a CPU from a measurement, which
@@ -55,16 +56,16 @@ void MeasureRates(const AllCpusSettings& settings, const std::vector<int>& liste
   std::vector<Task> again;
   for (std::size_t i = 0; i < measured.size(); ++i) {
     if (results[i].Error == cpufreq::MeasureError::TooBusy) {
-      again.emplace_back(
-          [&, i] { results[i] = cpufreq::MeasureRateOn(measured[i], WaitOf(settings.Seconds)); });
+      again.emplace_back([&, i] { measure(i); });
     }
   }
   findings.RatesMeasuredAgain = static_cast<int>(again.size());
+  const int rounds = again.empty() ? 1 : 2;
   if (!again.empty()) {
-    progress.Round(1, 2, wait);
+    progress.Round(1, rounds, wait);
     settings.Run(again, progress.Ticker());
   }
-  progress.Round(again.empty() ? 1 : 2, again.empty() ? 1 : 2);
+  progress.Round(rounds, rounds);
 
   std::vector<long double> rates;
   for (const int cpu : listed) {

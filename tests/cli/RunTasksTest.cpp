@@ -62,22 +62,30 @@ TEST(RunTasksTest, AtOnceTicksOnTheCallingThreadWhileTheTasksRun) {
 }
 
 TEST(RunTasksTest, AFailingTaskLeavesTheOthersToEndAndItsFailureComesOut) {
-  for (const cli::RunTasks& run : {cli::RunTasks(cli::RunAtOnce), cli::RunTasks(cli::RunInTurn)}) {
+  // At once, every task runs whatever another does; in turn, the failure ends the run there.
+  const struct {
+    const char* Case;
+    cli::RunTasks Run;
+    std::vector<int> Ran;
+  } rows[] = {
+      {"at once", cli::RunAtOnce, {1, 1, 1}},
+      {"in turn", cli::RunInTurn, {1, 1, 0}},
+  };
+  for (const auto& row : rows) {
     std::vector<int> ran(3, 0);
     try {
-      run({[&] { ran[0] = 1; },
-           [&] {
-             ran[1] = 1;
-             throw std::runtime_error("second");
-           },
-           [&] { ran[2] = 1; }},
-          {});
-      ADD_FAILURE() << "no failure came out";
+      row.Run({[&] { ran[0] = 1; },
+               [&] {
+                 ran[1] = 1;
+                 throw std::runtime_error("second");
+               },
+               [&] { ran[2] = 1; }},
+              {});
+      ADD_FAILURE() << row.Case << ": no failure came out";
     } catch (const std::runtime_error& failure) {
-      EXPECT_STREQ(failure.what(), "second");
+      EXPECT_STREQ(failure.what(), "second") << row.Case;
     }
-    // At once, every task ran; in turn, the failure ends the run where it happened.
-    EXPECT_EQ(ran[0] + ran[1], 2);
+    EXPECT_EQ(ran, row.Ran) << row.Case;
   }
 }
 
