@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "cpufreq/RateSources.h"
+#include "tscrate/RateSources.h"
 
 namespace bench {
 
 KernelConversion ReadKernelConversion() {
-  for (const cpufreq::RateSource& source : cpufreq::ReadRateSources()) {
+  for (const tscrate::RateSource& source : tscrate::ReadRateSources()) {
     if (!source.ClockScaling) {
       continue;
     }
@@ -21,7 +21,7 @@ KernelConversion ReadKernelConversion() {
     std::snprintf(resolution, sizeof resolution, ", resolution %.2g Hz", source.ResolutionHz);
     return {source.Hz, source.Name + ": " + source.Description + resolution};
   }
-  const std::string note = cpufreq::ClockScalingNote();
+  const std::string note = tscrate::ClockScalingNote();
   return {std::nullopt, note.empty() ? "no source is the clock's own conversion" : note};
 }
 

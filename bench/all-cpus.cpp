@@ -19,7 +19,7 @@
 
 #include "bench/LoadAverage.h"
 #include "cli/AllCpus.h"
-#include "cpufreq/CpuFrequency.h"
+#include "tscrate/tscrate.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ void MeasureWith(Schedule& schedule, long double seconds, long double meanHz) {
 }
 
 // "agree", "ahead", "behind" or "crossed": what a verdict on the bounds says.
-const char* Kind(const cpufreq::OffsetBounds& b) {
+const char* Kind(const tscrate::OffsetBounds& b) {
   if (b.LowerCycles > b.UpperCycles) {
     return "crossed";
   }
@@ -110,7 +110,7 @@ const char* Kind(const cpufreq::OffsetBounds& b) {
   return b.UpperCycles < 0 ? "behind" : "agree";
 }
 
-double Width(const cpufreq::OffsetBounds& b) {
+double Width(const tscrate::OffsetBounds& b) {
   return static_cast<double>(b.UpperCycles - b.LowerCycles);
 }
 
@@ -127,10 +127,10 @@ int main(int argc, char** argv) {
       seconds = std::strtold(argv[i + 1], nullptr);
     }
   }
-  const std::vector<int> cpus = cpufreq::AllowedCpus();
+  const std::vector<int> cpus = tscrate::AllowedCpus();
   std::printf("machine: %s, %zu CPUs to use; load average at start: %s\n", ModelName().c_str(),
               cpus.size(), bench::LoadAverage().c_str());
-  const cpufreq::RateResult nominal = cpufreq::MeasureRate(std::chrono::milliseconds(100));
+  const tscrate::RateResult nominal = tscrate::MeasureRate(std::chrono::milliseconds(100));
   if (!nominal) {
     std::printf("the rate cannot be measured: %s\n", nominal.Detail.c_str());
     return 1;
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
   Schedule inTurn{"in turn", cli::RunInTurn};
   Schedule atOnce{"at once", cli::RunAtOnce};
   // The direct exchange of each CPU with the first, one after another, as a reference.
-  std::map<int, std::vector<cpufreq::OffsetBounds>> direct;
+  std::map<int, std::vector<tscrate::OffsetBounds>> direct;
   std::vector<double> directMs;
   for (int run = 0; run < runs; ++run) {
     Schedule& firstSchedule = run % 2 == 0 ? inTurn : atOnce;
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     for (const int cpu : cpus) {
       if (cpu != first) {
-        const cpufreq::OffsetResult result = cpufreq::MeasureOffset(first, cpu);
+        const tscrate::OffsetResult result = tscrate::MeasureOffset(first, cpu);
         if (result) {
           direct[cpu].push_back(result.Value);
         }
@@ -219,8 +219,8 @@ int main(int argc, char** argv) {
       if (!offset.Bounds || found == direct.end() || found->second.size() <= run) {
         continue;
       }
-      const cpufreq::OffsetBounds& d = found->second[run];
-      const cpufreq::OffsetBounds& c = *offset.Bounds;
+      const tscrate::OffsetBounds& d = found->second[run];
+      const tscrate::OffsetBounds& c = *offset.Bounds;
       ++compared;
       directWidths.push_back(Width(d));
       composedWidths.push_back(Width(c));

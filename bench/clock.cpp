@@ -1,4 +1,4 @@
-// What cpufreq's clocks cost and how far they stray from the system's clocks, beside the clocks
+// What tscrate's clocks cost and how far they stray from the system's clocks, beside the clocks
 // a program would otherwise use. Run by hand:
 //   bench/clock [seconds of the error run, default 60; 0: the cost alone]
 //
@@ -14,9 +14,9 @@
 // twenty such brackets the tightest counts, and ours minus the clock is taken at its middle, to
 // within half its width. The largest and the 99th percentile of |error| over the run.
 
-#include "cpufreq/Platform.h"
+#include "tscrate/Platform.h"
 
-#if CPUFREQ_WINDOWS
+#if TSCRATE_WINDOWS
 #include <windows.h>
 #else
 #include <spawn.h>
@@ -37,7 +37,7 @@
 #include <vector>
 
 #include "bench/LoadAverage.h"
-#include "cpufreq/CpuFrequency.h"
+#include "tscrate/tscrate.h"
 
 #if defined(CPUFREQ_BENCH_ABSEIL)
 #include "absl/time/clock.h"
@@ -51,7 +51,7 @@ volatile std::int64_t sink = 0;
 
 // The system's clocks that ours follow: CLOCK_MONOTONIC and CLOCK_REALTIME, or on Windows the
 // performance counter and GetSystemTimePreciseAsFileTime.
-#if CPUFREQ_WINDOWS
+#if TSCRATE_WINDOWS
 enum ClockId { kMonotonic, kRealtime };
 constexpr const char* kMonotonicName = "QueryPerformanceCounter";
 constexpr const char* kRealtimeName = "GetSystemTimePreciseAsFileTime";
@@ -117,12 +117,12 @@ void MeasureCost(std::vector<Contender>& contenders) {
   constexpr int kCalls = 1000;
   for (int round = 0; round < kRounds; ++round) {
     for (Contender& contender : contenders) {
-      const std::uint64_t start = cpufreq::CounterClock::ReadFenced();
+      const std::uint64_t start = tscrate::CounterClock::ReadFenced();
       std::uint64_t accumulated = 0;  // wraps: only kept from being optimized away
       for (int i = 0; i < kCalls; ++i) {
         accumulated += static_cast<std::uint64_t>(contender.Read());
       }
-      const std::uint64_t end = cpufreq::CounterClock::ReadFenced();
+      const std::uint64_t end = tscrate::CounterClock::ReadFenced();
       sink = static_cast<std::int64_t>(accumulated);
       contender.PerCall.push_back(static_cast<double>(end - start) * RdtscScale / kCalls);
     }
@@ -163,21 +163,21 @@ ErrorRun MeasureError(int seconds) {
   while (std::chrono::steady_clock::now() < end) {
     double half = 0;
     run.Steady.push_back(std::fabs(TightestError(
-        [] { return cpufreq::steady_clock::now().time_since_epoch().count(); }, kMonotonic, half)));
+        [] { return tscrate::steady_clock::now().time_since_epoch().count(); }, kMonotonic, half)));
     run.WidestHalf = std::max(run.WidestHalf, half);
     run.Relaxed.push_back(std::fabs(TightestError(
-        [] { return cpufreq::relaxed_steady_clock::now().time_since_epoch().count(); }, kMonotonic,
+        [] { return tscrate::relaxed_steady_clock::now().time_since_epoch().count(); }, kMonotonic,
         half)));
     run.WidestHalf = std::max(run.WidestHalf, half);
     run.System.push_back(std::fabs(TightestError(
-        [] { return cpufreq::system_clock::now().time_since_epoch().count(); }, kRealtime, half)));
+        [] { return tscrate::system_clock::now().time_since_epoch().count(); }, kRealtime, half)));
     run.WidestHalf = std::max(run.WidestHalf, half);
     std::this_thread::sleep_for(10ms);
   }
   return run;
 }
 
-#if !CPUFREQ_WINDOWS
+#if !TSCRATE_WINDOWS
 // One fresh process's life: the first now()'s time (given), then a second of brackets. Prints
 // "first_ns worst_first_100ms_ns worst_later_ns readings_back brackets".
 int RunLife(std::int64_t firstNanoseconds, std::int64_t firstReading) {
@@ -192,7 +192,7 @@ int RunLife(std::int64_t firstNanoseconds, std::int64_t firstReading) {
   const std::int64_t start = Nanoseconds(kMonotonic);
   for (;;) {
     const std::int64_t before = Nanoseconds(kMonotonic);
-    const std::int64_t reading = cpufreq::steady_clock::now().time_since_epoch().count();
+    const std::int64_t reading = tscrate::steady_clock::now().time_since_epoch().count();
     const std::int64_t after = Nanoseconds(kMonotonic);
     back += reading < previous ? 1 : 0;
     previous = reading;
@@ -288,9 +288,9 @@ int RunFresh(int processes) {
 
 int main(int argc, char** argv) {
   const std::int64_t programStart = Nanoseconds(kMonotonic);
-  const auto first = cpufreq::steady_clock::now();
+  const auto first = tscrate::steady_clock::now();
   const std::int64_t firstReturned = Nanoseconds(kMonotonic);
-#if !CPUFREQ_WINDOWS
+#if !TSCRATE_WINDOWS
   if (argc > 1 && std::string(argv[1]) == "--life") {
     return RunLife(firstReturned - programStart, first.time_since_epoch().count());
   }
@@ -304,11 +304,11 @@ int main(int argc, char** argv) {
               static_cast<double>(firstReturned - programStart) / 1e6,
               static_cast<long long>(first.time_since_epoch().count()));
   std::this_thread::sleep_for(1500ms);  // the background's checks
-  const cpufreq::ClockVerdict verdict = cpufreq::ReadClockVerdict();
+  const tscrate::ClockVerdict verdict = tscrate::ReadClockVerdict();
   std::printf("verdict: %s%s, rate %.3f Hz, starting figure from %s\n",
               verdict.Trusted ? "trusted" : "refused", verdict.Complete ? "" : " (checks pending)",
               verdict.RateHz, verdict.StartingRateSource.c_str());
-  for (const cpufreq::ClockCheck& check : verdict.Checks) {
+  for (const tscrate::ClockCheck& check : verdict.Checks) {
     std::printf("  %-13s %s  %s\n", check.Key.c_str(), check.Passed ? "pass" : "FAIL",
                 check.Detail.c_str());
   }
@@ -317,18 +317,18 @@ int main(int argc, char** argv) {
   StandInBaseNanoseconds = Nanoseconds(kMonotonic);
 
   std::vector<Contender> contenders = {
-    {"cpufreq::steady_clock::now",
+    {"tscrate::steady_clock::now",
      [] {
-       return static_cast<std::int64_t>(cpufreq::steady_clock::now().time_since_epoch().count());
+       return static_cast<std::int64_t>(tscrate::steady_clock::now().time_since_epoch().count());
      }},
-    {"cpufreq::relaxed_steady_clock::now",
+    {"tscrate::relaxed_steady_clock::now",
      [] {
        return static_cast<std::int64_t>(
-           cpufreq::relaxed_steady_clock::now().time_since_epoch().count());
+           tscrate::relaxed_steady_clock::now().time_since_epoch().count());
      }},
-    {"cpufreq::system_clock::now",
+    {"tscrate::system_clock::now",
      [] {
-       return static_cast<std::int64_t>(cpufreq::system_clock::now().time_since_epoch().count());
+       return static_cast<std::int64_t>(tscrate::system_clock::now().time_since_epoch().count());
      }},
     {kMonotonicName, [] { return Nanoseconds(kMonotonic); }},
     {kRealtimeName, [] { return Nanoseconds(kRealtime); }},

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "cpufreq/CpuFrequency.h"
+#include "tscrate/tscrate.h"
 
 namespace {
 
@@ -114,20 +114,20 @@ std::uint64_t ClockNanoseconds() {
 int main() {
   using namespace std::chrono_literals;
   std::printf(
-      "libtscrate %s; processor %s; clock source %s\n", cpufreq::LibraryVersionText(),
+      "libtscrate %s; processor %s; clock source %s\n", tscrate::LibraryVersionText(),
       CpuModel().c_str(),
       FirstLine("/sys/devices/system/clocksource/clocksource0/current_clocksource").c_str());
   std::printf("load average at start: %s\n", FirstLine("/proc/loadavg").c_str());
 
-  const cpufreq::RateResult measured = cpufreq::MeasureRate(100ms);
+  const tscrate::RateResult measured = tscrate::MeasureRate(100ms);
   const double rateHz = measured ? measured.Value.Hz : 3.0e9;
-  const std::optional<cpufreq::CounterClock> clock = cpufreq::CounterClock::FromRate(rateHz);
+  const std::optional<tscrate::CounterClock> clock = tscrate::CounterClock::FromRate(rateHz);
   if (!clock) {
     std::fprintf(stderr, "No clock for %.3f Hz\n", rateHz);
     return 1;
   }
   std::printf("rate %.3f Hz (%s)\n\n", rateHz,
-              measured ? "measured" : cpufreq::Describe(measured.Error));
+              measured ? "measured" : tscrate::Describe(measured.Error));
   std::printf("%-44s %8s %8s\n", "call", "min ns", "median");
 
   // Independent calls: how many a program can make back to back.
@@ -139,9 +139,9 @@ int main() {
   Report("CyclesToNanoseconds, each on the last result",
          [&](std::uint64_t i, std::uint64_t last) { return clock->CyclesToNanoseconds(last + i); });
   Report("Read (rdtsc)",
-         [](std::uint64_t, std::uint64_t) { return cpufreq::CounterClock::Read(); });
+         [](std::uint64_t, std::uint64_t) { return tscrate::CounterClock::Read(); });
   Report("ReadFenced (lfence; rdtsc; lfence)",
-         [](std::uint64_t, std::uint64_t) { return cpufreq::CounterClock::ReadFenced(); });
+         [](std::uint64_t, std::uint64_t) { return tscrate::CounterClock::ReadFenced(); });
   Report("for scale: steady_clock::now()", [](std::uint64_t, std::uint64_t) {
     return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   });
@@ -149,23 +149,23 @@ int main() {
   std::printf("\n%-44s %8s %8s\n", "alternating rounds", "median", "p90");
   int cpu = 0;
   CompareAlternating(
-      "ReadFenced (lfence; rdtsc; lfence)", [] { return cpufreq::CounterClock::ReadFenced(); },
+      "ReadFenced (lfence; rdtsc; lfence)", [] { return tscrate::CounterClock::ReadFenced(); },
       "ReadFencedWithCpu (rdtscp; lfence)",
       [&cpu] {
-        return cpufreq::CounterClock::ReadFencedWithCpu(cpu) + static_cast<unsigned>(cpu);
+        return tscrate::CounterClock::ReadFencedWithCpu(cpu) + static_cast<unsigned>(cpu);
       });
   CompareAlternating(
       "bracket: ReadFenced, clock, ReadFenced",
       [] {
-        const std::uint64_t before = cpufreq::CounterClock::ReadFenced();
+        const std::uint64_t before = tscrate::CounterClock::ReadFenced();
         const std::uint64_t now = ClockNanoseconds();
-        return cpufreq::CounterClock::ReadFenced() - before + now;
+        return tscrate::CounterClock::ReadFenced() - before + now;
       },
       "bracket: ReadFenced, clock, ReadFencedWithCpu",
       [&cpu] {
-        const std::uint64_t before = cpufreq::CounterClock::ReadFenced();
+        const std::uint64_t before = tscrate::CounterClock::ReadFenced();
         const std::uint64_t now = ClockNanoseconds();
-        return cpufreq::CounterClock::ReadFencedWithCpu(cpu) - before + now +
+        return tscrate::CounterClock::ReadFencedWithCpu(cpu) - before + now +
                static_cast<unsigned>(cpu);
       });
 

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "bench/LoadAverage.h"
-#include "cpufreq/CpuFrequency.h"
+#include "tscrate/tscrate.h"
 #include "timebase/SeriesStatistics.h"
 
 namespace {
 
 constexpr int kDefaultRepeats = 20;
-constexpr int kRoundTripCounts[] = {100, 1000, 10000, cpufreq::kOffsetRoundTrips, 100000};
+constexpr int kRoundTripCounts[] = {100, 1000, 10000, tscrate::kOffsetRoundTrips, 100000};
 constexpr long double kPerCpuSeconds = 0.25L;
 constexpr std::chrono::milliseconds kPerCpuWait{250};
 // The goals set for --all-cpus: bounds no wider than the fastest round trip plus 10 %, and
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--repeats") {
     repeats = std::max(1, std::atoi(argv[2]));
   }
-  const std::vector<int> cpus = cpufreq::AllowedCpus();
+  const std::vector<int> cpus = tscrate::AllowedCpus();
   if (cpus.size() < 2) {
     std::printf("only one CPU may be used here: no offset to measure\n");
     return 0;
@@ -57,10 +57,10 @@ int main(int argc, char** argv) {
       std::vector<long double> widths;
       long double fastest = 1e30L;
       long double ratioAtMedian = 0;
-      cpufreq::OffsetBounds last;
+      tscrate::OffsetBounds last;
       const auto start = Clock::now();
       for (int r = 0; r < repeats; ++r) {
-        const cpufreq::OffsetResult result = cpufreq::MeasureOffset(cpus[0], cpus[k], rounds);
+        const tscrate::OffsetResult result = tscrate::MeasureOffset(cpus[0], cpus[k], rounds);
         if (!result) {
           std::printf("  exchange failed: %s\n", result.Detail.c_str());
           return 1;
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
                   Median(widths), *std::max_element(widths.begin(), widths.end()), fastest,
                   ratioAtMedian, static_cast<long double>(last.LowerCycles),
                   static_cast<long double>(last.UpperCycles), msEach);
-      if (rounds == cpufreq::kOffsetRoundTrips && ratioAtMedian > kGoalWidthOverRoundTrip) {
+      if (rounds == tscrate::kOffsetRoundTrips && ratioAtMedian > kGoalWidthOverRoundTrip) {
         goalMet = false;
       }
     }
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     const int runs = std::min(repeats, 5);
     std::string failure;
     for (int r = 0; r < runs && failure.empty(); ++r) {
-      const cpufreq::RateResult result = cpufreq::MeasureRateOn(cpu, kPerCpuWait);
+      const tscrate::RateResult result = tscrate::MeasureRateOn(cpu, kPerCpuWait);
       if (!result) {
         failure = result.Detail;
         break;
@@ -113,6 +113,6 @@ int main(int argc, char** argv) {
   std::printf(
       "goal (median width <= 1.1 x fastest round trip at %d trips, each CPU's rate "
       "within 0.01 ppm in 0.25 s): %s\n",
-      cpufreq::kOffsetRoundTrips, goalMet ? "met" : "not met");
+      tscrate::kOffsetRoundTrips, goalMet ? "met" : "not met");
   return 0;
 }

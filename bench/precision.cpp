@@ -27,8 +27,8 @@
 #include "bench/KernelConversion.h"
 #include "bench/LoadAverage.h"
 #include "bench/Peer.h"
-#include "cpufreq/ClockContext.h"
-#include "cpufreq/RateMeasurement.h"
+#include "tscrate/ClockContext.h"
+#include "tscrate/RateMeasurement.h"
 #include "platform/Errors.h"
 #include "timebase/ClassicSeries.h"
 #include "timebase/SeriesStatistics.h"
@@ -165,7 +165,7 @@ int RunsWanted(int argc, char** argv) {
   return kDefaultRuns;
 }
 
-void PrintMachine(const cpufreq::ClockContext& context, const bench::KernelConversion& kernel) {
+void PrintMachine(const tscrate::ClockContext& context, const bench::KernelConversion& kernel) {
   utsname names{};
   uname(&names);
   std::printf("processor:    %s (%s, %ld CPUs online)\n",
@@ -191,7 +191,7 @@ void PrintMachine(const cpufreq::ClockContext& context, const bench::KernelConve
 // One precise measurement as a user makes it: MeasureRate with the default settings.
 void MeasurePrecise(Runs& runs, long double wait) {
   const auto start = Clock::now();
-  const cpufreq::RateResult result = cpufreq::MeasureRate(WaitOf(wait));
+  const tscrate::RateResult result = tscrate::MeasureRate(WaitOf(wait));
   runs.wallSeconds += SecondsSince(start);
   ++runs.timed;
   if (!result) {
@@ -199,7 +199,7 @@ void MeasurePrecise(Runs& runs, long double wait) {
     std::fprintf(stderr, "precise at %Lg s: %s\n", wait, result.Detail.c_str());
     return;
   }
-  const cpufreq::Rate& r = result.Value;
+  const tscrate::Rate& r = result.Value;
   runs.hz.push_back(r.Hz);
   runs.uncertaintyHz.push_back(r.UncertaintyHz);
   runs.samplesUsed += static_cast<long double>(r.SamplesUsed);
@@ -250,7 +250,7 @@ void PrintErrors(const char* method, const Figures& f) {
 int main(int argc, char** argv) {
   const int runsWanted = RunsWanted(argc, argv);
   try {
-    const cpufreq::ClockContext context = cpufreq::ReadClockContext();
+    const tscrate::ClockContext context = tscrate::ReadClockContext();
     const bench::KernelConversion kernel = bench::ReadKernelConversion();
     PrintMachine(context, kernel);
     const std::string peerName = bench::PeerName();

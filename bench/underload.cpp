@@ -15,7 +15,7 @@
 
 #include "bench/KernelConversion.h"
 #include "bench/LoadAverage.h"
-#include "cpufreq/CpuFrequency.h"
+#include "tscrate/tscrate.h"
 #include "timebase/SeriesStatistics.h"
 
 namespace {
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     kernel.CounterHz = given;
     kernel.Source = "given";
   } else if (!kernel.CounterHz) {
-    const cpufreq::RateResult reference = cpufreq::MeasureRate(kReferenceWait);
+    const tscrate::RateResult reference = tscrate::MeasureRate(kReferenceWait);
     if (!reference) {
       std::fprintf(stderr, "underload: no reference: %s\n", reference.Detail.c_str());
       return 1;
@@ -84,12 +84,12 @@ int main(int argc, char** argv) {
   std::vector<Tally> tallies(std::size(kWaitsSeconds));
   for (int round = 0; round < runs; ++round) {
     for (std::size_t w = 0; w < tallies.size(); ++w) {
-      const cpufreq::RateResult r = cpufreq::MeasureRate(kWaits[w]);
+      const tscrate::RateResult r = tscrate::MeasureRate(kWaits[w]);
       if (r) {
         tallies[w].hz.push_back(r.Value.Hz);
         tallies[w].uncertaintyHz.push_back(r.Value.UncertaintyHz);
       } else {
-        ++(r.Error == cpufreq::MeasureError::TooBusy ? tallies[w].tooBusy
+        ++(r.Error == tscrate::MeasureError::TooBusy ? tallies[w].tooBusy
                                                      : tallies[w].otherFailures);
       }
     }

@@ -13,12 +13,12 @@ namespace cli {
 
 AllCpusFindings MeasureAllCpus(const AllCpusSettings& settings) {
   AllCpusFindings findings;
-  const std::vector<int> cpus = cpufreq::AllowedCpus();
+  const std::vector<int> cpus = tscrate::AllowedCpus();
   if (cpus.empty()) {
     throw platform::Error("The CPUs this process may use cannot be read");
   }
   // Every CPU present, and any the process may use that the list left out.
-  std::vector<int> listed = cpufreq::PresentCpus();
+  std::vector<int> listed = tscrate::PresentCpus();
   listed.insert(listed.end(), cpus.begin(), cpus.end());
   std::sort(listed.begin(), listed.end());
   listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
@@ -37,7 +37,7 @@ AllCpusFindings MeasureAllCpus(const AllCpusSettings& settings) {
 }
 
 void AddKernelView(AllCpusFindings& findings, const std::string& availableClockSources,
-                   const cpufreq::CounterUnstableMark& mark) {
+                   const tscrate::CounterUnstableMark& mark) {
   findings.AvailableClockSources = availableClockSources;
   std::istringstream words(availableClockSources);
   std::string word;
@@ -55,7 +55,7 @@ std::string OffsetVerdict(const CpuOffset& offset, int firstCpu, long double nan
   if (!offset.Bounds) {
     return "not measured: " + offset.Unavailable;
   }
-  const cpufreq::OffsetBounds& b = *offset.Bounds;
+  const tscrate::OffsetBounds& b = *offset.Bounds;
   if (b.LowerCycles > b.UpperCycles) {
     return "the bounds cross: the counters moved against each other during the exchange";
   }

@@ -10,8 +10,8 @@
 
 #include "cli/CallResults.h"
 #include "cli/RunTasks.h"
-#include "cpufreq/ClockContext.h"
-#include "cpufreq/Cpus.h"
+#include "tscrate/ClockContext.h"
+#include "tscrate/Cpus.h"
 #include "timebase/SeriesStatistics.h"
 
 namespace cli {
@@ -24,7 +24,7 @@ inline constexpr std::chrono::milliseconds kOfflineGrace{500};
 
 struct CpuRate {
   int Cpu = 0;
-  std::optional<cpufreq::Rate> Result;
+  std::optional<tscrate::Rate> Result;
   std::string Unavailable;  // why there is no result
   // Offline after its measurement failed: the kernel took the thread off it mid-measurement.
   bool WentOffline = false;
@@ -34,7 +34,7 @@ struct CpuOffset {
   int Cpu = 0;  // against the first CPU
   // Relative to the first CPU: composed through other CPUs when Through is not empty (see
   // OffsetPlan.h), the fastest round trip that of the exchange with ComparedWith.
-  std::optional<cpufreq::OffsetBounds> Bounds;
+  std::optional<tscrate::OffsetBounds> Bounds;
   int ComparedWith = -1;
   std::vector<int> Through;
   std::string Unavailable;
@@ -84,7 +84,7 @@ using AllCpusProgressEvent = std::function<void(const AllCpusProgress&)>;
 
 struct AllCpusSettings {
   long double Seconds = 1;  // each CPU's wait
-  int RoundTrips = cpufreq::kOffsetRoundTrips;
+  int RoundTrips = tscrate::kOffsetRoundTrips;
   long double MeanHz = 0;  // turns cycles into nanoseconds
   // How long a CPU the thread was moved off may take to leave the kernel's online list.
   std::chrono::milliseconds OfflineGrace = kOfflineGrace;
@@ -103,7 +103,7 @@ AllCpusFindings MeasureAllCpus(const AllCpusSettings& settings);
 
 // The kernel's view from its clock-source list and its log.
 void AddKernelView(AllCpusFindings& findings, const std::string& availableClockSources,
-                   const cpufreq::CounterUnstableMark& mark);
+                   const tscrate::CounterUnstableMark& mark);
 
 // "counters agree within N ns", "CPU k's counter is ahead by at least N ns", or the first CPU's
 // ahead; and when the bounds cross, that.

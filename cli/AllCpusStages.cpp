@@ -5,17 +5,17 @@
 
 namespace cli {
 
-OnlineList::OnlineList() : cpus_(cpufreq::OnlineCpus()) {}
+OnlineList::OnlineList() : cpus_(tscrate::OnlineCpus()) {}
 
 bool OnlineList::Has(int cpu) const {
   return cpus_.empty() || std::binary_search(cpus_.begin(), cpus_.end(), cpu);
 }
 
 void OnlineList::Reread() {
-  cpus_ = cpufreq::OnlineCpus();
+  cpus_ = tscrate::OnlineCpus();
 }
 
-bool WentOffline(OnlineList& online, int cpu, cpufreq::MeasureError error,
+bool WentOffline(OnlineList& online, int cpu, tscrate::MeasureError error,
                  std::chrono::milliseconds grace) {
   constexpr std::chrono::milliseconds kStep{10};
   for (auto waited = std::chrono::milliseconds::zero();; waited += kStep) {
@@ -23,7 +23,7 @@ bool WentOffline(OnlineList& online, int cpu, cpufreq::MeasureError error,
     if (!online.Has(cpu)) {
       return true;
     }
-    if (error != cpufreq::MeasureError::ThreadMoved || waited >= grace) {
+    if (error != tscrate::MeasureError::ThreadMoved || waited >= grace) {
       return false;
     }
     std::this_thread::sleep_for(kStep);

@@ -29,7 +29,7 @@ class OnlineList {
 // Whether cpu went offline after a measurement on it ended with error. The kernel moves the
 // thread off a CPU it takes down before it takes the CPU off its online list, so a thread moved
 // off its CPU waits up to grace for the list to say so.
-bool WentOffline(OnlineList& online, int cpu, cpufreq::MeasureError error,
+bool WentOffline(OnlineList& online, int cpu, tscrate::MeasureError error,
                  std::chrono::milliseconds grace);
 
 // Tells progress of the stage under way, from the calling thread; the tasks, on threads of their

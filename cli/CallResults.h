@@ -5,14 +5,14 @@
 #include <chrono>
 #include <string>
 
-#include "cpufreq/RateMeasurement.h"
+#include "tscrate/RateMeasurement.h"
 
 namespace cli {
 
 // What went wrong in a measurement that gave no rate, for the user.
 template <typename Result>
 std::string FailureText(const Result& result) {
-  return result.Detail.empty() ? cpufreq::Describe(result.Error) : result.Detail;
+  return result.Detail.empty() ? tscrate::Describe(result.Error) : result.Detail;
 }
 
 // A wait in seconds as the library takes it, to the nearest nanosecond.

@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-#include "cpufreq/Clock.h"
+#include "tscrate/Clock.h"
 
 namespace cli {
 
@@ -21,7 +21,7 @@ inline constexpr std::chrono::seconds kLongestVerdictWait{5};
 // How the verdict is read and how the command waits between reads: the library's call and a
 // sleep of the thread in the program; scripts in tests.
 struct VerdictReader {
-  std::function<cpufreq::ClockVerdict()> Read = cpufreq::ReadClockVerdict;
+  std::function<tscrate::ClockVerdict()> Read = tscrate::ReadClockVerdict;
   std::function<void(std::chrono::milliseconds)> Pause = [](std::chrono::milliseconds wait) {
     std::this_thread::sleep_for(wait);
   };
@@ -30,6 +30,6 @@ struct VerdictReader {
 // The verdict, read at once (which starts the clocks when nothing has) and then every
 // kVerdictReadInterval until it is Complete; after pauses adding up to kLongestVerdictWait, the
 // verdict as it stands, not Complete. Throws only what reader's calls throw (the library's never).
-cpufreq::ClockVerdict AwaitCompleteVerdict(const VerdictReader& reader = {});
+tscrate::ClockVerdict AwaitCompleteVerdict(const VerdictReader& reader = {});
 
 }  // namespace cli

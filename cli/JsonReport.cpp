@@ -57,7 +57,7 @@ Json TextOrNull(bool present, const std::string& text) {
   return present ? Json(text) : Json(nullptr);
 }
 
-Json ContextObject(const cpufreq::ClockContext& context) {
+Json ContextObject(const tscrate::ClockContext& context) {
   const bool sourceKnown = !context.ClockSource.empty();
   const bool kernelFigure = context.KernelFrequencyAvailable;
   Json object = Json::object();
@@ -77,7 +77,7 @@ Json TestObject(const TestOutcome& outcome) {
   Json object = Json::object();
   object["frequency_hz"] = outcome.Error ? Json(nullptr) : FourDecimals(outcome.FrequencyHz);
   if (outcome.Precise) {
-    const cpufreq::Rate& p = *outcome.Precise;
+    const tscrate::Rate& p = *outcome.Precise;
     object["uncertainty_hz"] = FourDecimals(p.UncertaintyHz);
     object["uncertainty_ppm"] = Ppm(timebase::PartsPerMillion(p.UncertaintyHz, p.Hz));
     object["samples_used"] = p.SamplesUsed;
@@ -89,7 +89,7 @@ Json TestObject(const TestOutcome& outcome) {
   return object;
 }
 
-Json CoreClockObject(const cpufreq::CoreClock& estimate) {
+Json CoreClockObject(const tscrate::CoreClock& estimate) {
   Json object = Json::object();
   object["median_hz"] = FourDecimals(estimate.MedianHz);
   object["lower_quartile_hz"] = FourDecimals(estimate.LowerQuartileHz);
@@ -141,7 +141,7 @@ void AddSources(Json& document, const SourcesFindings& findings) {
 }
 
 Json RateObject(const CpuRate& rate) {
-  const std::optional<cpufreq::Rate>& r = rate.Result;
+  const std::optional<tscrate::Rate>& r = rate.Result;
   Json object = Json::object();
   object["cpu"] = rate.Cpu;
   object["frequency_hz"] = r ? FourDecimals(r->Hz) : Json(nullptr);
@@ -157,7 +157,7 @@ Json OffsetObject(const CpuOffset& offset, const AllCpusFindings& findings) {
   Json object = Json::object();
   object["cpu"] = offset.Cpu;
   if (offset.Bounds) {
-    const cpufreq::OffsetBounds& b = *offset.Bounds;
+    const tscrate::OffsetBounds& b = *offset.Bounds;
     object["lower_cycles"] = FourDecimals(b.LowerCycles);
     object["upper_cycles"] = FourDecimals(b.UpperCycles);
     object["lower_ns"] = FourDecimals(b.LowerCycles * ns);
@@ -200,9 +200,9 @@ Json AllCpusObject(const AllCpusFindings& findings) {
 }
 
 // The rate and the drift are null while the clocks read clock_gettime, which runs with neither.
-Json ClockVerdictObject(const cpufreq::ClockVerdict& verdict) {
+Json ClockVerdictObject(const tscrate::ClockVerdict& verdict) {
   Json checks = Json::array();
-  for (const cpufreq::ClockCheck& check : verdict.Checks) {
+  for (const tscrate::ClockCheck& check : verdict.Checks) {
     Json object = Json::object();
     object["key"] = check.Key;
     object["passed"] = check.Passed;

@@ -6,9 +6,9 @@
 #include <limits>
 #include <string_view>
 
-#include "cpufreq/Platform.h"
+#include "tscrate/Platform.h"
 
-#if CPUFREQ_WINDOWS
+#if TSCRATE_WINDOWS
 #include "platform/windows/LongDoubleText.h"
 #endif
 
@@ -76,7 +76,7 @@ std::optional<DecimalReading> DecimalText(const std::string& text) {
   const char* begin = bare->Digits.data();
   const char* end = begin + bare->Digits.size();
   DecimalReading reading;
-#if CPUFREQ_WINDOWS
+#if TSCRATE_WINDOWS
   // mingw's std::from_chars would read the value as a double.
   const auto [stop, error] = platform::FromChars(begin, end, reading.Value);
 #else

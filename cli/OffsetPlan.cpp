@@ -10,15 +10,15 @@ bool Contains(const std::vector<int>& cpus, int cpu) {
   return std::find(cpus.begin(), cpus.end(), cpu) != cpus.end();
 }
 
-bool Crossed(const cpufreq::OffsetBounds& bounds) {
+bool Crossed(const tscrate::OffsetBounds& bounds) {
   return bounds.LowerCycles > bounds.UpperCycles;
 }
 
-bool HoldZero(const cpufreq::OffsetBounds& bounds) {
+bool HoldZero(const tscrate::OffsetBounds& bounds) {
   return bounds.LowerCycles <= 0 && bounds.UpperCycles >= 0;
 }
 
-OffsetTie DirectTie(int first, const cpufreq::OffsetBounds& bounds) {
+OffsetTie DirectTie(int first, const tscrate::OffsetBounds& bounds) {
   OffsetTie tie;
   tie.Bounds = bounds;
   tie.ComparedWith = first;
@@ -28,7 +28,7 @@ OffsetTie DirectTie(int first, const cpufreq::OffsetBounds& bounds) {
 
 }  // namespace
 
-std::int64_t BoundsWidth(const cpufreq::OffsetBounds& bounds) {
+std::int64_t BoundsWidth(const tscrate::OffsetBounds& bounds) {
   return bounds.UpperCycles - bounds.LowerCycles;
 }
 
@@ -90,7 +90,7 @@ int OffsetPlan::RoundsLeftAtBest() const {
   return rounds;
 }
 
-void OffsetPlan::Compared(const OffsetPair& pair, const cpufreq::OffsetBounds& bounds) {
+void OffsetPlan::Compared(const OffsetPair& pair, const tscrate::OffsetBounds& bounds) {
   if (pair.Relay == first_) {
     ties_[pair.Cpu] = DirectTie(first_, bounds);
     return;
@@ -124,7 +124,7 @@ std::vector<int> OffsetPlan::Rechecks() const {
   return cpus;
 }
 
-void OffsetPlan::Rechecked(int cpu, const cpufreq::OffsetBounds& bounds) {
+void OffsetPlan::Rechecked(int cpu, const tscrate::OffsetBounds& bounds) {
   ties_[cpu] = DirectTie(first_, bounds);
 }
 

@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "cpufreq/Cpus.h"
+#include "tscrate/Cpus.h"
 
 namespace cli {
 
@@ -33,7 +33,7 @@ struct OffsetPair {
 struct OffsetTie {
   // Lower and upper bounds composed over the path; the fastest round trip and the number of
   // trips are those of the CPU's own exchange with the relay.
-  cpufreq::OffsetBounds Bounds;
+  tscrate::OffsetBounds Bounds;
   int ComparedWith = -1;
   // The CPUs between the first CPU and this one, in order from the first; empty for a direct
   // exchange.
@@ -56,13 +56,13 @@ class OffsetPlan {
   // What became of a pair of the last round: bounds of pair.Cpu's counter minus pair.Relay's;
   // or the relay lost (gone offline), so that the CPU waits for another and the relay relays no
   // more. A pair told neither leaves its CPU without bounds (the caller says why).
-  void Compared(const OffsetPair& pair, const cpufreq::OffsetBounds& bounds);
+  void Compared(const OffsetPair& pair, const tscrate::OffsetBounds& bounds);
   void RelayLost(const OffsetPair& pair);
 
   // The CPUs tied through relays whose bounds should be had from a direct exchange instead, and
   // the outcome of that exchange.
   std::vector<int> Rechecks() const;
-  void Rechecked(int cpu, const cpufreq::OffsetBounds& bounds);
+  void Rechecked(int cpu, const tscrate::OffsetBounds& bounds);
 
   // The CPUs still waiting once NextRound gives no pair: no relay was left for them.
   const std::vector<int>& Waiting() const { return waiting_; }
@@ -79,6 +79,6 @@ class OffsetPlan {
 };
 
 // The width of bounds that hold (upper minus lower), in cycles.
-std::int64_t BoundsWidth(const cpufreq::OffsetBounds& bounds);
+std::int64_t BoundsWidth(const tscrate::OffsetBounds& bounds);
 
 }  // namespace cli

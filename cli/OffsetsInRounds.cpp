@@ -11,7 +11,7 @@ namespace cli {
 namespace {
 
 // Why a CPU's exchange gave no bounds, with the failure checked against the online list.
-std::string NoBoundsReason(OnlineList& online, int cpu, const cpufreq::OffsetResult& result) {
+std::string NoBoundsReason(OnlineList& online, int cpu, const tscrate::OffsetResult& result) {
   return WentOffline(online, cpu, result.Error, std::chrono::milliseconds::zero())
              ? kOfflineReason
              : FailureText(result);
@@ -43,11 +43,11 @@ void MeasureOffsets(const AllCpusSettings& settings, const std::vector<int>& cpu
   OffsetPlan plan(first, others);
   progress.Round(0, plan.RoundsLeftAtBest());
   for (std::vector<OffsetPair> pairs = plan.NextRound(); !pairs.empty(); pairs = plan.NextRound()) {
-    std::vector<cpufreq::OffsetResult> results(pairs.size());
+    std::vector<tscrate::OffsetResult> results(pairs.size());
     std::vector<Task> tasks;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
       tasks.emplace_back([&, i] {
-        results[i] = cpufreq::MeasureOffset(pairs[i].Relay, pairs[i].Cpu, settings.RoundTrips);
+        results[i] = tscrate::MeasureOffset(pairs[i].Relay, pairs[i].Cpu, settings.RoundTrips);
         if (results[i]) {
           progress.Done();
         }
@@ -80,7 +80,7 @@ void MeasureOffsets(const AllCpusSettings& settings, const std::vector<int>& cpu
   const std::vector<int> rechecks = plan.Rechecks();
   const int rounds = findings.OffsetRounds + static_cast<int>(rechecks.size());
   for (const int cpu : rechecks) {
-    const cpufreq::OffsetResult result = cpufreq::MeasureOffset(first, cpu, settings.RoundTrips);
+    const tscrate::OffsetResult result = tscrate::MeasureOffset(first, cpu, settings.RoundTrips);
     if (result) {
       plan.Rechecked(cpu, result.Value);  // otherwise the composed bounds stand
     }

@@ -8,7 +8,7 @@
 
 #include "cli/ReportUnits.h"
 #include "cli/Spread.h"
-#include "cpufreq/RateMeasurement.h"
+#include "tscrate/RateMeasurement.h"
 
 namespace cli {
 
@@ -128,7 +128,7 @@ std::string CpuFamilies(const AllCpusFindings& findings) {
 }
 
 // The rate and the drift only while the clocks read the counter: otherwise they run with neither.
-std::string ClockFamilies(const cpufreq::ClockVerdict& verdict) {
+std::string ClockFamilies(const tscrate::ClockVerdict& verdict) {
   Family trusted("cpu_frequency_clock_trusted", "",
                  "1 when the counter can stand in for the system clock, so that the library's "
                  "clocks read it; 0 when they read clock_gettime.");
@@ -138,7 +138,7 @@ std::string ClockFamilies(const cpufreq::ClockVerdict& verdict) {
   complete.Add("", verdict.Complete ? 1 : 0);
   Family check("cpu_frequency_clock_check", "",
                "1 when the check passed, 0 when it failed; a check not run has no sample.");
-  for (const cpufreq::ClockCheck& c : verdict.Checks) {
+  for (const tscrate::ClockCheck& c : verdict.Checks) {
     check.Add(Label("check", c.Key), c.Passed ? 1 : 0);
   }
   Family rate("cpu_frequency_clock_rate_hertz", "hertz",
@@ -180,7 +180,7 @@ std::string OpenMetricsLabel(const std::string& value) {
 }
 
 std::string OpenMetricsReport(const RunReport& report) {
-  const cpufreq::ClockContext& context = report.Context;
+  const tscrate::ClockContext& context = report.Context;
   Family info("cpu_frequency_machine_info", "",
               "The clock the counter was measured against and what the processor declares.");
   info.Add("{clock_source=\"" + OpenMetricsLabel(context.ClockSource) + "\",hypervisor=\"" +
@@ -193,7 +193,7 @@ std::string OpenMetricsReport(const RunReport& report) {
   Family rate("cpu_frequency_tsc_hertz", "hertz",
               std::string("The time-stamp counter's rate: the mean of the tests, in cycles per "
                           "second of ") +
-                  cpufreq::ReferenceClock() + ".");
+                  tscrate::ReferenceClock() + ".");
   Family uncertainty("cpu_frequency_tsc_uncertainty_hertz", "hertz",
                      "The measurement's uncertainty: the larger of the tests' spread and their "
                      "own uncertainty.");

@@ -4,14 +4,14 @@
 #include <optional>
 
 #include "cli/NumberArguments.h"
-#include "cpufreq/RateMeasurement.h"
+#include "tscrate/RateMeasurement.h"
 
 namespace cli {
 
 namespace {
 
 // The longest wait the library measures.
-constexpr long double kLongestWaitSeconds = static_cast<long double>(cpufreq::kLongestWait.count());
+constexpr long double kLongestWaitSeconds = static_cast<long double>(tscrate::kLongestWait.count());
 
 std::string Quoted(const std::string& text) {
   return "'" + text + "'";
@@ -34,7 +34,7 @@ std::optional<ArgumentError> ReadSeconds(const std::string& name, const std::str
   }
   if (value > kLongestWaitSeconds) {
     return ArgumentError{name + ": " + Quoted(text) + " is more than " +
-                         std::to_string(cpufreq::kLongestWait.count()) + " seconds"};
+                         std::to_string(tscrate::kLongestWait.count()) + " seconds"};
   }
   options.Seconds = value;
   return std::nullopt;
@@ -193,7 +193,7 @@ std::string UsageText() {
   return "Usage: cpu-frequency-cli [options]\n"
          "Measures the rate of the processor's time-stamp counter against the kernel's clock\n"
          "(" +
-         std::string(cpufreq::ReferenceClock()) +
+         std::string(tscrate::ReferenceClock()) +
          ") and prints each test, the mean and the standard deviation.\n"
          "\n"
          "  --seconds S       wait of one test in seconds, 0.001 to 1000000 (default 1)\n"

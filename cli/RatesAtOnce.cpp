@@ -10,7 +10,7 @@ namespace cli {
 namespace {
 
 // What a CPU's measurement came to, its failure checked against the online list.
-CpuRate RateOf(OnlineList& online, int cpu, const cpufreq::RateResult& result,
+CpuRate RateOf(OnlineList& online, int cpu, const tscrate::RateResult& result,
                std::chrono::milliseconds grace) {
   CpuRate rate;
   rate.Cpu = cpu;
@@ -35,9 +35,9 @@ void MeasureRates(const AllCpusSettings& settings, const std::vector<int>& liste
   }
   StageProgress progress(settings.Progress, AllCpusStage::Rates, static_cast<int>(cpus.size()));
   const std::chrono::duration<double> wait(static_cast<double>(settings.Seconds));
-  std::vector<cpufreq::RateResult> results(measured.size());
+  std::vector<tscrate::RateResult> results(measured.size());
   const auto measure = [&](std::size_t i) {
-    results[i] = cpufreq::MeasureRateOn(measured[i], WaitOf(settings.Seconds));
+    results[i] = tscrate::MeasureRateOn(measured[i], WaitOf(settings.Seconds));
   };
   std::vector<Task> tasks;
   for (std::size_t i = 0; i < measured.size(); ++i) {
@@ -55,7 +55,7 @@ void MeasureRates(const AllCpusSettings& settings, const std::vector<int>& liste
   // the others rest.
   std::vector<Task> again;
   for (std::size_t i = 0; i < measured.size(); ++i) {
-    if (results[i].Error == cpufreq::MeasureError::TooBusy) {
+    if (results[i].Error == tscrate::MeasureError::TooBusy) {
       again.emplace_back([&, i] { measure(i); });
     }
   }

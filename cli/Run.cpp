@@ -16,7 +16,7 @@
 #include "cli/OpenMetricsReport.h"
 #include "cli/ProgressLine.h"
 #include "cli/TextReport.h"
-#include "cpufreq/CpuFrequency.h"
+#include "tscrate/tscrate.h"
 #include "platform/Errors.h"
 #include "platform/NumberText.h"
 
@@ -49,11 +49,11 @@ struct Session {
   bool ErrorsToTerminal = false;
   SteadyNow Now;
   RunTasks RunRound;
-  std::optional<cpufreq::KernelLog> Log;
+  std::optional<tscrate::KernelLog> Log;
 
-  const cpufreq::KernelLog& KernelLog() {
+  const tscrate::KernelLog& KernelLog() {
     if (!Log) {
-      Log = cpufreq::ReadKernelLog();
+      Log = tscrate::ReadKernelLog();
     }
     return *Log;
   }
@@ -92,7 +92,7 @@ SeriesEvents Events(const Options& options, const Session& session, std::ostream
 }
 
 AllCpusFindings MeasureEveryCpu(const Options& options, Session& session, long double meanHz,
-                                const cpufreq::ClockContext& context, std::ostream& errors) {
+                                const tscrate::ClockContext& context, std::ostream& errors) {
   AllCpusSettings settings;
   settings.Seconds = options.Seconds;
   settings.MeanHz = meanHz;
@@ -105,7 +105,7 @@ AllCpusFindings MeasureEveryCpu(const Options& options, Session& session, long d
   }
   AllCpusFindings findings = MeasureAllCpus(settings);
   AddKernelView(findings, context.AvailableClockSources,
-                cpufreq::ReadCounterUnstableMark(session.KernelLog()));
+                tscrate::ReadCounterUnstableMark(session.KernelLog()));
   findings.ClockSourcesOffered = context.ClockSourcesListed;
   if (session.ErrorsToTerminal) {
     errors << kClearLine << std::flush;
@@ -132,8 +132,8 @@ void MeasureBeyondTheSeries(const Options& options, Session& session, RunReport&
     if (session.ErrorsToTerminal) {
       errors << "Estimating the core clock..." << std::flush;
     }
-    const cpufreq::CoreClockResult estimate =
-        cpufreq::EstimateCoreClock(static_cast<double>(summary.MeanHz));
+    const tscrate::CoreClockResult estimate =
+        tscrate::EstimateCoreClock(static_cast<double>(summary.MeanHz));
     if (!estimate) {
       throw platform::Error(FailureText(estimate));
     }
@@ -162,11 +162,11 @@ void MeasureBeyondTheSeries(const Options& options, Session& session, RunReport&
 // The clocks start here, after every measurement, so that their thread, which compares the CPUs'
 // counters on the CPUs themselves, disturbs none of them; the wait is then about the second the
 // rate check needs.
-cpufreq::ClockVerdict JudgeTheClocks(const Session& session, std::ostream& errors) {
+tscrate::ClockVerdict JudgeTheClocks(const Session& session, std::ostream& errors) {
   if (session.ErrorsToTerminal) {
     errors << kClearLine << "Waiting for the clocks' verdict..." << std::flush;
   }
-  const cpufreq::ClockVerdict verdict = AwaitCompleteVerdict();
+  const tscrate::ClockVerdict verdict = AwaitCompleteVerdict();
   if (session.ErrorsToTerminal) {
     errors << kClearLine << std::flush;
   }
@@ -179,7 +179,7 @@ cpufreq::ClockVerdict JudgeTheClocks(const Session& session, std::ostream& error
 int Measure(const Options& options, Session& session, std::ostream& out, std::ostream& errors) {
   RunReport report;
   report.Settings = options;
-  report.Context = cpufreq::ReadClockContext();
+  report.Context = tscrate::ReadClockContext();
   if (TextOutput(options)) {
     out << TextContext(report.Context) << '\n' << TextSeriesHeading(options);
     CheckWritten(out);

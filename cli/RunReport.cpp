@@ -13,7 +13,7 @@ std::string MethodName(MeasurementMethod method) {
   return method == MeasurementMethod::Classic ? "classic" : "precise";
 }
 
-std::string ContextSentence(const cpufreq::ClockContext& context) {
+std::string ContextSentence(const tscrate::ClockContext& context) {
   std::string text =
       "The result is the rate of the processor's time-stamp counter in cycles per second of the "
       "kernel's clock, not the clock the cores run at.";

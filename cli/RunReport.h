@@ -10,25 +10,25 @@
 #include "cli/Options.h"
 #include "cli/Series.h"
 #include "cli/SourcesFindings.h"
-#include "cpufreq/Clock.h"
-#include "cpufreq/ClockContext.h"
-#include "cpufreq/CoreClock.h"
+#include "tscrate/Clock.h"
+#include "tscrate/ClockContext.h"
+#include "tscrate/CoreClock.h"
 #include "timebase/SeriesStatistics.h"
 
 namespace cli {
 
 struct RunReport {
   Options Settings;
-  cpufreq::ClockContext Context;
+  tscrate::ClockContext Context;
   std::vector<TestOutcome> Tests;  // every test, those that failed with their Error
   // Of the tests that gave a result; none when none did.
   std::optional<timebase::SeriesSummary> Summary;
   // What builds on the mean, so only with a Summary:
-  std::optional<cpufreq::CoreClock> CoreClock;  // with --core-clock
+  std::optional<tscrate::CoreClock> CoreClock;  // with --core-clock
   std::optional<SourcesFindings> Sources;       // with --sources, and always for JSON and metrics
   std::optional<AllCpusFindings> AllCpus;       // with --all-cpus
   // With --clock, whatever the tests gave: the clocks' checks do not use the series.
-  std::optional<cpufreq::ClockVerdict> Clock;
+  std::optional<tscrate::ClockVerdict> Clock;
 };
 
 // How many of the tests gave a result: what the summary covers.
@@ -36,7 +36,7 @@ std::size_t ResultCount(const std::vector<TestOutcome>& tests);
 
 // One plain paragraph: the result is the counter's rate (not the core clock), and whether the
 // clock it was measured against is derived from that counter.
-std::string ContextSentence(const cpufreq::ClockContext& context);
+std::string ContextSentence(const tscrate::ClockContext& context);
 
 // "precise" or "classic".
 std::string MethodName(MeasurementMethod method);

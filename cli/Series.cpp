@@ -41,13 +41,13 @@ std::vector<TestOutcome> RunClassicSeries(TimeDate& time, long double seconds, i
 
 std::vector<TestOutcome> RunPreciseSeries(long double seconds, int tests,
                                           const SeriesEvents& events) {
-  cpufreq::MeasureSettings settings;
+  tscrate::MeasureSettings settings;
   settings.AllowUnpinned = true;
   const std::chrono::nanoseconds wait = WaitOf(seconds);
   std::vector<TestOutcome> outcomes;
   for (int i = 0; i < tests; ++i) {
     Starting(events, i);
-    const cpufreq::RateResult result = cpufreq::MeasureRate(wait, settings);
+    const tscrate::RateResult result = tscrate::MeasureRate(wait, settings);
     if (result) {
       outcomes.push_back(TestOutcome{result.Value.Hz, result.Value, std::nullopt});
     } else {

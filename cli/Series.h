@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "cli/CallResults.h"
-#include "cpufreq/RateMeasurement.h"
+#include "tscrate/RateMeasurement.h"
 #include "timebase/Timedateu.h"
 
 namespace cli {
 
 struct TestOutcome {
   long double FrequencyHz = 0;
-  std::optional<cpufreq::Rate> Precise;  // the precise method's details
+  std::optional<tscrate::Rate> Precise;  // the precise method's details
   // Why the test gave no result; none when it gave one.
   std::optional<std::string> Error = std::nullopt;
 };

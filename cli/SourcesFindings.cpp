@@ -2,15 +2,15 @@
 
 namespace cli {
 
-SourcesFindings FindSources(const cpufreq::ClockContext& context, const cpufreq::KernelLog& log,
+SourcesFindings FindSources(const tscrate::ClockContext& context, const tscrate::KernelLog& log,
                             const std::vector<TestOutcome>& tests,
                             const timebase::SeriesSummary& summary) {
   SourcesFindings findings;
-  findings.Sources = cpufreq::ReadRateSources(context, log);
+  findings.Sources = tscrate::ReadRateSources(context, log);
   findings.MeasuredHz = summary.MeanHz;
   findings.MeasurementUncertaintyHz = MeasurementUncertaintyHz(tests, summary);
-  findings.ClockScalingNote = cpufreq::ClockScalingNote(context);
-  findings.TrueSeconds = TrueSecondsRate(cpufreq::ReadTimeAdjustment(), summary.MeanHz);
+  findings.ClockScalingNote = tscrate::ClockScalingNote(context);
+  findings.TrueSeconds = TrueSecondsRate(tscrate::ReadTimeAdjustment(), summary.MeanHz);
   return findings;
 }
 

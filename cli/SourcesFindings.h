@@ -7,15 +7,15 @@
 
 #include "cli/MeasurementUncertainty.h"
 #include "cli/TrueSeconds.h"
-#include "cpufreq/ClockContext.h"
-#include "cpufreq/RateSources.h"
+#include "tscrate/ClockContext.h"
+#include "tscrate/RateSources.h"
 
 namespace cli {
 
 // libcpufreq's records of the sources and its comparison, as the terminal program uses them.
-using cpufreq::Compare;
-using cpufreq::RateSource;
-using cpufreq::SourceComparison;
+using tscrate::Compare;
+using tscrate::RateSource;
+using tscrate::SourceComparison;
 
 struct SourcesFindings {
   std::vector<RateSource> Sources;
@@ -27,7 +27,7 @@ struct SourcesFindings {
 
 // The library's sources, from the context and the kernel log the run has read, beside the series'
 // mean, and the rate in true seconds from the kernel's time adjustment.
-SourcesFindings FindSources(const cpufreq::ClockContext& context, const cpufreq::KernelLog& log,
+SourcesFindings FindSources(const tscrate::ClockContext& context, const tscrate::KernelLog& log,
                             const std::vector<TestOutcome>& tests,
                             const timebase::SeriesSummary& summary);
 

@@ -85,7 +85,7 @@ std::string RateLine(const CpuRate& rate) {
     const bool offline = rate.Unavailable == kOfflineReason;
     return text + (offline ? "" : "not measured: ") + rate.Unavailable + "\n";
   }
-  const cpufreq::Rate& r = *rate.Result;
+  const tscrate::Rate& r = *rate.Result;
   return text + FourDecimalsNumber(r.Hz) + " Hz  +/- " + FourDecimalsNumber(r.UncertaintyHz) +
          " Hz (" + PpmNumber(timebase::PartsPerMillion(r.UncertaintyHz, r.Hz)) + " ppm)\n";
 }
@@ -105,7 +105,7 @@ std::string CpuNames(const std::vector<int>& cpus) {
 std::string OffsetLines(const CpuOffset& offset, const AllCpusFindings& findings) {
   std::string text = "  CPU " + std::to_string(offset.Cpu) + ": ";
   if (offset.Bounds) {
-    const cpufreq::OffsetBounds& b = *offset.Bounds;
+    const tscrate::OffsetBounds& b = *offset.Bounds;
     const long double ns = findings.NanosecondsPerCycle;
     const bool composed = !offset.Through.empty();
     text += "from " + WholeNumber(b.LowerCycles) + " to " + WholeNumber(b.UpperCycles) +
@@ -142,7 +142,7 @@ std::string OffsetsHeading(const AllCpusFindings& findings) {
 constexpr std::array<const char*, 4> kClockCheckKeys = {"counter", "kernel_clock", "offsets",
                                                         "rate"};
 
-std::string VerdictLine(const cpufreq::ClockVerdict& verdict) {
+std::string VerdictLine(const tscrate::ClockVerdict& verdict) {
   if (!verdict.Complete) {
     return (verdict.Trusted ? "trusted so far, " : "not trusted, ") +
            std::string("not complete after ") + std::to_string(kLongestVerdictWait.count()) + " s";
@@ -152,14 +152,14 @@ std::string VerdictLine(const cpufreq::ClockVerdict& verdict) {
                            "so the library's clocks read clock_gettime";
 }
 
-std::string CheckLine(const cpufreq::ClockCheck& check) {
+std::string CheckLine(const tscrate::ClockCheck& check) {
   return "  " + Padded(check.Key, kNameWidth) +
          Wrapped((check.Passed ? "passed: " : "failed: ") + check.Detail, kDetailIndent) + "\n";
 }
 
 }  // namespace
 
-std::string TextContext(const cpufreq::ClockContext& context) {
+std::string TextContext(const tscrate::ClockContext& context) {
   std::string text;
   text += "Clock source:       ";
   if (context.ClockSource.empty()) {
@@ -194,7 +194,7 @@ std::string TextTestLine(int index, const TestOutcome& outcome) {
   std::string text =
       "Test " + std::to_string(index + 1) + ": " + FourDecimalsNumber(outcome.FrequencyHz) + " Hz";
   if (outcome.Precise) {
-    const cpufreq::Rate& p = *outcome.Precise;
+    const tscrate::Rate& p = *outcome.Precise;
     text += "  +/- " + FourDecimalsNumber(p.UncertaintyHz) + " Hz (" +
             PpmNumber(timebase::PartsPerMillion(p.UncertaintyHz, p.Hz)) + " ppm), " +
             std::to_string(p.SamplesUsed) + " samples used, " + std::to_string(p.SamplesRejected) +
@@ -231,7 +231,7 @@ std::string TextFailures(const std::vector<TestOutcome>& tests) {
          std::to_string(succeeded) + "\n";
 }
 
-std::string TextCoreClock(const cpufreq::CoreClock& estimate) {
+std::string TextCoreClock(const tscrate::CoreClock& estimate) {
   return "Core clock:         " + FourDecimalsNumber(estimate.MedianHz) +
          " Hz under load, not the counter's rate:\n"
          "                    an estimate from dependent additions, median of " +
@@ -322,9 +322,9 @@ std::string TextAllCpus(const AllCpusFindings& findings, long double seconds) {
   return text;
 }
 
-std::string TextClockVerdict(const cpufreq::ClockVerdict& verdict) {
+std::string TextClockVerdict(const tscrate::ClockVerdict& verdict) {
   std::string text = "Clock verdict:      " + Wrapped(VerdictLine(verdict), kLabelIndent) + "\n";
-  for (const cpufreq::ClockCheck& check : verdict.Checks) {
+  for (const tscrate::ClockCheck& check : verdict.Checks) {
     text += CheckLine(check);
   }
   // A complete verdict may lack a check for good (a refusal ends the checks), an incomplete one
@@ -333,7 +333,7 @@ std::string TextClockVerdict(const cpufreq::ClockVerdict& verdict) {
     for (const char* key : kClockCheckKeys) {
       const bool run =
           std::any_of(verdict.Checks.begin(), verdict.Checks.end(),
-                      [key](const cpufreq::ClockCheck& check) { return check.Key == key; });
+                      [key](const tscrate::ClockCheck& check) { return check.Key == key; });
       if (!run) {
         text += "  " + Padded(key, kNameWidth) + "not run yet\n";
       }

@@ -13,7 +13,7 @@
 namespace cli {
 
 // The clock source, the processor's declarations, the kernel's figure and the plain sentence.
-std::string TextContext(const cpufreq::ClockContext& context);
+std::string TextContext(const tscrate::ClockContext& context);
 
 // Which method, how many tests and how long each waits.
 std::string TextSeriesHeading(const Options& options);
@@ -29,7 +29,7 @@ std::string TextSummary(const timebase::SeriesSummary& summary, std::size_t resu
 // failed, in its place, that there is no summary. Empty when none failed.
 std::string TextFailures(const std::vector<TestOutcome>& tests);
 
-std::string TextCoreClock(const cpufreq::CoreClock& estimate);
+std::string TextCoreClock(const tscrate::CoreClock& estimate);
 
 // The table, one line for each source, and the true-seconds line.
 std::string TextSources(const SourcesFindings& findings);
@@ -41,6 +41,6 @@ std::string TextAllCpus(const AllCpusFindings& findings, long double seconds);
 // Whether the counter can stand in for the system clock, each check behind that with its finding
 // (those not yet run, when the verdict is not complete), and the rate and drift the library's
 // clocks run with while they read the counter.
-std::string TextClockVerdict(const cpufreq::ClockVerdict& verdict);
+std::string TextClockVerdict(const tscrate::ClockVerdict& verdict);
 
 }  // namespace cli

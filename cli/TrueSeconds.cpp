@@ -9,7 +9,7 @@ namespace {
 constexpr long double kPpmScale = 65536.0L;  // timex.freq holds ppm in 16.16 fixed point
 }  // namespace
 
-TrueSecondsFinding TrueSecondsRate(const cpufreq::TimeAdjustment& adjustment,
+TrueSecondsFinding TrueSecondsRate(const tscrate::TimeAdjustment& adjustment,
                                    long double measuredHz) {
   TrueSecondsFinding finding;
   if (!adjustment.Available) {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "cpufreq/ClockContext.h"
+#include "tscrate/ClockContext.h"
 
 namespace cli {
 
@@ -23,7 +23,7 @@ struct TrueSecondsFinding {
 
 // The system clock advances (tick / nominal tick + freq * 1e-6) seconds per raw second, so a
 // rate of measuredHz cycles per raw second is measuredHz divided by that factor per true second.
-TrueSecondsFinding TrueSecondsRate(const cpufreq::TimeAdjustment& adjustment,
+TrueSecondsFinding TrueSecondsRate(const tscrate::TimeAdjustment& adjustment,
                                    long double measuredHz);
 
 }  // namespace cli

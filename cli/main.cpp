@@ -1,8 +1,8 @@
 // cpu-frequency-cli: the counter's rate measured from a terminal, without a window.
 
-#include "cpufreq/Platform.h"
+#include "tscrate/Platform.h"
 
-#if CPUFREQ_WINDOWS
+#if TSCRATE_WINDOWS
 #include "cli/windows/Console.h"
 #else
 #include <unistd.h>
@@ -15,7 +15,7 @@
 #include "cli/Run.h"
 
 int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
-#if CPUFREQ_WINDOWS
+#if TSCRATE_WINDOWS
   const bool errorsToTerminal = cli::PrepareErrorConsole();
   const std::vector<std::string> arguments = cli::CommandLineArguments();
   constexpr int kErrorsFd = 2;

@@ -1,9 +1,9 @@
 #include "platform/Counters.h"
 
-#include "cpufreq/CounterClock.h"
-#include "cpufreq/Platform.h"
+#include "tscrate/CounterClock.h"
+#include "tscrate/Platform.h"
 
-#if CPUFREQ_WINDOWS
+#if TSCRATE_WINDOWS
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 // winnt.h names its own rdtsc macro after the function below.
@@ -12,7 +12,7 @@
 #include <time.h>
 #endif
 
-#if !CPUFREQ_X86_64
+#if !TSCRATE_X86_64
 #error "The time-stamp counter is read with rdtsc: build on an x86-64 processor."
 #endif
 
@@ -20,11 +20,11 @@ namespace platform {
 
 // The library's own unfenced read of the counter (rdtsc).
 CycleReading ReadTimeStampCounter() {
-  const std::uint64_t count = cpufreq::CounterClock::Read();
+  const std::uint64_t count = tscrate::CounterClock::Read();
   return CycleReading{static_cast<std::uint32_t>(count >> 32), static_cast<std::uint32_t>(count)};
 }
 
-#if CPUFREQ_WINDOWS
+#if TSCRATE_WINDOWS
 
 // The system's own performance counter. Its rate is fixed at boot and the calls cannot fail on
 // any Windows this program runs on; a refusal would still be reported as on Linux.
@@ -93,13 +93,13 @@ bool ReadSystemPerformanceCounter(std::int64_t& ticks) {
 // took: the kept reading sits at the same place in the call, a moment past its middle, whether the
 // clock was warm or not.
 bool QueryPerformanceCounter(std::int64_t& ticks) {
-  const std::uint64_t called = cpufreq::CounterClock::ReadFenced();
+  const std::uint64_t called = tscrate::CounterClock::ReadFenced();
   std::int64_t warming = 0;
   ReadSystemPerformanceCounter(warming);
-  const std::uint64_t warmed = cpufreq::CounterClock::ReadFenced();
+  const std::uint64_t warmed = tscrate::CounterClock::ReadFenced();
   const bool read = ReadSystemPerformanceCounter(ticks);
-  const std::uint64_t readBy = cpufreq::CounterClock::ReadFenced();
-  while (cpufreq::CounterClock::ReadFenced() - readBy < warmed - called) {
+  const std::uint64_t readBy = tscrate::CounterClock::ReadFenced();
+  while (tscrate::CounterClock::ReadFenced() - readBy < warmed - called) {
   }
   return read;
 }

@@ -1,8 +1,8 @@
 #include "platform/NumberText.h"
 
-#include "cpufreq/Platform.h"
+#include "tscrate/Platform.h"
 
-#if !CPUFREQ_WINDOWS
+#if !TSCRATE_WINDOWS
 #include <langinfo.h>
 #include <locale.h>
 #endif
@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "platform/Errors.h"
-#if CPUFREQ_WINDOWS
+#if TSCRATE_WINDOWS
 #include "platform/windows/LocaleSeparator.h"
 #include "platform/windows/LongDoubleText.h"
 #endif
@@ -29,7 +29,7 @@ constexpr int kSignificantDigits = 18;
 constexpr int kMinExponentDigits = 4;
 constexpr std::string_view kBlanks = " \t";
 
-#if CPUFREQ_WINDOWS
+#if TSCRATE_WINDOWS
 
 char SystemDecimalSeparator() {
   return LocaleDecimalSeparator(nullptr);  // the user's locale, as the system's settings have it
@@ -59,7 +59,7 @@ std::atomic<char>& Separator() {
   return separator;
 }
 
-#if !CPUFREQ_WINDOWS
+#if !TSCRATE_WINDOWS
 locale_t CNumericLocale() {
   static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
   if (c_locale == nullptr) {
@@ -275,7 +275,7 @@ long double StrToFloat(const std::string& text) {
   }
 
   errno = 0;
-#if CPUFREQ_WINDOWS
+#if TSCRATE_WINDOWS
   std::size_t used = 0;
   const long double value = StrToLongDoubleC(canonical, used);
   if (used != canonical.size()) {

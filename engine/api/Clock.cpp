@@ -1,4 +1,4 @@
-// cpufreq::steady_clock, relaxed_steady_clock and system_clock, and their control: the process's
+// tscrate::steady_clock, relaxed_steady_clock and system_clock, and their control: the process's
 // one published line, the lock around the clocks' keeper, the fork handlers, and the library's
 // thread that re-anchors the line. What the clocks decide and do is the keeper's (ClockKeeper.h).
 
@@ -9,9 +9,9 @@
 #include <mutex>
 #include <thread>
 
-#include "cpufreq/Clock.h"
-#include "cpufreq/CounterClock.h"
-#include "cpufreq/Platform.h"
+#include "tscrate/Clock.h"
+#include "tscrate/CounterClock.h"
+#include "tscrate/Platform.h"
 #include "engine/base/FailureBoundary.h"
 #include "engine/clocks/ClockKeeper.h"
 
@@ -35,7 +35,7 @@ struct ClockControl {
 ClockControl& Control();
 
 // Windows has no fork: a new process starts from nothing.
-#if !CPUFREQ_WINDOWS
+#if !TSCRATE_WINDOWS
 void LockForFork() {
   Control().Mutex.lock();
 }
@@ -56,7 +56,7 @@ ClockControl& Control() {
   // use it while the program exits.
   static ClockControl* const control = [] {
     auto* made = new ClockControl;
-#if !CPUFREQ_WINDOWS
+#if !TSCRATE_WINDOWS
     pthread_atfork(LockForFork, UnlockAfterFork, UnlockInChild);
 #endif
     return made;
@@ -92,7 +92,7 @@ void RunThread(std::uint64_t generation) {
 
 void StartThread(ClockControl& control) {
   if (control.ThreadRunning || !control.Keeper.Verdict().Trusted ||
-      control.Keeper.Refinement() != cpufreq::ClockRefinement::Background) {
+      control.Keeper.Refinement() != tscrate::ClockRefinement::Background) {
     return;
   }
   std::thread(RunThread, control.ThreadGeneration).detach();
@@ -103,12 +103,12 @@ void StartThread(ClockControl& control) {
 // another thread's (seen through memory) is later; what follows it is ordered by the published
 // clock's reader.
 [[gnu::always_inline]] inline std::uint64_t ReadAfterEarlier() noexcept {
-  return cpufreq::CounterClock::ReadAfterEarlier();
+  return tscrate::CounterClock::ReadAfterEarlier();
 }
 
 // The counter as it is now, for relaxed_steady_clock.
 [[gnu::always_inline]] inline std::uint64_t ReadRelaxed() noexcept {
-  return cpufreq::CounterClock::Read();
+  return tscrate::CounterClock::Read();
 }
 
 // The slow way of now(): a first line, or a new one for a stale line. False when nothing could be
@@ -152,7 +152,7 @@ ClockReading ReadSlowly() noexcept {
 
 }  // namespace engine
 
-namespace cpufreq {
+namespace tscrate {
 
 steady_clock::time_point steady_clock::now() noexcept {
   std::int64_t nanoseconds = 0;
@@ -220,4 +220,4 @@ void RefineClock() noexcept {
   });
 }
 
-}  // namespace cpufreq
+}  // namespace tscrate

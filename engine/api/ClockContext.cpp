@@ -1,14 +1,14 @@
 // ReadClockContext, ReadKernelLog, ReadCounterUnstableMark and ReadTimeAdjustment: what the
 // machine says about the clocks a measurement depends on.
 
-#include "cpufreq/ClockContext.h"
+#include "tscrate/ClockContext.h"
 
 #include "engine/base/FailureBoundary.h"
 #include "engine/kernel/BootLog.h"
 #include "engine/kernel/ClockFiles.h"
 #include "engine/machine/Host.h"
 
-namespace cpufreq {
+namespace tscrate {
 
 ClockContext ReadClockContext() noexcept {
   return engine::NothingWhenThrown([] {
@@ -77,4 +77,4 @@ TimeAdjustment ReadTimeAdjustment() noexcept {
   });
 }
 
-}  // namespace cpufreq
+}  // namespace tscrate

@@ -1,11 +1,11 @@
 // EstimateCoreClock: the core clock under load, behind the library's failure boundary.
 
-#include "cpufreq/CoreClock.h"
+#include "tscrate/CoreClock.h"
 
 #include "engine/base/FailureBoundary.h"
 #include "engine/measure/CoreClockUnderLoad.h"
 
-namespace cpufreq {
+namespace tscrate {
 
 CoreClockResult EstimateCoreClock(double counterHz) noexcept {
   return engine::ResultOf<CoreClockResult>([&] {
@@ -13,4 +13,4 @@ CoreClockResult EstimateCoreClock(double counterHz) noexcept {
   });
 }
 
-}  // namespace cpufreq
+}  // namespace tscrate

@@ -1,4 +1,4 @@
-#include "cpufreq/CounterClock.h"
+#include "tscrate/CounterClock.h"
 
 #include <cmath>
 #include <limits>
@@ -6,7 +6,7 @@
 #include "engine/base/Units.h"
 #include "engine/machine/Host.h"
 
-namespace cpufreq {
+namespace tscrate {
 
 namespace {
 
@@ -91,4 +91,4 @@ double CounterClock::UncertaintyNanoseconds(std::uint64_t cycles) const noexcept
   return nanoseconds * (uncertaintyHz_ / rateHz_);
 }
 
-}  // namespace cpufreq
+}  // namespace tscrate

@@ -1,7 +1,7 @@
 // AllowedCpus, PresentCpus, OnlineCpus, MeasureOffset and MeasureRateOn: the CPUs there are and
 // where the thread may run, two CPUs' counters compared, and one CPU's counter measured.
 
-#include "cpufreq/Cpus.h"
+#include "tscrate/Cpus.h"
 
 #include "engine/api/PublicRate.h"
 #include "engine/base/FailureBoundary.h"
@@ -9,7 +9,7 @@
 #include "engine/machine/CounterOffset.h"
 #include "engine/machine/PinnedThread.h"
 
-namespace cpufreq {
+namespace tscrate {
 
 std::vector<int> AllowedCpus() noexcept {
   return engine::NothingWhenThrown([] { return engine::TheMachine().Affinity(); });
@@ -54,4 +54,4 @@ RateResult MeasureRateOn(int cpu, std::chrono::nanoseconds wait) noexcept {
   });
 }
 
-}  // namespace cpufreq
+}  // namespace tscrate

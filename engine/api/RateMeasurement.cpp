@@ -1,7 +1,7 @@
 // MeasureRate and Describe: the precise measurement behind the library's failure
 // boundary, and what each of its errors means.
 
-#include "cpufreq/RateMeasurement.h"
+#include "tscrate/RateMeasurement.h"
 
 #include <string>
 
@@ -12,13 +12,13 @@
 
 namespace engine {
 
-cpufreq::Rate PublicRate(Host& host, std::chrono::nanoseconds wait, bool allowUnpinned) {
+tscrate::Rate PublicRate(Host& host, std::chrono::nanoseconds wait, bool allowUnpinned) {
   if (!host.HasCounter()) {
-    throw MeasureFailure(cpufreq::MeasureError::NoCounter);
+    throw MeasureFailure(tscrate::MeasureError::NoCounter);
   }
   const MeasuredRate precise = MeasureRate(
       host, static_cast<long double>(wait.count()) / kNanosecondsPerSecond, allowUnpinned);
-  cpufreq::Rate rate;
+  tscrate::Rate rate;
   rate.Hz = static_cast<double>(precise.FrequencyHz);
   rate.UncertaintyHz = static_cast<double>(precise.UncertaintyHz);
   rate.SamplesUsed = precise.SamplesUsed;
@@ -30,7 +30,7 @@ cpufreq::Rate PublicRate(Host& host, std::chrono::nanoseconds wait, bool allowUn
 }
 
 bool ValidWait(std::chrono::nanoseconds wait) {
-  return wait > std::chrono::nanoseconds::zero() && wait <= cpufreq::kLongestWait;
+  return wait > std::chrono::nanoseconds::zero() && wait <= tscrate::kLongestWait;
 }
 
 namespace {
@@ -50,7 +50,7 @@ const char* ClockStoppedOnThisSystem() noexcept {
 
 }  // namespace engine
 
-namespace cpufreq {
+namespace tscrate {
 
 RateResult MeasureRate(std::chrono::nanoseconds wait, const MeasureSettings& settings) noexcept {
   if (!engine::ValidWait(wait)) {
@@ -91,4 +91,4 @@ const char* Describe(MeasureError error) noexcept {
   return "The measurement failed";
 }
 
-}  // namespace cpufreq
+}  // namespace tscrate

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "cpufreq/RateSources.h"
+#include "tscrate/RateSources.h"
 #include "engine/base/FailureBoundary.h"
 #include "engine/measure/SourceReading.h"
 
-namespace cpufreq {
+namespace tscrate {
 
 std::vector<RateSource> ReadRateSources(const ClockContext& context,
                                         const KernelLog& log) noexcept {
@@ -58,4 +58,4 @@ SourceComparison Compare(const RateSource& source, const Rate& measured) noexcep
   return Compare(source, measured.Hz, measured.UncertaintyHz);
 }
 
-}  // namespace cpufreq
+}  // namespace tscrate

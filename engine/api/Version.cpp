@@ -1,17 +1,17 @@
-#include "cpufreq/Version.h"
+#include "tscrate/Version.h"
 
 #define CPUFREQ_TEXT(x) #x
-#define CPUFREQ_VERSION_TEXT(major, minor, patch) \
+#define TSCRATE_VERSION_TEXT(major, minor, patch) \
   CPUFREQ_TEXT(major) "." CPUFREQ_TEXT(minor) "." CPUFREQ_TEXT(patch)
 
-namespace cpufreq {
+namespace tscrate {
 
 Version LibraryVersion() noexcept {
-  return Version{CPUFREQ_VERSION_MAJOR, CPUFREQ_VERSION_MINOR, CPUFREQ_VERSION_PATCH};
+  return Version{TSCRATE_VERSION_MAJOR, TSCRATE_VERSION_MINOR, TSCRATE_VERSION_PATCH};
 }
 
 const char* LibraryVersionText() noexcept {
-  return CPUFREQ_VERSION_TEXT(CPUFREQ_VERSION_MAJOR, CPUFREQ_VERSION_MINOR, CPUFREQ_VERSION_PATCH);
+  return TSCRATE_VERSION_TEXT(TSCRATE_VERSION_MAJOR, TSCRATE_VERSION_MINOR, TSCRATE_VERSION_PATCH);
 }
 
-}  // namespace cpufreq
+}  // namespace tscrate

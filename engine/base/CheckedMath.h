@@ -9,7 +9,7 @@
 namespace engine {
 
 inline void ArithmeticFault(const char* what) {
-  throw MeasureFailure(cpufreq::MeasureError::Failed, what);
+  throw MeasureFailure(tscrate::MeasureError::Failed, what);
 }
 
 inline long double Checked(long double value) {

@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "cpufreq/RateMeasurement.h"
+#include "tscrate/RateMeasurement.h"
 #include "engine/base/MeasureFailure.h"
 
 namespace engine {
@@ -17,11 +17,11 @@ namespace engine {
 // A result of type Result (RateResult, OffsetResult, CoreClockResult) with the error and its
 // detail: detail itself, or Describe(error) when it is empty.
 template <typename Result>
-Result FailureResult(cpufreq::MeasureError error, const std::string& detail = {}) noexcept {
+Result FailureResult(tscrate::MeasureError error, const std::string& detail = {}) noexcept {
   Result result;
   result.Error = error;
   try {
-    result.Detail = detail.empty() ? std::string(cpufreq::Describe(error)) : detail;
+    result.Detail = detail.empty() ? std::string(tscrate::Describe(error)) : detail;
   } catch (...) {
     // Out of memory: the error value says enough.
   }
@@ -38,7 +38,7 @@ Result ResultOf(Work&& work) noexcept {
   } catch (const MeasureFailure& failure) {
     return FailureResult<Result>(failure.Reason(), failure.what());
   } catch (...) {
-    return FailureResult<Result>(cpufreq::MeasureError::Failed);
+    return FailureResult<Result>(tscrate::MeasureError::Failed);
   }
 }
 

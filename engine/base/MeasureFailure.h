@@ -6,21 +6,21 @@
 #include <stdexcept>
 #include <string>
 
-#include "cpufreq/RateMeasurement.h"
+#include "tscrate/RateMeasurement.h"
 
 namespace engine {
 
 class MeasureFailure : public std::runtime_error {
  public:
   // An empty detail stands for Describe(reason).
-  explicit MeasureFailure(cpufreq::MeasureError reason, const std::string& detail = {})
-      : std::runtime_error(detail.empty() ? std::string(cpufreq::Describe(reason)) : detail),
+  explicit MeasureFailure(tscrate::MeasureError reason, const std::string& detail = {})
+      : std::runtime_error(detail.empty() ? std::string(tscrate::Describe(reason)) : detail),
         reason_(reason) {}
 
-  cpufreq::MeasureError Reason() const noexcept { return reason_; }
+  tscrate::MeasureError Reason() const noexcept { return reason_; }
 
  private:
-  cpufreq::MeasureError reason_;
+  tscrate::MeasureError reason_;
 };
 
 }  // namespace engine

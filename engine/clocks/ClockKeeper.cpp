@@ -193,7 +193,7 @@ void ClockKeeper::RunPendingChecks(std::unique_lock<std::mutex>& lock) {
       }
     }
     if (!figure) {
-      if (const cpufreq::ClockContext files = ReadClockFiles(host_);
+      if (const tscrate::ClockContext files = ReadClockFiles(host_);
           files.KernelFrequencyAvailable) {
         figure = files.KernelFrequencyHz;
       }
@@ -301,9 +301,9 @@ void ClockKeeper::ExplainRefusal() {
   }
 }
 
-void ClockKeeper::SetRefinement(cpufreq::ClockRefinement refinement) {
+void ClockKeeper::SetRefinement(tscrate::ClockRefinement refinement) {
   refinement_ = refinement;
-  const bool background = refinement == cpufreq::ClockRefinement::Background;
+  const bool background = refinement == tscrate::ClockRefinement::Background;
   discipline_.SetExpiryIntervals(background ? kBackgroundExpiryIntervals : 0);
   discipline_.SetFirstInterval(background ? kFirstIntervalNanoseconds : 0);
   if (started_ && verdict_.Trusted) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cpufreq/Clock.h"
+#include "tscrate/Clock.h"
 #include "engine/clocks/ClockDiscipline.h"
 #include "engine/clocks/ClockSegment.h"
 #include "engine/clocks/ClockVerdict.h"
@@ -55,12 +55,12 @@ class ClockKeeper {
 
   // The verdict as it stands. A refusal also searches the kernel log, once, for the kernel's own
   // mark of the counter as unstable, to say it beside the refusal.
-  const cpufreq::ClockVerdict& Verdict() const { return verdict_; }
+  const tscrate::ClockVerdict& Verdict() const { return verdict_; }
   void ExplainRefusal();
 
   // Who re-anchors: with anyone but the background the line never goes stale.
-  void SetRefinement(cpufreq::ClockRefinement refinement);
-  cpufreq::ClockRefinement Refinement() const { return refinement_; }
+  void SetRefinement(tscrate::ClockRefinement refinement);
+  tscrate::ClockRefinement Refinement() const { return refinement_; }
 
  private:
   double StartingRate();
@@ -75,14 +75,14 @@ class ClockKeeper {
   Host& host_;
   ClockDiscipline discipline_;
   ClockEvidence evidence_;
-  cpufreq::ClockVerdict verdict_;
+  tscrate::ClockVerdict verdict_;
   StartingRateOrigin startingOrigin_ = StartingRateOrigin::None;
   double startingUncertainty_ = ClockDiscipline::kUnknownRateUncertainty;
   std::vector<int> cpusSeen_;  // the CPUs the thread could run on, at the last look
   bool started_ = false;
   bool logSearched_ = false;
   bool kernelFigureRead_ = false;  // the kernel's figure, read once the clocks are running
-  cpufreq::ClockRefinement refinement_ = cpufreq::ClockRefinement::Background;
+  tscrate::ClockRefinement refinement_ = tscrate::ClockRefinement::Background;
 };
 
 }  // namespace engine

@@ -9,15 +9,15 @@ namespace engine {
 
 namespace {
 
-cpufreq::ClockCheck Check(std::string key, bool passed, std::string detail) {
-  cpufreq::ClockCheck check;
+tscrate::ClockCheck Check(std::string key, bool passed, std::string detail) {
+  tscrate::ClockCheck check;
   check.Key = std::move(key);
   check.Passed = passed;
   check.Detail = std::move(detail);
   return check;
 }
 
-cpufreq::ClockCheck CounterCheck(const ClockEvidence& evidence) {
+tscrate::ClockCheck CounterCheck(const ClockEvidence& evidence) {
   switch (evidence.Counter) {
     case CounterKind::GenericTimer:
       return Check("counter", true, "the generic timer's virtual counter runs at one rate");
@@ -37,7 +37,7 @@ cpufreq::ClockCheck CounterCheck(const ClockEvidence& evidence) {
 // the time-stamp counter where the processor declares the counter invariant and Windows could
 // synchronize the CPUs' counters at boot (whose offsets are checked here on their own), and on a
 // platform timer otherwise.
-cpufreq::ClockCheck WindowsClockCheck(const ClockEvidence& evidence) {
+tscrate::ClockCheck WindowsClockCheck(const ClockEvidence& evidence) {
   return evidence.InvariantCounter
              ? Check("kernel_clock", true,
                      "Windows bases its performance counter on an invariant time-stamp counter")
@@ -46,7 +46,7 @@ cpufreq::ClockCheck WindowsClockCheck(const ClockEvidence& evidence) {
                      "time-stamp counter is not invariant");
 }
 
-cpufreq::ClockCheck KernelClockCheck(const ClockEvidence& evidence) {
+tscrate::ClockCheck KernelClockCheck(const ClockEvidence& evidence) {
   if (!evidence.ClockSourcesListed) {
     return WindowsClockCheck(evidence);
   }
@@ -82,11 +82,11 @@ cpufreq::ClockCheck KernelClockCheck(const ClockEvidence& evidence) {
   return Check("kernel_clock", false, detail);
 }
 
-cpufreq::ClockCheck OffsetCheck(const std::vector<CpuPairOffset>& pairs,
+tscrate::ClockCheck OffsetCheck(const std::vector<CpuPairOffset>& pairs,
                                 const std::vector<std::string>& uncompared, double counterHz) {
   const double boundCycles = kOffsetBoundNanoseconds * counterHz / kNanosecondsPerSecondReal;
   for (const CpuPairOffset& pair : pairs) {
-    const cpufreq::OffsetBounds& b = pair.Bounds;
+    const tscrate::OffsetBounds& b = pair.Bounds;
     char text[200];
     if (b.LowerCycles > b.UpperCycles) {
       std::snprintf(text, sizeof text,
@@ -115,7 +115,7 @@ cpufreq::ClockCheck OffsetCheck(const std::vector<CpuPairOffset>& pairs,
   return Check("offsets", true, detail);
 }
 
-cpufreq::ClockCheck RateCheck(double measuredHz, double kernelHz) {
+tscrate::ClockCheck RateCheck(double measuredHz, double kernelHz) {
   const double ppm = (measuredHz - kernelHz) / kernelHz * 1.0e6;
   char text[200];
   std::snprintf(text, sizeof text,
@@ -128,7 +128,7 @@ cpufreq::ClockCheck RateCheck(double measuredHz, double kernelHz) {
 // Windows publishes no figure of its own for the counter's rate (its performance counter's
 // frequency is a rate it chooses): the rate measured against the performance counter stands
 // alone, and the line follows that counter at every re-anchoring.
-cpufreq::ClockCheck RateWithoutFigure(double measuredHz) {
+tscrate::ClockCheck RateWithoutFigure(double measuredHz) {
   char text[200];
   std::snprintf(text, sizeof text,
                 "the rate measured against the performance counter is %.0f Hz; Windows gives no "
@@ -139,8 +139,8 @@ cpufreq::ClockCheck RateWithoutFigure(double measuredHz) {
 
 }  // namespace
 
-cpufreq::ClockVerdict DecideVerdict(const ClockEvidence& evidence) {
-  cpufreq::ClockVerdict verdict;
+tscrate::ClockVerdict DecideVerdict(const ClockEvidence& evidence) {
+  tscrate::ClockVerdict verdict;
   verdict.Checks.push_back(CounterCheck(evidence));
   if (evidence.Counter != CounterKind::None) {
     verdict.Checks.push_back(KernelClockCheck(evidence));
@@ -160,7 +160,7 @@ cpufreq::ClockVerdict DecideVerdict(const ClockEvidence& evidence) {
     rateDone = true;
   }
   verdict.Trusted = true;
-  for (const cpufreq::ClockCheck& check : verdict.Checks) {
+  for (const tscrate::ClockCheck& check : verdict.Checks) {
     verdict.Trusted = verdict.Trusted && check.Passed;
   }
   // A refusal is final at once; a trust only once everything was checked.

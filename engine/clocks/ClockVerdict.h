@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cpufreq/Clock.h"
-#include "cpufreq/Cpus.h"
+#include "tscrate/Clock.h"
+#include "tscrate/Cpus.h"
 #include "engine/kernel/PvclockPage.h"
 #include "engine/machine/Host.h"
 
@@ -17,7 +17,7 @@ namespace engine {
 struct CpuPairOffset {
   int First = 0;
   int Second = 0;
-  cpufreq::OffsetBounds Bounds;
+  tscrate::OffsetBounds Bounds;
 };
 
 struct ClockEvidence {
@@ -47,6 +47,6 @@ inline constexpr double kOffsetBoundNanoseconds = 100;
 inline constexpr double kRateAgreementPpm = 1000;
 
 // The checks run so far and their outcome; Complete when the offsets and the rate were checked.
-cpufreq::ClockVerdict DecideVerdict(const ClockEvidence& evidence);
+tscrate::ClockVerdict DecideVerdict(const ClockEvidence& evidence);
 
 }  // namespace engine

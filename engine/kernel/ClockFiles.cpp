@@ -70,8 +70,8 @@ std::string ReadClockSource(FileReader& files) {
   return ReadFirstLine(files, kClockSourcePath).value_or("");
 }
 
-cpufreq::ClockContext ReadClockFiles(FileReader& files) {
-  cpufreq::ClockContext context;
+tscrate::ClockContext ReadClockFiles(FileReader& files) {
+  tscrate::ClockContext context;
   context.ClockSource = ReadClockSource(files);
   context.ClockFollowsCounter = ClockSourceFollowsCounter(context.ClockSource);
   context.AvailableClockSources = ReadFirstLine(files, kAvailableClockSourcesPath).value_or("");

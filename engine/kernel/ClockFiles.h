@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cpufreq/ClockContext.h"
+#include "tscrate/ClockContext.h"
 #include "engine/kernel/FileReader.h"
 
 namespace engine {
@@ -25,7 +25,7 @@ inline constexpr const char* kScalingDriverPath =
 // The context as the kernel's files give it; what the processor declares (InvariantCounter,
 // Hypervisor) is the machine's to add. Files that are missing or unreadable leave their fields
 // empty.
-cpufreq::ClockContext ReadClockFiles(FileReader& files);
+tscrate::ClockContext ReadClockFiles(FileReader& files);
 
 // current_clocksource alone; empty when unreadable. Quick where the whole context is not: the
 // kernel's figure may come from /proc/cpuinfo, whose frequency lines the kernel samples on each

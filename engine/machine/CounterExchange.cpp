@@ -4,8 +4,8 @@
 #include <exception>
 #include <thread>
 
-#include "cpufreq/CounterClock.h"
-#include "cpufreq/Platform.h"
+#include "tscrate/CounterClock.h"
+#include "tscrate/Platform.h"
 #include "engine/base/MeasureFailure.h"
 #include "engine/machine/PinnedThread.h"
 #include "engine/machine/RealMachine.h"
@@ -30,9 +30,9 @@ struct alignas(kCacheLineBytes) Line {
 // Tells the core that this thread spins, so that it yields to its sibling: pause on x86-64,
 // yield on aarch64, nothing elsewhere.
 inline void PauseWhileSpinning() noexcept {
-#if CPUFREQ_X86_64
+#if TSCRATE_X86_64
   __builtin_ia32_pause();
-#elif CPUFREQ_AARCH64
+#elif TSCRATE_AARCH64
   asm volatile("yield");
 #endif
 }
@@ -85,7 +85,7 @@ void ExchangeThroughCacheLine(RealMachine& host, int first, int second, int roun
     bool going = firstHeld;
     for (std::size_t i = 0; going && i < count; ++i) {
       RoundTrip trip;
-      trip.SentFirst = cpufreq::CounterClock::ReadFenced();
+      trip.SentFirst = tscrate::CounterClock::ReadFenced();
       line.Word.store(2 * i + 1, std::memory_order_release);
       going = AwaitWord(line, 2 * i + 2);
       trip.AnsweredFirst = host.ReadFencedCounterWithCpu(trip.FirstCpu);
@@ -106,10 +106,10 @@ void ExchangeThroughCacheLine(RealMachine& host, int first, int second, int roun
   }
   answering.join();
   if (!firstHeld) {
-    throw MeasureFailure(cpufreq::MeasureError::CannotPin, CannotHold(first));
+    throw MeasureFailure(tscrate::MeasureError::CannotPin, CannotHold(first));
   }
   if (!secondHeld) {
-    throw MeasureFailure(cpufreq::MeasureError::CannotPin, CannotHold(second));
+    throw MeasureFailure(tscrate::MeasureError::CannotPin, CannotHold(second));
   }
   if (failure) {
     std::rethrow_exception(failure);

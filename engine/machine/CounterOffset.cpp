@@ -45,18 +45,18 @@ void OffsetFold::Add(const RoundTrip& trip) {
   ++bounds_.RoundTrips;
 }
 
-cpufreq::OffsetBounds OffsetFold::Bounds() const {
+tscrate::OffsetBounds OffsetFold::Bounds() const {
   if (!moved_.empty()) {
-    throw MeasureFailure(cpufreq::MeasureError::ThreadMoved, moved_);
+    throw MeasureFailure(tscrate::MeasureError::ThreadMoved, moved_);
   }
   if (bounds_.RoundTrips == 0) {
-    throw MeasureFailure(cpufreq::MeasureError::Failed,
+    throw MeasureFailure(tscrate::MeasureError::Failed,
                          "No round trips between the CPUs to bound their counters' offset");
   }
   return bounds_;
 }
 
-cpufreq::OffsetBounds MeasureOffsetBetween(Host& host, int first, int second, int roundTrips) {
+tscrate::OffsetBounds MeasureOffsetBetween(Host& host, int first, int second, int roundTrips) {
   OffsetFold fold(first, second);
   host.Exchange(first, second, roundTrips, [&fold](const RoundTrip& trip) { fold.Add(trip); });
   return fold.Bounds();

@@ -1,10 +1,10 @@
 #pragma once
 // How far one CPU's counter runs ahead of another's, bounded from round trips of messages
-// between the two (see CounterExchange.h and cpufreq::OffsetBounds).
+// between the two (see CounterExchange.h and tscrate::OffsetBounds).
 
 #include <string>
 
-#include "cpufreq/Cpus.h"
+#include "tscrate/Cpus.h"
 #include "engine/machine/Host.h"
 #include "engine/machine/RoundTrip.h"
 
@@ -23,18 +23,18 @@ class OffsetFold {
   // Failed when no trip was added. Bounds that cross (lower above upper) are returned as they
   // are: they mean the counters moved against each other during the exchange, which the caller
   // reports.
-  cpufreq::OffsetBounds Bounds() const;
+  tscrate::OffsetBounds Bounds() const;
 
  private:
   int first_;
   int second_;
-  cpufreq::OffsetBounds bounds_;
+  tscrate::OffsetBounds bounds_;
   std::string moved_;  // the first move seen, empty when each side stayed
 };
 
-// second's counter against first's from roundTrips round trips on host (cpufreq::MeasureOffset's
+// second's counter against first's from roundTrips round trips on host (tscrate::MeasureOffset's
 // contract, roundTrips at least 1). Throws MeasureFailure with the reason when they cannot be
 // compared.
-cpufreq::OffsetBounds MeasureOffsetBetween(Host& host, int first, int second, int roundTrips);
+tscrate::OffsetBounds MeasureOffsetBetween(Host& host, int first, int second, int roundTrips);
 
 }  // namespace engine

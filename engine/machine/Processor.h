@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "cpufreq/Platform.h"
+#include "tscrate/Platform.h"
 
 namespace engine {
 
@@ -17,7 +17,7 @@ inline void YieldToOtherThreads() noexcept {
 // 0, computed from value, so that an address built with it depends on value: on x86-64 a load
 // from that address cannot be taken before value is known. Elsewhere plainly 0.
 inline std::uint64_t ZeroAfter(std::uint64_t value) noexcept {
-#if CPUFREQ_X86_64
+#if TSCRATE_X86_64
   asm("and $0, %0" : "+r"(value));
   return value;
 #else

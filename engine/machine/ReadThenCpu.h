@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "cpufreq/CounterClock.h"
+#include "tscrate/CounterClock.h"
 #include "engine/machine/RealMachine.h"
 
 namespace engine {
@@ -11,7 +11,7 @@ namespace engine {
 // The fenced read and then the system's number for the CPU: a thread moved between the two goes
 // unseen.
 inline std::uint64_t ReadFencedCounterThenCpu(RealMachine& machine, int& cpu) {
-  const std::uint64_t count = cpufreq::CounterClock::ReadFenced();
+  const std::uint64_t count = tscrate::CounterClock::ReadFenced();
   cpu = machine.CurrentCpu();
   return count;
 }

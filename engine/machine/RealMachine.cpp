@@ -2,14 +2,14 @@
 
 #include "engine/machine/RealMachine.h"
 
-#include "cpufreq/CounterClock.h"
+#include "tscrate/CounterClock.h"
 #include "engine/machine/AddChain.h"
 #include "engine/machine/CounterExchange.h"
 
 namespace engine {
 
 std::uint64_t RealMachine::ReadFencedCounter() {
-  return cpufreq::CounterClock::ReadFenced();
+  return tscrate::CounterClock::ReadFenced();
 }
 
 void RealMachine::Exchange(int first, int second, int rounds, const RoundTripSink& each) {

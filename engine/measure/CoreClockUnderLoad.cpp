@@ -23,9 +23,9 @@ constexpr int kRepeats = 31;
 
 }  // namespace
 
-cpufreq::CoreClock CoreClockUnderLoad(Host& host, long double counterHz) {
+tscrate::CoreClock CoreClockUnderLoad(Host& host, long double counterHz) {
   if (!(counterHz > 0) || !std::isfinite(counterHz)) {
-    throw MeasureFailure(cpufreq::MeasureError::InvalidArgument,
+    throw MeasureFailure(tscrate::MeasureError::InvalidArgument,
                          "The counter's rate must be a number above zero");
   }
   // Held on one CPU where the system allows it, so that the repeats time one core; a thread that
@@ -36,7 +36,7 @@ cpufreq::CoreClock CoreClockUnderLoad(Host& host, long double counterHz) {
   const std::uint64_t blocks = std::max<std::uint64_t>(1, kAdditionsPerRepeat / additionsPerBlock);
   runBlocks(std::max<std::uint64_t>(1, kWarmUpAdditions / additionsPerBlock));
 
-  cpufreq::CoreClock estimate;
+  tscrate::CoreClock estimate;
   estimate.Repeats = kRepeats;
   estimate.AdditionsPerRepeat = blocks * additionsPerBlock;
   std::vector<long double> rates;

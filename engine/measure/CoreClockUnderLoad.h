@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "cpufreq/CoreClock.h"
+#include "tscrate/CoreClock.h"
 #include "engine/machine/Host.h"
 
 namespace engine {
@@ -15,6 +15,6 @@ namespace engine {
 // the host's chain of dependent additions. The thread is held on the CPU it runs on while it runs
 // and its affinity restored after. Throws MeasureFailure (InvalidArgument) for a rate that is not
 // above zero.
-cpufreq::CoreClock CoreClockUnderLoad(Host& host, long double counterHz);
+tscrate::CoreClock CoreClockUnderLoad(Host& host, long double counterHz);
 
 }  // namespace engine

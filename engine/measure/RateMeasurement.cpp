@@ -55,13 +55,13 @@ class BracketSource {
  private:
   std::int64_t CheckClock(std::int64_t clock) {
     if (clock < lastClock_) {
-      throw MeasureFailure(cpufreq::MeasureError::ClockWentBackwards);
+      throw MeasureFailure(tscrate::MeasureError::ClockWentBackwards);
     }
     if (clock != lastClock_) {
       lastClock_ = clock;
       repeats_ = 0;
     } else if (++repeats_ >= kStoppedClockBrackets) {
-      throw MeasureFailure(cpufreq::MeasureError::ClockStopped,
+      throw MeasureFailure(tscrate::MeasureError::ClockStopped,
                            ClockStoppedSentence(host_.Facts().ReferenceClock));
     }
     return clock;
@@ -86,7 +86,7 @@ class BracketSource {
           Ran(now);
         }
       }
-      throw MeasureFailure(cpufreq::MeasureError::ClockWentBackwards);
+      throw MeasureFailure(tscrate::MeasureError::ClockWentBackwards);
     }
     lastCounter_ = counter;
     hasCounter_ = true;
@@ -101,7 +101,7 @@ class BracketSource {
     }
     cpusSeen_.insert(std::lower_bound(cpusSeen_.begin(), cpusSeen_.end(), cpu), cpu);
     if (heldCpu_ >= 0) {
-      throw MeasureFailure(cpufreq::MeasureError::ThreadMoved,
+      throw MeasureFailure(tscrate::MeasureError::ThreadMoved,
                            "the thread ran on " + NameCpus(cpusSeen_) + " during the wait");
     }
   }
@@ -159,7 +159,7 @@ std::string ClockStoppedSentence(const std::string& clock) {
 
 MeasuredRate MeasureRate(Host& host, long double waitSeconds, bool allowUnpinned) {
   if (!(waitSeconds > 0) || waitSeconds > kLongestPreciseWaitSeconds) {
-    throw MeasureFailure(cpufreq::MeasureError::InvalidWait,
+    throw MeasureFailure(tscrate::MeasureError::InvalidWait,
                          "The wait of a precise measurement must lie above 0 and at most " +
                              std::to_string(static_cast<long long>(kLongestPreciseWaitSeconds)) +
                              " seconds");
@@ -169,7 +169,7 @@ MeasuredRate MeasureRate(Host& host, long double waitSeconds, bool allowUnpinned
 
   const PinnedThread pinned(host);
   if (pinned.Cpu() < 0 && !allowUnpinned) {
-    throw MeasureFailure(cpufreq::MeasureError::CannotPin);
+    throw MeasureFailure(tscrate::MeasureError::CannotPin);
   }
   BracketSource source(host, pinned.Cpu());
   // The first clock read after other work (the pinning system call) runs on cold code and data
@@ -217,7 +217,7 @@ MeasuredRate MeasureRate(Host& host, long double waitSeconds, bool allowUnpinned
   // the thread did not run at all.
   if (result.SamplesUsed < kMinimumSamples || gate.Fit().BlocksHeld() < kMinimumFitBlocks) {
     throw MeasureFailure(
-        cpufreq::MeasureError::TooBusy,
+        tscrate::MeasureError::TooBusy,
         "Too many disturbed samples: " + std::to_string(result.SamplesRejected) + " of " +
             std::to_string(result.SamplesRejected + result.SamplesUsed) +
             " were left out, and the rest fall in " + std::to_string(gate.Fit().BlocksHeld()) +

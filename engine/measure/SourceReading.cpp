@@ -11,7 +11,7 @@ namespace engine {
 
 namespace {
 
-using cpufreq::RateSource;
+using tscrate::RateSource;
 
 constexpr long double kHzPerKilohertz = 1.0e3L;
 constexpr long double kHzPerMegahertz = 1.0e6L;
@@ -60,7 +60,7 @@ RateSource ScalingSource(RateSource source, bool asClockSource, const char* conv
   return With(source, hz, hz / (*read.Value).*multiplier);
 }
 
-RateSource PvclockSource(Host& host, const cpufreq::ClockContext& context) {
+RateSource PvclockSource(Host& host, const tscrate::ClockContext& context) {
   return ScalingSource(
       Named("pvclock", "pvclock page",
             "the hypervisor's scaling of the counter (tsc_to_system_mul, tsc_shift)"),
@@ -68,7 +68,7 @@ RateSource PvclockSource(Host& host, const cpufreq::ClockContext& context) {
       PvclockRateHz, &PvclockScaling::Mul);
 }
 
-RateSource PerfSource(Host& host, const cpufreq::ClockContext& context) {
+RateSource PerfSource(Host& host, const tscrate::ClockContext& context) {
   return ScalingSource(Named("perf_page", "perf page",
                              "the kernel's scaling of the counter for its scheduler clock "
                              "(time_mult, time_shift), from the same calibration as the tsc clock "
@@ -81,7 +81,7 @@ bool NoCpuid(const CpuidRegisters& r) {
   return r.Eax == 0 && r.Ebx == 0 && r.Ecx == 0 && r.Edx == 0;
 }
 
-std::vector<RateSource> CpuidSources(Host& host, const cpufreq::ClockContext& context) {
+std::vector<RateSource> CpuidSources(Host& host, const tscrate::ClockContext& context) {
   RateSource crystal = Named("cpuid_15", "CPUID 0x15",
                              "crystal clock times the counter's ratio to it (ECX * EBX / EAX)");
   RateSource base = Named("cpuid_16", "CPUID 0x16", "the processor's base frequency (EAX, MHz)");
@@ -154,7 +154,7 @@ std::vector<RateSource> CpuidSources(Host& host, const cpufreq::ClockContext& co
   return sources;
 }
 
-RateSource KernelFigureSource(const cpufreq::ClockContext& context) {
+RateSource KernelFigureSource(const tscrate::ClockContext& context) {
   RateSource source = Named("kernel_figure", "kernel's figure", context.KernelFrequencySource);
   if (!context.KernelFrequencyAvailable) {
     source.Description = "cpufreq's base or maximum frequency, or cpu MHz of /proc/cpuinfo";
@@ -228,7 +228,7 @@ RateSource OnlyOnLinux(RateSource source) {
 
 }  // namespace
 
-std::vector<RateSource> ReadSources(Host& host, const cpufreq::ClockContext& context,
+std::vector<RateSource> ReadSources(Host& host, const tscrate::ClockContext& context,
                                     const Readout<std::string>& kernelLog) {
   const SystemFacts facts = host.Facts();
   const auto linuxOnly = [&facts](RateSource source) {
@@ -249,7 +249,7 @@ std::vector<RateSource> ReadSources(Host& host, const cpufreq::ClockContext& con
   return sources;
 }
 
-std::string ClockScalingNote(Host& host, const cpufreq::ClockContext& context) {
+std::string ClockScalingNote(Host& host, const tscrate::ClockContext& context) {
   if (!host.Facts().ClockSourcesListed) {
     return "Windows does not say how its performance counter is computed from the counter, so "
            "no source here is its conversion.";

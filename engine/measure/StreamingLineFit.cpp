@@ -171,7 +171,7 @@ FittedLine StreamingLineFit::Fit() const {
   }
   line.BlocksUsed = BlocksHeld();
   if (line.BlocksUsed < kMinimumFitBlocks) {
-    throw MeasureFailure(cpufreq::MeasureError::TooBusy,
+    throw MeasureFailure(tscrate::MeasureError::TooBusy,
                          "Only " + std::to_string(line.BlocksUsed) + " of " +
                              std::to_string(kFitBlocks) +
                              " time blocks of the measurement hold samples, too few to fit a line");

@@ -45,7 +45,7 @@ TEST(CounterOffsetTest, VerdictNamesTheCounterAheadOrTheAgreement) {
     cli::CpuOffset offset;
     offset.Cpu = 1;
     offset.Bounds =
-        testing_support::On(host, [] { return cpufreq::MeasureOffset(0, 1, 10); }).Value;
+        testing_support::On(host, [] { return tscrate::MeasureOffset(0, 1, 10); }).Value;
     EXPECT_LE(offset.Bounds->LowerCycles, c.Offset);
     EXPECT_GE(offset.Bounds->UpperCycles, c.Offset);
     EXPECT_EQ(cli::OffsetVerdict(offset, 0, 0.5L), c.Verdict) << c.Offset;
@@ -57,7 +57,7 @@ TEST(CounterOffsetTest, CrossedBoundsAreReported) {
   // the upper one.
   cli::CpuOffset offset;
   offset.Cpu = 2;
-  offset.Bounds = cpufreq::OffsetBounds{7000, 500, 1000, 2};
+  offset.Bounds = tscrate::OffsetBounds{7000, 500, 1000, 2};
   EXPECT_NE(cli::OffsetVerdict(offset, 0, 0.5L).find("the bounds cross"), std::string::npos);
 }
 
@@ -289,7 +289,7 @@ TEST_F(AllCpusTest, OneCpuHasNoOffsetsAndAFailedMeasurementStillRestoresTheThrea
   EXPECT_TRUE(findings.Offsets.empty());
   EXPECT_TRUE(host.Pairs.empty());
   host.LogAnswer = engine::Readout<std::string>::Of("[ 1.0] clocksource: Switched to tsc\n");
-  cli::AddKernelView(findings, "tsc hpet acpi_pm", cpufreq::ReadCounterUnstableMark());
+  cli::AddKernelView(findings, "tsc hpet acpi_pm", tscrate::ReadCounterUnstableMark());
   const std::string text = cli::TextAllCpus(findings, 0.01L);
   EXPECT_NE(text.find("only CPU 2 may be used"), std::string::npos) << text;
   EXPECT_FALSE(findings.Spread);
@@ -423,7 +423,7 @@ TEST(AllCpusKernelViewTest, OfferedSourcesAndTheUnstableMark) {
     host.LogAnswer = row.Log;
     cli::AllCpusFindings findings;
     cli::AddKernelView(findings, row.Available, testing_support::On(host, [] {
-                         return cpufreq::ReadCounterUnstableMark();
+                         return tscrate::ReadCounterUnstableMark();
                        }));
     EXPECT_EQ(findings.TscOffered, row.Offered) << row.Available;
     EXPECT_EQ(findings.UnstableMark.value_or(""), row.Mark) << row.Available;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "cpufreq/Platform.h"
+#include "tscrate/Platform.h"
 
-#if !CPUFREQ_WINDOWS
+#if !TSCRATE_WINDOWS
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -45,7 +45,7 @@ TEST(AtomicFileTest, WritesANewFileAndReplacesAnOldOneWithNothingLeftBeside) {
   EXPECT_EQ(Content(path), "second\n");
   EXPECT_EQ(folder.Entries(), 1);  // no temporary file stays behind
 
-#if !CPUFREQ_WINDOWS
+#if !TSCRATE_WINDOWS
   const mode_t mask = umask(022);
   EXPECT_FALSE(cli::WriteFileAtomically(path, "third\n"));
   umask(mask);
@@ -92,7 +92,7 @@ TEST(AtomicFileTest, APathThatCannotBeWrittenIsRefusedAtOnce) {
     {inTheWay + "/.", "cannot rename the temporary file over " + inTheWay + "/." + isAFolder},
     {folder / "missing/cpu.prom", "cannot create a temporary file in "},
     {folder / "ends-in-slash/", folder / "ends-in-slash/ names a folder, not a file"},
-#if CPUFREQ_WINDOWS
+#if TSCRATE_WINDOWS
     {folder / "ends-in-backslash\\", folder / "ends-in-backslash\\ names a folder, not a file"},
 #else
     // sysfs takes no new file, even from root.
@@ -109,7 +109,7 @@ TEST(AtomicFileTest, APathThatCannotBeWrittenIsRefusedAtOnce) {
     EXPECT_TRUE(fs::is_directory(inTheWay));
   }
 
-#if !CPUFREQ_WINDOWS
+#if !TSCRATE_WINDOWS
   // A link to a folder is not a folder: rename replaces the link, as it does any link.
   const std::string link = folder / "link";
   fs::create_directory_symlink(inTheWay, link);
@@ -119,7 +119,7 @@ TEST(AtomicFileTest, APathThatCannotBeWrittenIsRefusedAtOnce) {
 #endif
 }
 
-#if !CPUFREQ_WINDOWS
+#if !TSCRATE_WINDOWS
 // In a sticky folder, as /tmp is, rename replaces only the user's own files: another user's file
 // is refused at once, and a new name is not.
 TEST(AtomicFileTest, AnotherUsersFileInAStickyFolderIsRefusedAtOnce) {

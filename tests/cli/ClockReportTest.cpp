@@ -12,13 +12,13 @@
 
 namespace {
 
-cpufreq::ClockCheck Check(const char* key, bool passed, const char* detail) {
-  return cpufreq::ClockCheck{key, passed, detail};
+tscrate::ClockCheck Check(const char* key, bool passed, const char* detail) {
+  return tscrate::ClockCheck{key, passed, detail};
 }
 
 // A guest whose clocks passed every check, as the library words them.
-cpufreq::ClockVerdict TrustedVerdict() {
-  cpufreq::ClockVerdict verdict;
+tscrate::ClockVerdict TrustedVerdict() {
+  tscrate::ClockVerdict verdict;
   verdict.Trusted = true;
   verdict.Complete = true;
   verdict.Checks = {
@@ -41,8 +41,8 @@ cpufreq::ClockVerdict TrustedVerdict() {
 
 // Refused once the CPUs were compared: the clocks had started from a measurement and read
 // clock_gettime since.
-cpufreq::ClockVerdict RefusedVerdict() {
-  cpufreq::ClockVerdict verdict = TrustedVerdict();
+tscrate::ClockVerdict RefusedVerdict() {
+  tscrate::ClockVerdict verdict = TrustedVerdict();
   verdict.Trusted = false;
   verdict.Checks.resize(2);
   verdict.Checks.push_back(Check(
@@ -54,14 +54,14 @@ cpufreq::ClockVerdict RefusedVerdict() {
 }
 
 // Trusted so far, its second of rate not yet measured when the command stopped waiting.
-cpufreq::ClockVerdict IncompleteVerdict() {
-  cpufreq::ClockVerdict verdict = TrustedVerdict();
+tscrate::ClockVerdict IncompleteVerdict() {
+  tscrate::ClockVerdict verdict = TrustedVerdict();
   verdict.Complete = false;
   verdict.Checks.resize(2);
   return verdict;
 }
 
-cli::RunReport ReportWith(const cpufreq::ClockVerdict& verdict) {
+cli::RunReport ReportWith(const tscrate::ClockVerdict& verdict) {
   cli::RunReport report;
   report.Clock = verdict;
   return report;
@@ -72,7 +72,7 @@ struct ClockReportTest : ::testing::Test {
 };
 
 TEST_F(ClockReportTest, TextGivesTheVerdictEachCheckTheRateAndTheDrift) {
-  const std::pair<cpufreq::ClockVerdict, std::string> rows[] = {
+  const std::pair<tscrate::ClockVerdict, std::string> rows[] = {
       {TrustedVerdict(),
        "Clock verdict:      trusted: the counter can stand in for the system clock\n"
        "  counter           passed: the processor declares an invariant time-stamp\n"
@@ -165,7 +165,7 @@ TEST_F(ClockReportTest, JsonHoldsTheVerdictWithNullForWhatTheClocksDoNotUse) {
   EXPECT_EQ(refused["starting_rate_source"], "measured");
   EXPECT_TRUE(refused["last_drift_ns"].is_null());
 
-  cpufreq::ClockVerdict unstarted = RefusedVerdict();
+  tscrate::ClockVerdict unstarted = RefusedVerdict();
   unstarted.StartingRateSource.clear();
   EXPECT_TRUE(nlohmann::json::parse(
                   cli::JsonReport(ReportWith(unstarted)))["clock_verdict"]["starting_rate_source"]
@@ -210,7 +210,7 @@ TEST_F(ClockReportTest, MetricsGiveEachCheckAndTheRateAndDriftOnlyWhileTrusted) 
   EXPECT_EQ(trusted.substr(at), expected);
 
   struct Row {
-    cpufreq::ClockVerdict Verdict;
+    tscrate::ClockVerdict Verdict;
     std::vector<std::string> Present;
     std::vector<std::string> Absent;
   };

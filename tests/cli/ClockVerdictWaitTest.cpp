@@ -20,7 +20,7 @@ struct ScriptedVerdict {
 
   cli::VerdictReader Reader() {
     return {[this] {
-              cpufreq::ClockVerdict verdict;
+              tscrate::ClockVerdict verdict;
               verdict.Trusted = true;
               verdict.Complete = Reads++ >= CompleteFromRead;
               return verdict;
@@ -41,7 +41,7 @@ TEST(AwaitCompleteVerdict, ReadsUntilCompletePausingBetweenReads) {
   const Row rows[] = {{0, 0}, {41, 41}, {kLastRead, kLastRead}};
   for (const Row& row : rows) {
     ScriptedVerdict script{row.CompleteFromRead};
-    const cpufreq::ClockVerdict verdict = cli::AwaitCompleteVerdict(script.Reader());
+    const tscrate::ClockVerdict verdict = cli::AwaitCompleteVerdict(script.Reader());
     EXPECT_TRUE(verdict.Complete) << row.CompleteFromRead;
     EXPECT_EQ(script.Pauses, row.Pauses) << row.CompleteFromRead;
     EXPECT_EQ(script.Reads, row.Pauses + 1) << row.CompleteFromRead;
@@ -51,7 +51,7 @@ TEST(AwaitCompleteVerdict, ReadsUntilCompletePausingBetweenReads) {
 
 TEST(AwaitCompleteVerdict, GivesUpAfterTheLongestWaitWithTheVerdictAsItStands) {
   ScriptedVerdict script{kLastRead + 1};
-  const cpufreq::ClockVerdict verdict = cli::AwaitCompleteVerdict(script.Reader());
+  const tscrate::ClockVerdict verdict = cli::AwaitCompleteVerdict(script.Reader());
   EXPECT_FALSE(verdict.Complete);
   EXPECT_TRUE(verdict.Trusted);
   EXPECT_EQ(script.Paused, cli::kLongestVerdictWait);

@@ -22,7 +22,7 @@ TEST(ContextSentence, SaysWhatWasMeasuredAndAgainstWhichClock) {
       {"tsc", true, false, "does not declare an invariant counter", "independent"},
   };
   for (const SentenceRow& row : rows) {
-    cpufreq::ClockContext context;
+    tscrate::ClockContext context;
     context.ClockSource = row.clockSource;
     context.ClockFollowsCounter = row.follows;
     context.InvariantCounter = row.invariant;

@@ -11,7 +11,7 @@ struct FailingHost : ScriptedHost {
   long long ClockReadsLeft = -1;  // -1: never fails
   std::int64_t ReadClockNanoseconds() override {
     if (ClockReadsLeft == 0) {
-      throw engine::MeasureFailure(cpufreq::MeasureError::Failed,
+      throw engine::MeasureFailure(tscrate::MeasureError::Failed,
                                    "The clock " + Facts().ReferenceClock + " cannot be read");
     }
     if (ClockReadsLeft > 0) {

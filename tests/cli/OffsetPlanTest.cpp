@@ -10,8 +10,8 @@
 namespace {
 
 // Bounds of an exchange whose counters are offset cycles apart, width wide.
-cpufreq::OffsetBounds Around(std::int64_t offset, std::int64_t width = 200) {
-  return cpufreq::OffsetBounds{offset - width / 2, offset + width / 2, 300, 50};
+tscrate::OffsetBounds Around(std::int64_t offset, std::int64_t width = 200) {
+  return tscrate::OffsetBounds{offset - width / 2, offset + width / 2, 300, 50};
 }
 
 std::vector<int> Range(int from, int to) {
@@ -94,7 +94,7 @@ TEST(OffsetPlanTest, ComposedBoundsAddUpAndHoldTheOffset) {
 TEST(OffsetPlanTest, OnlyCpusThatMayAgreeRelayAndDifferingOnesAreRechecked) {
   const struct {
     const char* Case;
-    cpufreq::OffsetBounds Exchange;
+    tscrate::OffsetBounds Exchange;
     bool Agrees;
   } rows[] = {
       {"agrees", Around(0), true},

@@ -12,7 +12,7 @@ cli::RunReport FixedReport() {
   report.Context.ClockFollowsCounter = true;
   report.Context.InvariantCounter = true;
   report.Context.Hypervisor = true;
-  cpufreq::Rate precise;
+  tscrate::Rate precise;
   precise.Hz = 2000000010;
   precise.UncertaintyHz = 4;
   report.Tests = {{2000000010, precise}, {2000000010, precise}};
@@ -48,7 +48,7 @@ TEST(OpenMetricsTest, FixedReportGivesEveryFamilyWithUnitsAndEndsWithEof) {
       "# UNIT cpu_frequency_tsc_hertz hertz\n"
       "# HELP cpu_frequency_tsc_hertz The time-stamp counter's rate: the mean of the tests, in "
       "cycles per second of " +
-      std::string(cpufreq::ReferenceClock()) +  // CLOCK_MONOTONIC_RAW; Windows' counter there
+      std::string(tscrate::ReferenceClock()) +  // CLOCK_MONOTONIC_RAW; Windows' counter there
       ".\n"
       "cpu_frequency_tsc_hertz 2000000010\n"
       "# TYPE cpu_frequency_tsc_uncertainty_hertz gauge\n"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/Options.h"
-#include "cpufreq/RateMeasurement.h"
+#include "tscrate/RateMeasurement.h"
 
 namespace {
 
@@ -147,7 +147,7 @@ TEST(ParseArguments, RejectsBadArgumentsWithAMessageNamingThem) {
 
 // The clock the rate is counted in is the system's own, as the library names it.
 TEST(UsageText, NamesTheReferenceClock) {
-  EXPECT_NE(cli::UsageText().find(std::string("clock\n(") + cpufreq::ReferenceClock() + ")"),
+  EXPECT_NE(cli::UsageText().find(std::string("clock\n(") + tscrate::ReferenceClock() + ")"),
             std::string::npos)
       << cli::UsageText();
 }

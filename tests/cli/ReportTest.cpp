@@ -12,7 +12,7 @@ namespace {
 
 using cli::TestOutcome;
 
-cpufreq::Rate PreciseDetails() {
+tscrate::Rate PreciseDetails() {
   return {.Hz = 2599998140.28,
           .UncertaintyHz = 0.7587,
           .SamplesUsed = 63,
@@ -22,8 +22,8 @@ cpufreq::Rate PreciseDetails() {
           .CpusSeen = {}};
 }
 
-cpufreq::ClockContext VirtualMachineContext() {
-  cpufreq::ClockContext context;
+tscrate::ClockContext VirtualMachineContext() {
+  tscrate::ClockContext context;
   context.ClockSource = "kvm-clock";
   context.ClockFollowsCounter = true;
   context.InvariantCounter = true;
@@ -42,7 +42,7 @@ cli::RunReport FixedReport() {
   report.Tests = {TestOutcome{2599998140.28L, PreciseDetails()},
                   TestOutcome{2599998139.6L, std::nullopt}};
   report.Summary = timebase::SeriesSummary{2599998139.94L, 0.34L, 0.000130769L};
-  report.CoreClock = cpufreq::CoreClock{.MedianHz = 3580712229.83,
+  report.CoreClock = tscrate::CoreClock{.MedianHz = 3580712229.83,
                                         .LowerQuartileHz = 3499578863.91,
                                         .UpperQuartileHz = 3592363346.58,
                                         .LowestHz = 430307601.384,
@@ -66,7 +66,7 @@ TEST_F(ReportTest, TestLinesUseTheWindowsNumberFormat) {
   EXPECT_EQ(cli::TextTestLine(1, TestOutcome{2599998140.28L, PreciseDetails()}),
             "Test 2: 2599998140.2800 Hz  +/- 0.7587 Hz (0.000292 ppm), 63 samples used, "
             "1 rejected\n");
-  cpufreq::Rate unpinned = PreciseDetails();
+  tscrate::Rate unpinned = PreciseDetails();
   unpinned.Cpu = -1;
   EXPECT_NE(cli::TextTestLine(0, TestOutcome{1, unpinned}).find(", thread not pinned\n"),
             std::string::npos);
@@ -139,7 +139,7 @@ TEST_F(ReportTest, ContextNamesTheSourceTheDeclarationsAndTheFigure) {
   std::replace(sentence.begin(), sentence.end(), '\n', ' ');
   EXPECT_EQ(sentence, cli::ContextSentence(VirtualMachineContext()) + " ");
 
-  const std::string unknown = cli::TextContext(cpufreq::ClockContext{});
+  const std::string unknown = cli::TextContext(tscrate::ClockContext{});
   EXPECT_NE(unknown.find("Clock source:       unknown (not readable)\n"), std::string::npos);
   EXPECT_NE(unknown.find("Kernel's figure:    not readable\n"), std::string::npos);
 }
@@ -222,7 +222,7 @@ TEST_F(ReportTest, JsonDocumentOnFixedValues) {
 TEST_F(ReportTest, JsonKeepsThePointAndWritesNullForWhatIsUnknown) {
   platform::SetDecimalSeparator(',');
   cli::RunReport report = FixedReport();
-  report.Context = cpufreq::ClockContext{};
+  report.Context = tscrate::ClockContext{};
   report.CoreClock.reset();
   const std::string json = cli::JsonReport(report);
   EXPECT_NE(json.find("\"mean_hz\": 2599998139.94,"), std::string::npos);

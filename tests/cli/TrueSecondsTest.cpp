@@ -13,7 +13,7 @@ namespace {
 using testing_support::Near;
 
 TEST(MeasurementUncertaintyTest, IsTheLargerOfSpreadAndTestUncertainty) {
-  cpufreq::Rate precise;
+  tscrate::Rate precise;
   precise.UncertaintyHz = 3;
   const std::vector<cli::TestOutcome> preciseTests = {{1, precise}, {1, precise}};
   precise.UncertaintyHz = 4;
@@ -50,7 +50,7 @@ TEST(TrueSecondsTest, TheCorrectionIsDividedOutWithItsSign) {
       {"not synchronized", false, 10L * 65536, 10000, 10, 0},
   };
   for (const TrueSecondsCase& c : cases) {
-    cpufreq::TimeAdjustment adjustment;
+    tscrate::TimeAdjustment adjustment;
     adjustment.Available = true;
     adjustment.Synchronized = c.Synchronized;
     adjustment.ScaledFrequencyPpm = c.ScaledFrequency;
@@ -68,7 +68,7 @@ TEST(TrueSecondsTest, TheCorrectionIsDividedOutWithItsSign) {
     }
   }
   const cli::TrueSecondsFinding failed =
-      cli::TrueSecondsRate(cpufreq::TimeAdjustment{false, "ntp_adjtime failed"}, kRawHz);
+      cli::TrueSecondsRate(tscrate::TimeAdjustment{false, "ntp_adjtime failed"}, kRawHz);
   EXPECT_FALSE(failed.CorrectionPpm);
   EXPECT_FALSE(failed.TrueRateHz);
   EXPECT_EQ(failed.Unavailable, "ntp_adjtime failed");

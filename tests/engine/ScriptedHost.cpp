@@ -208,7 +208,7 @@ void ScriptedHost::Exchange(int first, int second, int rounds, const engine::Rou
   const std::vector<int> online = OnlineCpus();
   for (const int cpu : {first, second}) {
     if (!Listed(online, cpu) || (cpu == second && Listed(Failing, second))) {
-      throw engine::MeasureFailure(cpufreq::MeasureError::CannotPin,
+      throw engine::MeasureFailure(tscrate::MeasureError::CannotPin,
                                    "the thread could not be held on CPU " + std::to_string(cpu));
     }
   }

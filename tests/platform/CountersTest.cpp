@@ -8,7 +8,7 @@
 #include <thread>
 #include <tuple>
 
-#include "cpufreq/Platform.h"
+#include "tscrate/Platform.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ namespace {
 TEST(RealCounters, AdvanceAndReportTheirTicksPerSecond) {
   std::int64_t frequency = 0;
   ASSERT_TRUE(platform::QueryPerformanceFrequency(frequency));
-#if CPUFREQ_WINDOWS
+#if TSCRATE_WINDOWS
   EXPECT_GT(frequency, 0);  // the system's own rate, 10 MHz on current systems
 #else
   EXPECT_EQ(frequency, 1000000000);  // nanoseconds

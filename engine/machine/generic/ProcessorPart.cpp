@@ -1,5 +1,5 @@
 // The real machine on a processor whose counter the library does not read: the clock stands in
-// for one (cpufreq::CounterClock::Read), it declares no rate, and the add chain is plain C++
+// for one (tscrate::CounterClock::Read), it declares no rate, and the add chain is plain C++
 // (CPUID: NoCpuid.cpp).
 
 #include "engine/machine/AddChain.h"

@@ -68,7 +68,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 std::int64_t RealMachine::ReadClockNanoseconds() {
   timespec now{};
   if (clock_gettime(CLOCK_MONOTONIC_RAW, &now) != 0) {
-    throw MeasureFailure(cpufreq::MeasureError::Failed,
+    throw MeasureFailure(tscrate::MeasureError::Failed,
                          std::string("The clock ") + kSystemReferenceClock + " cannot be read");
   }
   return NanosecondsOf(now);

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "cpufreq/CounterClock.h"
+#include "tscrate/CounterClock.h"
 #include "engine/machine/linux/Timespec.h"
 #include "engine/machine/linux/KernelInterfaces.h"
 
@@ -87,7 +87,7 @@ std::optional<VdsoClockLayout> LayoutIn(const unsigned char* page) {
 }
 
 std::uint64_t ReadFenced() {
-  return cpufreq::CounterClock::ReadFenced();
+  return tscrate::CounterClock::ReadFenced();
 }
 
 // The hypervisor's record last found, which the kernel's clock under kvm-clock reads the counter

@@ -89,7 +89,7 @@ std::int64_t RealMachine::ReadClockNanoseconds() {
   const std::int64_t hz = CounterHz();
   if (hz <= 0) {
     throw MeasureFailure(
-        cpufreq::MeasureError::Failed,
+        tscrate::MeasureError::Failed,
         std::string("The performance counter (") + kSystemReferenceClock + ") cannot be read");
   }
   return TicksToNanoseconds(PerformanceCount(), hz);

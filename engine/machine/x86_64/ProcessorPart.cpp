@@ -3,7 +3,7 @@
 
 #include <cpuid.h>
 
-#include "cpufreq/CounterClock.h"
+#include "tscrate/CounterClock.h"
 #include "engine/machine/AddChain.h"
 #include "engine/machine/ReadThenCpu.h"
 #include "engine/machine/RealMachine.h"
@@ -29,7 +29,7 @@ bool AuxNamesTheCpu(RealMachine& machine) {
     unsigned int aux = 0;
     __builtin_ia32_rdtscp(&aux);
     if (before >= 0 && machine.CurrentCpu() == before) {
-      return static_cast<int>(aux & cpufreq::CounterClock::kCpuBitsOfTscAux) == before;
+      return static_cast<int>(aux & tscrate::CounterClock::kCpuBitsOfTscAux) == before;
     }
   }
   return false;
@@ -45,7 +45,7 @@ std::uint64_t RealMachine::ReadFencedCounterWithCpu(int& cpu) {
     unsigned int aux = 0;
     const std::uint64_t count = __builtin_ia32_rdtscp(&aux);
     __builtin_ia32_lfence();
-    cpu = static_cast<int>(aux & cpufreq::CounterClock::kCpuBitsOfTscAux);
+    cpu = static_cast<int>(aux & tscrate::CounterClock::kCpuBitsOfTscAux);
     return count;
   }
   return ReadFencedCounterThenCpu(*this, cpu);

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cpufreq/ClockContext.h"
+#include "tscrate/ClockContext.h"
 #include "tests/engine/MachineUnderTest.h"
 #include "tests/engine/ScriptedHost.h"
 
@@ -14,8 +14,8 @@ using testing_support::ScriptedHost;
 TEST(ClockContext, WindowsClockIsThePerformanceCounterFollowingAnInvariantCounter) {
   for (const bool invariant : {true, false}) {
     ScriptedHost host = ScriptedHost::Windows(invariant);
-    const cpufreq::ClockContext context =
-        testing_support::On(host, [] { return cpufreq::ReadClockContext(); });
+    const tscrate::ClockContext context =
+        testing_support::On(host, [] { return tscrate::ReadClockContext(); });
     EXPECT_EQ(context.ClockSource, "QueryPerformanceCounter");
     EXPECT_FALSE(context.ClockSourcesListed);
     EXPECT_EQ(context.InvariantCounter, invariant);
@@ -31,8 +31,8 @@ TEST(ClockContext, LinuxClockIsTheKernelsClockSource) {
   host.DeclareInvariantCounter();
   host.DeclareHypervisor();
   host.SetClockSource("hpet");
-  const cpufreq::ClockContext context =
-      testing_support::On(host, [] { return cpufreq::ReadClockContext(); });
+  const tscrate::ClockContext context =
+      testing_support::On(host, [] { return tscrate::ReadClockContext(); });
   EXPECT_EQ(context.ClockSource, "hpet");
   EXPECT_FALSE(context.ClockFollowsCounter);
   EXPECT_TRUE(context.ClockSourcesListed);

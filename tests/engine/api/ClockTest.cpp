@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "cpufreq/Clock.h"
+#include "tscrate/Clock.h"
 #include "tests/engine/MachineUnderTest.h"
 #include "tests/engine/ScriptedHost.h"
 
@@ -17,15 +17,15 @@ TEST(Clock, ARefusedCounterLeavesEachClockToItsOwnSystemClock) {
   host.SetClockSource("hpet");
   host.NowNanoseconds = 5000000000;
   const testing_support::MachineUnderTest underCalls(host);
-  ASSERT_FALSE(cpufreq::ReadClockVerdict().Trusted);
+  ASSERT_FALSE(tscrate::ReadClockVerdict().Trusted);
 
   const std::int64_t monotonic = host.NowNanoseconds + host.MonotonicMinusSimulated;
-  const std::int64_t steady = cpufreq::steady_clock::now().time_since_epoch().count();
+  const std::int64_t steady = tscrate::steady_clock::now().time_since_epoch().count();
   EXPECT_GE(steady, monotonic);
   EXPECT_LT(steady, monotonic + 1000);
   const std::int64_t realtime =
       host.NowNanoseconds + host.MonotonicMinusSimulated + host.RealtimeMinusMonotonic;
-  const std::int64_t system = cpufreq::system_clock::now().time_since_epoch().count();
+  const std::int64_t system = tscrate::system_clock::now().time_since_epoch().count();
   EXPECT_GE(system, realtime);
   EXPECT_LT(system, realtime + 1000);
 }

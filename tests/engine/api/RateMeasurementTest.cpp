@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cpufreq/CpuFrequency.h"
+#include "tscrate/tscrate.h"
 #include "engine/base/MeasureFailure.h"
 #include "engine/machine/RealMachine.h"
 #include "engine/measure/RateMeasurement.h"
@@ -21,13 +21,13 @@
 
 namespace {
 
-using cpufreq::MeasureError;
+using tscrate::MeasureError;
 using namespace std::chrono_literals;
 using testing_support::ScriptedHost;
 
-cpufreq::RateResult MeasureOn(engine::Host& host, std::chrono::nanoseconds wait,
-                              const cpufreq::MeasureSettings& settings = {}) {
-  return testing_support::On(host, [&] { return cpufreq::MeasureRate(wait, settings); });
+tscrate::RateResult MeasureOn(engine::Host& host, std::chrono::nanoseconds wait,
+                              const tscrate::MeasureSettings& settings = {}) {
+  return testing_support::On(host, [&] { return tscrate::MeasureRate(wait, settings); });
 }
 
 // The measurement's own figures, as the engine gives them, are the public call's: held on CPU 1
@@ -46,9 +46,9 @@ TEST(MeasureRate, GivesTheMeasurementsFiguresAsTheyAre) {
     const engine::MeasuredRate measured = engine::MeasureRate(forEngine, 1.0e-3L, unpinned);
     ScriptedHost forLibrary;
     script(forLibrary);
-    cpufreq::MeasureSettings settings;
+    tscrate::MeasureSettings settings;
     settings.AllowUnpinned = unpinned;
-    const cpufreq::RateResult result = MeasureOn(forLibrary, 1ms, settings);
+    const tscrate::RateResult result = MeasureOn(forLibrary, 1ms, settings);
 
     ASSERT_TRUE(result) << unpinned << ": " << result.Detail;
     EXPECT_EQ(result.Value.Hz, static_cast<double>(measured.FrequencyHz)) << unpinned;
@@ -106,9 +106,9 @@ TEST_P(MeasureRateFailure, IsAnErrorValueAndTheAffinityIsRestored) {
   const Case& c = GetParam();
   FaultyMachine machine;
   c.script(machine);
-  const cpufreq::RateResult result = MeasureOn(machine, c.wait);
-  EXPECT_EQ(result.Error, c.expected) << c.what << ": " << cpufreq::Describe(result.Error);
-  EXPECT_EQ(result.Detail, c.detail == nullptr ? cpufreq::Describe(c.expected) : c.detail)
+  const tscrate::RateResult result = MeasureOn(machine, c.wait);
+  EXPECT_EQ(result.Error, c.expected) << c.what << ": " << tscrate::Describe(result.Error);
+  EXPECT_EQ(result.Detail, c.detail == nullptr ? tscrate::Describe(c.expected) : c.detail)
       << c.what;
   EXPECT_FALSE(machine.Pinned) << c.what;
   if (c.expected == MeasureError::InvalidWait || c.expected == MeasureError::NoCounter) {
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"no wait", 0ns, [](FaultyMachine&) {}, MeasureError::InvalidWait},
         Case{"a wait below zero", -1ns, [](FaultyMachine&) {}, MeasureError::InvalidWait},
-        Case{"a wait past the longest", cpufreq::kLongestWait + 1ns, [](FaultyMachine&) {},
+        Case{"a wait past the longest", tscrate::kLongestWait + 1ns, [](FaultyMachine&) {},
              MeasureError::InvalidWait},
         Case{"no counter", 1ms, [](FaultyMachine& m) { m.noCounter = true; },
              MeasureError::NoCounter},
@@ -141,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
 // the library was built for, as that system's machine names it.
 TEST(Describe, AStoppedClockIsThisSystemsReferenceClock) {
   engine::RealMachine machine;
-  EXPECT_EQ(cpufreq::ReferenceClock(), machine.Facts().ReferenceClock);
-  EXPECT_EQ(cpufreq::Describe(MeasureError::ClockStopped),
+  EXPECT_EQ(tscrate::ReferenceClock(), machine.Facts().ReferenceClock);
+  EXPECT_EQ(tscrate::Describe(MeasureError::ClockStopped),
             engine::ClockStoppedSentence(machine.Facts().ReferenceClock));
 }
 

@@ -49,7 +49,7 @@ struct Keeper {
   }
   std::vector<std::string> CheckKeys() const {
     std::vector<std::string> keys;
-    for (const cpufreq::ClockCheck& check : keeper.Verdict().Checks) {
+    for (const tscrate::ClockCheck& check : keeper.Verdict().Checks) {
       keys.push_back(check.Key + (check.Passed ? "" : " failed"));
     }
     return keys;
@@ -115,7 +115,7 @@ TEST(ClockKeeper, OnWindowsAnInvariantCounterIsCheckedInFullWithoutAFigure) {
     EXPECT_TRUE(k.keeper.Verdict().Trusted);
     EXPECT_EQ(k.keeper.Verdict().StartingRateSource, "measured");
     k.RunFor(1010 * kMillisecond);
-    const cpufreq::ClockVerdict& verdict = k.keeper.Verdict();
+    const tscrate::ClockVerdict& verdict = k.keeper.Verdict();
     EXPECT_TRUE(verdict.Complete);
     EXPECT_TRUE(verdict.Trusted);
     ASSERT_EQ(k.CheckKeys(),
@@ -167,13 +167,13 @@ TEST_P(ClockKeeperStart, DecidesAtOnceFromWhatTheMachineSays) {
   }
   Keeper k(host);
   k.keeper.Start();
-  const cpufreq::ClockVerdict& verdict = k.keeper.Verdict();
+  const tscrate::ClockVerdict& verdict = k.keeper.Verdict();
   EXPECT_EQ(verdict.Trusted, c.Trusted);
   EXPECT_EQ(verdict.StartingRateSource, c.StartingSource);
   EXPECT_EQ(k.Read().Counting, c.Trusted) << "a refused counter leaves the line to the clock";
   EXPECT_EQ(verdict.Complete, !c.Trusted) << "a refusal is final at once";
   std::string failed;
-  for (const cpufreq::ClockCheck& check : verdict.Checks) {
+  for (const tscrate::ClockCheck& check : verdict.Checks) {
     failed += check.Passed ? "" : check.Detail;
   }
   if (c.Trusted) {
@@ -257,7 +257,7 @@ TEST(ClockKeeper, FollowsTheKernelsClockSourceAndNeverGoesBack) {
     // CLOCK_MONOTONIC takes a small step with the switch, here 300 ns back.
     host.MonotonicMinusSimulated -= 300;
     k.RunFor(10 * kMillisecond);
-    const cpufreq::ClockVerdict& verdict = k.keeper.Verdict();
+    const tscrate::ClockVerdict& verdict = k.keeper.Verdict();
     EXPECT_EQ(verdict.Trusted, step.Trusted);
     ASSERT_GE(verdict.Checks.size(), 2u);
     EXPECT_NE(verdict.Checks[1].Detail.find(step.KernelClockPiece), std::string::npos)
@@ -334,7 +334,7 @@ TEST_P(ClockKeeperLateRefusal, StopsTheLineWhenTheCheckFails) {
   k.RunFor(c.RefusedAfter - 10 * kMillisecond);
   EXPECT_TRUE(k.keeper.Verdict().Trusted) << "refused before its check could run";
   k.RunFor(20 * kMillisecond);
-  const cpufreq::ClockVerdict& verdict = k.keeper.Verdict();
+  const tscrate::ClockVerdict& verdict = k.keeper.Verdict();
   EXPECT_FALSE(verdict.Trusted);
   EXPECT_TRUE(verdict.Complete);
   ASSERT_FALSE(verdict.Checks.empty());

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cpufreq/CounterClock.h"
+#include "tscrate/CounterClock.h"
 #include "engine/clocks/ClockDiscipline.h"
 #include "engine/clocks/ClockSegment.h"
 #include "engine/clocks/ClockVerdict.h"
@@ -32,7 +32,7 @@ bool VerdictTrusts(std::int64_t lower, std::int64_t upper, double measuredHz) {
   evidence.InvariantCounter = true;
   evidence.ClockSource = "tsc";
   evidence.CounterHz = kRateHz;
-  cpufreq::OffsetBounds bounds;
+  tscrate::OffsetBounds bounds;
   bounds.LowerCycles = lower;
   bounds.UpperCycles = upper;
   evidence.Offsets = std::vector<engine::CpuPairOffset>{{0, 1, bounds}};
@@ -137,20 +137,20 @@ std::vector<Limit> Limits() {
        [] { return VerdictTrusts(0, 0, kRateHz * (1 + engine::kRateAgreementPpm * 1.0001e-6)); }},
       {"a clock for a rate below 1 MHz is refused",
        [] {
-         return cpufreq::CounterClock::FromRate(cpufreq::CounterClock::kSlowestRateHz).has_value();
+         return tscrate::CounterClock::FromRate(tscrate::CounterClock::kSlowestRateHz).has_value();
        },
        [] {
-         return cpufreq::CounterClock::FromRate(
-                    std::nextafter(cpufreq::CounterClock::kSlowestRateHz, 0.0))
+         return tscrate::CounterClock::FromRate(
+                    std::nextafter(tscrate::CounterClock::kSlowestRateHz, 0.0))
              .has_value();
        }},
       {"a clock for a rate above 1 THz is refused",
        [] {
-         return cpufreq::CounterClock::FromRate(cpufreq::CounterClock::kFastestRateHz).has_value();
+         return tscrate::CounterClock::FromRate(tscrate::CounterClock::kFastestRateHz).has_value();
        },
        [] {
-         return cpufreq::CounterClock::FromRate(
-                    std::nextafter(cpufreq::CounterClock::kFastestRateHz,
+         return tscrate::CounterClock::FromRate(
+                    std::nextafter(tscrate::CounterClock::kFastestRateHz,
                                    std::numeric_limits<double>::infinity()))
              .has_value();
        }},

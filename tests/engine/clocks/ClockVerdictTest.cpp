@@ -31,7 +31,7 @@ ClockEvidence TscHost() {
 
 ClockEvidence Checked(ClockEvidence evidence, std::int64_t lower, std::int64_t upper,
                       double measuredHz) {
-  cpufreq::OffsetBounds bounds;
+  tscrate::OffsetBounds bounds;
   bounds.LowerCycles = lower;
   bounds.UpperCycles = upper;
   evidence.Offsets = std::vector<engine::CpuPairOffset>{{0, 1, bounds}};
@@ -106,11 +106,11 @@ class Verdict : public testing::TestWithParam<VerdictCase> {};
 
 TEST_P(Verdict, TrustsOrRefusesWithReason) {
   const VerdictCase& row = GetParam();
-  const cpufreq::ClockVerdict verdict = engine::DecideVerdict(row.Evidence);
+  const tscrate::ClockVerdict verdict = engine::DecideVerdict(row.Evidence);
   EXPECT_EQ(verdict.Trusted, row.Trusted);
   EXPECT_EQ(verdict.Complete, row.Complete);
   int failed = 0;
-  for (const cpufreq::ClockCheck& check : verdict.Checks) {
+  for (const tscrate::ClockCheck& check : verdict.Checks) {
     if (!check.Passed) {
       ++failed;
       EXPECT_EQ(check.Key, row.FailedCheck);

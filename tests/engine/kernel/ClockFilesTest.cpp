@@ -114,7 +114,7 @@ TEST(ReadClockContext, ReadsFixtureFilesAndNamesWhereTheFigureCameFrom) {
   };
   for (const Row& row : rows) {
     FixtureFiles files(row.files);
-    const cpufreq::ClockContext context = engine::ReadClockFiles(files);
+    const tscrate::ClockContext context = engine::ReadClockFiles(files);
     EXPECT_EQ(context.ClockSource, row.clockSource) << row.name;
     EXPECT_EQ(context.KernelFrequencyAvailable, row.kernelHz.has_value()) << row.name;
     EXPECT_EQ(context.KernelFrequencyHz, static_cast<double>(row.kernelHz.value_or(0))) << row.name;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cpufreq/Platform.h"
+#include "tscrate/Platform.h"
 #include "engine/base/MeasureFailure.h"
 #include "engine/machine/CounterExchange.h"
 #include "engine/machine/RealMachine.h"
@@ -18,7 +18,7 @@ constexpr int kNoSuchCpu = 100000;
 // many times during a trip between two CPUs and must have moved on; a slower counter (aarch64's
 // generic timer runs at 1 MHz to 1 GHz, tens of MHz in practice) may not have, but never goes back.
 ::testing::AssertionResult InOrder(std::uint64_t earlier, std::uint64_t later) {
-#if CPUFREQ_X86_64
+#if TSCRATE_X86_64
   const bool inOrder = earlier < later;
 #else
   const bool inOrder = earlier <= later;
@@ -62,7 +62,7 @@ TEST(CacheLineExchangeOnThisMachine, AReceiverThatThrowsStopsTheExchange) {
   try {
     host.Exchange(cpus[0], cpus[1], 200, [&told](const engine::RoundTrip&) {
       if (++told == 3) {
-        throw engine::MeasureFailure(cpufreq::MeasureError::ThreadMoved, "stop");
+        throw engine::MeasureFailure(tscrate::MeasureError::ThreadMoved, "stop");
       }
     });
     ADD_FAILURE() << "the receiver's failure did not come out";
@@ -82,7 +82,7 @@ TEST(CacheLineExchangeOnThisMachine, ACpuThatCannotBeUsedIsNamedAndTheAffinityCo
       host.Exchange(first, second, 10, [](const engine::RoundTrip&) {});
       ADD_FAILURE() << "no failure for CPUs " << first << " and " << second;
     } catch (const engine::MeasureFailure& failure) {
-      EXPECT_EQ(failure.Reason(), cpufreq::MeasureError::CannotPin);
+      EXPECT_EQ(failure.Reason(), tscrate::MeasureError::CannotPin);
       EXPECT_EQ(std::string(failure.what()),
                 "the thread could not be held on CPU " + std::to_string(named));
     }

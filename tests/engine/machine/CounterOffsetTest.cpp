@@ -17,7 +17,7 @@ TEST(CounterOffsetTest, TheTightestBoundsComeFromDifferentTrips) {
   ScriptedHost host;
   host.OffsetCycles[1] = 5000;
   host.Delays = {{900, 300}, {300, 900}, {700, 700}, {2000, 2000}};
-  const cpufreq::OffsetBounds bounds = engine::MeasureOffsetBetween(host, 0, 1, 4);
+  const tscrate::OffsetBounds bounds = engine::MeasureOffsetBetween(host, 0, 1, 4);
   EXPECT_EQ(bounds.LowerCycles, 5000 - 300);  // seen - answered: offset - back
   EXPECT_EQ(bounds.UpperCycles, 5000 + 300);  // seen - sent: offset + there
   EXPECT_EQ(bounds.FastestRoundTripCycles, 1200);
@@ -33,7 +33,7 @@ TEST(CounterOffsetTest, CrossedBoundsAreKeptAndNoTripsAreAFailure) {
        {engine::RoundTrip{1000, 1500, 2000}, engine::RoundTrip{3000, 9000, 4000}}) {
     fold.Add(trip);
   }
-  const cpufreq::OffsetBounds bounds = fold.Bounds();
+  const tscrate::OffsetBounds bounds = fold.Bounds();
   EXPECT_EQ(bounds.LowerCycles, 9000 - 4000);
   EXPECT_EQ(bounds.UpperCycles, 1500 - 1000);
   EXPECT_EQ(bounds.RoundTrips, 2);
@@ -60,7 +60,7 @@ TEST(CounterOffsetTest, EachSideMustStayOnItsCpu) {
       EXPECT_EQ(row.Detail, nullptr);
     } catch (const engine::MeasureFailure& failure) {
       ASSERT_NE(row.Detail, nullptr) << failure.what();
-      EXPECT_EQ(failure.Reason(), cpufreq::MeasureError::ThreadMoved);
+      EXPECT_EQ(failure.Reason(), tscrate::MeasureError::ThreadMoved);
       EXPECT_STREQ(failure.what(), row.Detail);
     }
   }

@@ -36,7 +36,7 @@ TEST(EstimateCoreClock, TakesTheMedianOfTheRepeatsAndIgnoresTheWarmUp) {
   ScriptedCore core{counters, 0, {{0, 50000000}, {3, 200000}, {9, 400000}}};
   counters.AdditionsPerBlockCount = kAdditionsPerBlock;
   counters.Core = [&core](std::uint64_t blocks) { core(blocks); };
-  const cpufreq::CoreClock estimate = engine::CoreClockUnderLoad(counters, kCounterHz);
+  const tscrate::CoreClock estimate = engine::CoreClockUnderLoad(counters, kCounterHz);
 
   EXPECT_EQ(estimate.MedianHz, 4.0e9);
   EXPECT_EQ(estimate.UpperQuartileHz, 4.0e9);
@@ -59,7 +59,7 @@ TEST(EstimateCoreClock, MedianAndQuartilesAreTheMiddleRepeatsInOrderOfRate) {
   }
   counters.AdditionsPerBlockCount = kAdditionsPerBlock;
   counters.Core = [&core](std::uint64_t blocks) { core(blocks); };
-  const cpufreq::CoreClock estimate = engine::CoreClockUnderLoad(counters, kCounterHz);
+  const tscrate::CoreClock estimate = engine::CoreClockUnderLoad(counters, kCounterHz);
   ASSERT_EQ(estimate.Repeats, 31);
   ASSERT_EQ(estimate.AdditionsPerRepeat, 2000000u);
 
@@ -95,7 +95,7 @@ TEST(EstimateCoreClock, RefusesACounterRateThatIsNotAboveZero) {
       engine::CoreClockUnderLoad(counters, hz);
       ADD_FAILURE() << "a rate of " << static_cast<double>(hz) << " Hz was taken";
     } catch (const engine::MeasureFailure& failure) {
-      EXPECT_EQ(failure.Reason(), cpufreq::MeasureError::InvalidArgument);
+      EXPECT_EQ(failure.Reason(), tscrate::MeasureError::InvalidArgument);
     }
     EXPECT_FALSE(ran) << static_cast<double>(hz);
   }

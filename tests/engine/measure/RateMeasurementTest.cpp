@@ -58,7 +58,7 @@ class FaultyCounters : public ScriptedHost {
         return reading - 1000000;
       }
       if (fault == Fault::ClockUnreadable) {
-        throw engine::MeasureFailure(cpufreq::MeasureError::Failed, "The clock cannot be read");
+        throw engine::MeasureFailure(tscrate::MeasureError::Failed, "The clock cannot be read");
       }
     }
     return reading;
@@ -189,7 +189,7 @@ struct Failure {
   const char* what;
   long double waitSeconds;
   void (*script)(FaultyCounters&);
-  cpufreq::MeasureError reason;
+  tscrate::MeasureError reason;
   const char* detailPiece;  // in the failure's sentence
   bool allowUnpinned = false;
 };
@@ -218,7 +218,7 @@ TEST_P(FailureTest, EndsWithAnErrorAndRestoresTheAffinity) {
   EXPECT_FALSE(counters.Pinned) << row.what;
 }
 
-using cpufreq::MeasureError;
+using tscrate::MeasureError;
 using Fault = FaultyCounters::Fault;
 // A thread that ran on another CPU than the one it was held on (the kernel moved it: its affinity
 // was changed from outside, or its CPU went offline) mixes two CPUs' counters in its readings.
@@ -318,7 +318,7 @@ TEST(RateMeasurement, RunsUnpinnedOnlyWhenAllowed) {
     MeasureRate(refused, kWaitSeconds);
     ADD_FAILURE() << "measured a thread that could not be held on one CPU";
   } catch (const engine::MeasureFailure& failure) {
-    EXPECT_EQ(failure.Reason(), cpufreq::MeasureError::CannotPin);
+    EXPECT_EQ(failure.Reason(), tscrate::MeasureError::CannotPin);
   }
 
   ScriptedHost counters;

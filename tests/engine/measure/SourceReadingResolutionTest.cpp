@@ -44,13 +44,13 @@ TEST_P(SourceResolutionTest, MatchesTheFiguresFormat) {
   machine.PerfAnswer = engine::Readout<engine::PerfTimeScaling>::Of({1073741827u, 31});
   machine.LogAnswer =
       engine::Readout<std::string>::Of("[ 0.1] tsc: Detected 2096.013 MHz processor\n");
-  cpufreq::ClockContext context;
+  tscrate::ClockContext context;
   context.Hypervisor = true;
   context.KernelFrequencyAvailable = true;
   context.KernelFrequencyHz = 2100000000.0;
   context.KernelFrequencySource = "base frequency of cpu0";
 
-  for (const cpufreq::RateSource& source :
+  for (const tscrate::RateSource& source :
        engine::ReadSources(machine, context, machine.LogAnswer)) {
     if (source.Key != GetParam().key) {
       continue;

@@ -48,9 +48,9 @@ TEST(SourceReading, PerfScalingGivesCyclesPerSecond) {
   }
 }
 
-const cpufreq::RateSource& Find(const std::vector<cpufreq::RateSource>& sources,
+const tscrate::RateSource& Find(const std::vector<tscrate::RateSource>& sources,
                                 const std::string& key) {
-  for (const cpufreq::RateSource& source : sources) {
+  for (const tscrate::RateSource& source : sources) {
     if (source.Key == key) {
       return source;
     }
@@ -143,10 +143,10 @@ TEST(SourceReading, CpuidLeavesAreReadWithinTheirRangeOnly) {
   for (const CpuidCase& c : cases) {
     ScriptedHost machine;
     machine.Leaves = c.Leaves;
-    cpufreq::ClockContext context;
+    tscrate::ClockContext context;
     context.Hypervisor = c.Hypervisor;
     const auto sources = engine::ReadSources(machine, context, machine.LogAnswer);
-    const cpufreq::RateSource& source = Find(sources, c.Key);
+    const tscrate::RateSource& source = Find(sources, c.Key);
     if (c.Hz == 0) {
       EXPECT_FALSE(source.Available) << c.Name;
       EXPECT_NE(source.Unavailable.find(c.ReasonPiece), std::string::npos)
@@ -164,7 +164,7 @@ TEST(SourceReading, TheClockSourcesOwnConversionIsMarked) {
   machine.PerfAnswer = engine::Readout<engine::PerfTimeScaling>::Of({1073741824u, 31});
   machine.LogAnswer =
       engine::Readout<std::string>::Of("[ 0.1] tsc: Detected 2096.013 MHz processor\n");
-  cpufreq::ClockContext context;
+  tscrate::ClockContext context;
   for (const char* clock : {"kvm-clock", "tsc", "hpet"}) {
     context.ClockSource = clock;
     const auto sources = engine::ReadSources(machine, context, machine.LogAnswer);
@@ -183,7 +183,7 @@ TEST(SourceReading, TheClockSourcesOwnConversionIsMarked) {
 }
 
 TEST(SourceReading, AgreementIsWithinResolutionPlusUncertainty) {
-  cpufreq::RateSource source;
+  tscrate::RateSource source;
   source.Available = true;
   source.Hz = 2000001000.0;
   source.ResolutionHz = 1000;
@@ -200,15 +200,15 @@ TEST(SourceReading, AgreementIsWithinResolutionPlusUncertainty) {
       {2000002001.0, 0, false},
   };
   for (const Row& row : rows) {
-    const cpufreq::SourceComparison comparison =
-        cpufreq::Compare(source, row.MeasuredHz, row.UncertaintyHz);
+    const tscrate::SourceComparison comparison =
+        tscrate::Compare(source, row.MeasuredHz, row.UncertaintyHz);
     ASSERT_TRUE(comparison.Compared);
     EXPECT_EQ(comparison.Agrees, row.Agrees) << row.MeasuredHz;
     EXPECT_EQ(comparison.Ppm > 0, source.Hz > row.MeasuredHz);
   }
-  EXPECT_TRUE(Near(cpufreq::Compare(source, 2000000000.0, 0).Ppm, 0.5L, 1e-12L));
+  EXPECT_TRUE(Near(tscrate::Compare(source, 2000000000.0, 0).Ppm, 0.5L, 1e-12L));
   source.Available = false;
-  EXPECT_FALSE(cpufreq::Compare(source, 2000000000.0, 0).Compared);
+  EXPECT_FALSE(tscrate::Compare(source, 2000000000.0, 0).Compared);
 }
 
 }  // namespace

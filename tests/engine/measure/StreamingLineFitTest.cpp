@@ -182,7 +182,7 @@ TEST(StreamingLineFit, RefusesPointsInTooFewBlocks) {
     fit.Fit();
     ADD_FAILURE() << "a line fitted to points in too few blocks";
   } catch (const engine::MeasureFailure& failure) {
-    EXPECT_EQ(failure.Reason(), cpufreq::MeasureError::TooBusy);
+    EXPECT_EQ(failure.Reason(), tscrate::MeasureError::TooBusy);
   }
 }
 

@@ -48,7 +48,7 @@ TEST(RealMachineOnThisMachine, EachKernelInterfaceReadsOrSaysWhy) {
 // Plausibility only: what the real machine's files say is read, whatever it is.
 TEST(ReadClockFilesOnThisMachine, ReadsTheRealFiles) {
   engine::RealMachine host;
-  const cpufreq::ClockContext context = engine::ReadClockFiles(host);
+  const tscrate::ClockContext context = engine::ReadClockFiles(host);
   if (std::filesystem::exists(engine::kClockSourcePath)) {
     EXPECT_FALSE(context.ClockSource.empty());
   }

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "cpufreq/Platform.h"
+#include "tscrate/Platform.h"
 
-#if CPUFREQ_WINDOWS
+#if TSCRATE_WINDOWS
 #include <windows.h>
 #else
 #include <sched.h>
@@ -17,7 +17,7 @@ namespace testing_support {
 
 inline std::vector<int> ThreadCpus() {
   std::vector<int> cpus;
-#if CPUFREQ_WINDOWS
+#if TSCRATE_WINDOWS
   GROUP_AFFINITY affinity{};
   if (GetThreadGroupAffinity(GetCurrentThread(), &affinity) && affinity.Group == 0) {
     for (int cpu = 0; cpu < 64; ++cpu) {
@@ -40,7 +40,7 @@ inline std::vector<int> ThreadCpus() {
 }
 
 inline bool HoldThreadOn(const std::vector<int>& cpus) {
-#if CPUFREQ_WINDOWS
+#if TSCRATE_WINDOWS
   KAFFINITY mask = 0;
   for (const int cpu : cpus) {
     if (cpu < 0 || cpu >= 64) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ThreadCpus.h"
-#include "cpufreq/CpuFrequency.h"
-#include "cpufreq/Platform.h"
+#include "tscrate/tscrate.h"
+#include "tscrate/Platform.h"
 
 namespace {
 
@@ -18,9 +18,9 @@ bool Includes(const std::vector<int>& all, const std::vector<int>& some) {
 }
 
 TEST(Cpus, TheOnesThisProcessMayUseArePresentAndOnline) {
-  const std::vector<int> allowed = cpufreq::AllowedCpus();
-  const std::vector<int> present = cpufreq::PresentCpus();
-  const std::vector<int> online = cpufreq::OnlineCpus();
+  const std::vector<int> allowed = tscrate::AllowedCpus();
+  const std::vector<int> present = tscrate::PresentCpus();
+  const std::vector<int> online = tscrate::OnlineCpus();
   ASSERT_FALSE(allowed.empty());
   if (present.empty() || online.empty()) {
     GTEST_SKIP() << "the kernel's CPU lists cannot be read here";
@@ -33,10 +33,10 @@ TEST(Cpus, TheOnesThisProcessMayUseArePresentAndOnline) {
 TEST(Cpus, TheFencedReadNamesTheCpuTheThreadIsHeldOn) {
   const std::vector<int> before = testing_support::ThreadCpus();
   ASSERT_FALSE(before.empty());
-  for (const int cpu : cpufreq::AllowedCpus()) {
+  for (const int cpu : tscrate::AllowedCpus()) {
     ASSERT_TRUE(testing_support::HoldThreadOn({cpu})) << cpu;
     int read = -1;
-    cpufreq::CounterClock::ReadFencedWithCpu(read);
+    tscrate::CounterClock::ReadFencedWithCpu(read);
     EXPECT_EQ(read, cpu);
   }
   ASSERT_TRUE(testing_support::HoldThreadOn(before));
@@ -47,48 +47,48 @@ TEST(Cpus, TheFencedReadNamesTheCpuTheThreadIsHeldOn) {
 // the calls safe to make from many threads together.
 TEST(Cpus, EveryCpuMeasuredAtOnceFromAThreadEach) {
   const std::vector<int> before = testing_support::ThreadCpus();
-  const std::vector<int> cpus = cpufreq::AllowedCpus();
+  const std::vector<int> cpus = tscrate::AllowedCpus();
   ASSERT_FALSE(cpus.empty());
-  std::vector<cpufreq::RateResult> rates(cpus.size());
+  std::vector<tscrate::RateResult> rates(cpus.size());
   {
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < cpus.size(); ++i) {
       threads.emplace_back(
-          [&, i] { rates[i] = cpufreq::MeasureRateOn(cpus[i], std::chrono::milliseconds(20)); });
+          [&, i] { rates[i] = tscrate::MeasureRateOn(cpus[i], std::chrono::milliseconds(20)); });
     }
     for (std::thread& thread : threads) {
       thread.join();
     }
   }
   const auto measured =
-      std::find_if(rates.begin(), rates.end(), [](const cpufreq::RateResult& r) { return r.Ok(); });
+      std::find_if(rates.begin(), rates.end(), [](const tscrate::RateResult& r) { return r.Ok(); });
   ASSERT_NE(measured, rates.end()) << rates.front().Detail;
   for (std::size_t i = 0; i < cpus.size(); ++i) {
     // A busy machine may leave a CPU too disturbed to measure; no other failure is right.
     if (!rates[i]) {
-      EXPECT_EQ(rates[i].Error, cpufreq::MeasureError::TooBusy) << rates[i].Detail;
+      EXPECT_EQ(rates[i].Error, tscrate::MeasureError::TooBusy) << rates[i].Detail;
       continue;
     }
     EXPECT_EQ(rates[i].Value.Cpu, cpus[i]);
     EXPECT_NEAR(rates[i].Value.Hz, measured->Value.Hz, measured->Value.Hz * 1e-3) << cpus[i];
   }
 
-  std::vector<cpufreq::OffsetResult> offsets(cpus.size() / 2);
+  std::vector<tscrate::OffsetResult> offsets(cpus.size() / 2);
   {
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < offsets.size(); ++i) {
       threads.emplace_back(
-          [&, i] { offsets[i] = cpufreq::MeasureOffset(cpus[2 * i], cpus[2 * i + 1], 2000); });
+          [&, i] { offsets[i] = tscrate::MeasureOffset(cpus[2 * i], cpus[2 * i + 1], 2000); });
     }
     for (std::thread& thread : threads) {
       thread.join();
     }
   }
-  for (const cpufreq::OffsetResult& offset : offsets) {
+  for (const tscrate::OffsetResult& offset : offsets) {
     ASSERT_TRUE(offset) << offset.Detail;
     EXPECT_EQ(offset.Value.RoundTrips, 2000);
     // The time-stamp counter ticks many times during a trip; aarch64's slower timer may not.
-#if CPUFREQ_X86_64
+#if TSCRATE_X86_64
     EXPECT_GT(offset.Value.FastestRoundTripCycles, 0);
 #else
     EXPECT_GE(offset.Value.FastestRoundTripCycles, 0);

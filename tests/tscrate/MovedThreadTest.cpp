@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "cpufreq/CpuFrequency.h"
+#include "tscrate/tscrate.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ bool AwaitHeld(pid_t tid, int cpu) {
 }
 
 struct Outcome {
-  cpufreq::RateResult Result;
+  tscrate::RateResult Result;
   bool AffinityKept = false;
 };
 
@@ -55,9 +55,9 @@ Outcome MeasureAndMove(bool on, int first, int second) {
       sched_getaffinity(0, sizeof before, &before);
     }
     tid = gettid();
-    cpufreq::MeasureSettings settings;
+    tscrate::MeasureSettings settings;
     settings.AllowUnpinned = true;
-    outcome.Result = on ? cpufreq::MeasureRateOn(first, 5s) : cpufreq::MeasureRate(5s, settings);
+    outcome.Result = on ? tscrate::MeasureRateOn(first, 5s) : tscrate::MeasureRate(5s, settings);
     cpu_set_t after{};
     sched_getaffinity(0, sizeof after, &after);
     outcome.AffinityKept = CPU_EQUAL(&before, &after);
@@ -76,7 +76,7 @@ Outcome MeasureAndMove(bool on, int first, int second) {
 }
 
 TEST(MovedThread, AMeasurementWhoseThreadIsMovedFailsNamingBothCpus) {
-  const std::vector<int> cpus = cpufreq::AllowedCpus();
+  const std::vector<int> cpus = tscrate::AllowedCpus();
   if (cpus.size() < 2) {
     GTEST_SKIP() << "needs two CPUs this process may use; it may use " << cpus.size();
   }
@@ -86,7 +86,7 @@ TEST(MovedThread, AMeasurementWhoseThreadIsMovedFailsNamingBothCpus) {
                              std::to_string(second) + " during the wait";
   for (const bool on : {true, false}) {
     const Outcome outcome = MeasureAndMove(on, first, second);
-    EXPECT_EQ(outcome.Result.Error, cpufreq::MeasureError::ThreadMoved)
+    EXPECT_EQ(outcome.Result.Error, tscrate::MeasureError::ThreadMoved)
         << (on ? "MeasureRateOn: " : "MeasureRate: ") << outcome.Result.Detail;
     EXPECT_EQ(outcome.Result.Detail, detail);
     if (on) {

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "cpufreq/Export.h"
+#include "tscrate/Export.h"
 
-namespace cpufreq {
+namespace tscrate {
 
 struct ClockContext {
   // The kernel's current clock source ("tsc", "kvm-clock", "hpet", ...); empty when unreadable.
@@ -39,7 +39,7 @@ struct ClockContext {
 
 // Reads the context of this machine. Files that are missing or unreadable leave their fields
 // empty. Never throws: a context with nothing in it when memory ran out.
-CPUFREQ_API ClockContext ReadClockContext() noexcept;
+TSCRATE_API ClockContext ReadClockContext() noexcept;
 
 // The kernel's verdict on the counter as a clock, from its log.
 struct CounterUnstableMark {
@@ -59,12 +59,12 @@ struct KernelLog {
 };
 
 // Reads the kernel's log. Never throws: a log not read, with no reason, when memory ran out.
-CPUFREQ_API KernelLog ReadKernelLog() noexcept;
+TSCRATE_API KernelLog ReadKernelLog() noexcept;
 
 // Searches a log read by ReadKernelLog. Never throws.
-CPUFREQ_API CounterUnstableMark ReadCounterUnstableMark(const KernelLog& log) noexcept;
+TSCRATE_API CounterUnstableMark ReadCounterUnstableMark(const KernelLog& log) noexcept;
 // Reads the kernel's log and searches it. Never throws.
-CPUFREQ_API CounterUnstableMark ReadCounterUnstableMark() noexcept;
+TSCRATE_API CounterUnstableMark ReadCounterUnstableMark() noexcept;
 
 // The kernel's discipline of the system clock (adjtimex): the system clock advances
 // (TickMicroseconds / NominalTickMicroseconds + ScaledFrequencyPpm / 65536 * 1e-6) seconds per
@@ -79,6 +79,6 @@ struct TimeAdjustment {
 };
 
 // Asks the kernel. Never throws.
-CPUFREQ_API TimeAdjustment ReadTimeAdjustment() noexcept;
+TSCRATE_API TimeAdjustment ReadTimeAdjustment() noexcept;
 
-}  // namespace cpufreq
+}  // namespace tscrate

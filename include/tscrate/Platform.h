@@ -4,19 +4,19 @@
 // or else Linux).
 
 #if defined(__x86_64__)
-#define CPUFREQ_X86_64 1
+#define TSCRATE_X86_64 1
 #else
-#define CPUFREQ_X86_64 0
+#define TSCRATE_X86_64 0
 #endif
 
 #if defined(__aarch64__)
-#define CPUFREQ_AARCH64 1
+#define TSCRATE_AARCH64 1
 #else
-#define CPUFREQ_AARCH64 0
+#define TSCRATE_AARCH64 0
 #endif
 
 #if defined(_WIN32)
-#define CPUFREQ_WINDOWS 1
+#define TSCRATE_WINDOWS 1
 #else
-#define CPUFREQ_WINDOWS 0
+#define TSCRATE_WINDOWS 0
 #endif

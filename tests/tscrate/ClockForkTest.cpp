@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "cpufreq/CpuFrequency.h"
+#include "tscrate/tscrate.h"
 
 namespace {
 
@@ -35,23 +35,23 @@ TEST(Clock, ChildAfterForkHasWorkingClocks) {
   // own, and the child's clocks start their re-anchoring thread. The plain build runs it.
   GTEST_SKIP() << "ThreadSanitizer allows no threads in a child forked from a threaded process";
 #endif
-  const auto parent = cpufreq::steady_clock::now();
+  const auto parent = tscrate::steady_clock::now();
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     // The child's exit status says what failed: 1, its first reading before the parent's; 2, a
     // reading back; 3, the clock far from the system's.
-    auto previous = cpufreq::steady_clock::now();
+    auto previous = tscrate::steady_clock::now();
     int failed = previous >= parent ? 0 : 1;
     // Past the line's expiry, so that the child draws a new line of its own.
     const auto until = std::chrono::steady_clock::now() + 300ms;
     while (std::chrono::steady_clock::now() < until) {
-      const auto now = cpufreq::steady_clock::now();
+      const auto now = tscrate::steady_clock::now();
       failed = failed != 0 || now >= previous ? failed : 2;
       previous = now;
     }
     const auto before = std::chrono::steady_clock::now().time_since_epoch();
-    const auto reading = cpufreq::steady_clock::now().time_since_epoch();
+    const auto reading = tscrate::steady_clock::now().time_since_epoch();
     const auto after = std::chrono::steady_clock::now().time_since_epoch();
     const bool far = Distance<std::chrono::nanoseconds>(reading, before) >= kPlausible &&
                      Distance<std::chrono::nanoseconds>(reading, after) >= kPlausible;

@@ -7,22 +7,22 @@
 #include <vector>
 
 #include "ThreadCpus.h"
-#include "cpufreq/CpuFrequency.h"
-#include "cpufreq/Platform.h"
+#include "tscrate/tscrate.h"
+#include "tscrate/Platform.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 TEST(MeasureRate, EveryErrorHasItsOwnDescription) {
-  using cpufreq::MeasureError;
+  using tscrate::MeasureError;
   std::set<std::string> seen;
   for (const MeasureError error :
        {MeasureError::None, MeasureError::InvalidWait, MeasureError::NoCounter,
         MeasureError::CannotPin, MeasureError::ClockWentBackwards, MeasureError::ClockStopped,
         MeasureError::TooBusy, MeasureError::Failed, MeasureError::InvalidArgument,
         MeasureError::ThreadMoved}) {
-    const std::string text = cpufreq::Describe(error);
+    const std::string text = tscrate::Describe(error);
     EXPECT_FALSE(text.empty());
     EXPECT_TRUE(seen.insert(text).second) << text;
   }
@@ -32,16 +32,16 @@ TEST(MeasureRateOnThisMachine, IsPlausibleAndLeavesTheAffinityAsItWas) {
   const std::vector<int> before = testing_support::ThreadCpus();
   ASSERT_FALSE(before.empty());
 
-  const cpufreq::RateResult result = cpufreq::MeasureRate(100ms);
+  const tscrate::RateResult result = tscrate::MeasureRate(100ms);
 
   EXPECT_EQ(testing_support::ThreadCpus(), before);
-  if (result.Error == cpufreq::MeasureError::TooBusy) {
+  if (result.Error == tscrate::MeasureError::TooBusy) {
     GTEST_SKIP() << "the machine is too busy for a precise measurement now";
   }
-  ASSERT_TRUE(result) << cpufreq::Describe(result.Error);
+  ASSERT_TRUE(result) << tscrate::Describe(result.Error);
   // Every x86-64 counter of the last twenty years runs between these; aarch64's generic timer
   // at 1 MHz or more (tens of MHz in practice, 1 GHz from Armv8.6).
-#if CPUFREQ_X86_64
+#if TSCRATE_X86_64
   EXPECT_GT(result.Value.Hz, 1.0e8);
 #else
   EXPECT_GT(result.Value.Hz, 1.0e6);
@@ -56,10 +56,10 @@ TEST(MeasureRateOnThisMachine, IsPlausibleAndLeavesTheAffinityAsItWas) {
 
   // A clock from it: the counter read twice in order, and a second's whole cycles as their
   // nanoseconds at the measured rate.
-  const std::optional<cpufreq::CounterClock> clock = cpufreq::CounterClock::FromRate(result.Value);
+  const std::optional<tscrate::CounterClock> clock = tscrate::CounterClock::FromRate(result.Value);
   ASSERT_TRUE(clock.has_value());
-  const std::uint64_t first = cpufreq::CounterClock::ReadFenced();
-  const std::uint64_t second = cpufreq::CounterClock::Read();
+  const std::uint64_t first = tscrate::CounterClock::ReadFenced();
+  const std::uint64_t second = tscrate::CounterClock::Read();
   EXPECT_LE(first, second);
   const auto oneSecond = static_cast<std::uint64_t>(result.Value.Hz);
   EXPECT_NEAR(static_cast<double>(clock->CyclesToNanoseconds(oneSecond)),

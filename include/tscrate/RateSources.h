@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "cpufreq/ClockContext.h"
-#include "cpufreq/Export.h"
-#include "cpufreq/RateMeasurement.h"
+#include "tscrate/ClockContext.h"
+#include "tscrate/Export.h"
+#include "tscrate/RateMeasurement.h"
 
-namespace cpufreq {
+namespace tscrate {
 
 struct RateSource {
   std::string Key;          // a stable name: "pvclock", "perf_page", "cpuid_15", "cpuid_16",
@@ -38,18 +38,18 @@ struct RateSource {
 // Reads every source of this machine, always in the order of the keys above; a source that cannot
 // be read is in the list with its reason. Files and pages that are missing or not readable to this
 // user are reasons, not errors. Never throws: the list is empty only when memory ran out.
-CPUFREQ_API std::vector<RateSource> ReadRateSources() noexcept;
+TSCRATE_API std::vector<RateSource> ReadRateSources() noexcept;
 // The same from a context and a log the program has already read (ReadClockContext,
 // ReadKernelLog), so that the kernel's files and log are read once.
-CPUFREQ_API std::vector<RateSource> ReadRateSources(const ClockContext& context,
+TSCRATE_API std::vector<RateSource> ReadRateSources(const ClockContext& context,
                                                     const KernelLog& log) noexcept;
 
 // A sentence when the kernel's clock does not convert the counter with any source above (a clock
 // such as hpet, or one not readable), so none is marked ClockScaling; empty otherwise, and when
 // memory ran out. Never throws.
-CPUFREQ_API std::string ClockScalingNote() noexcept;
+TSCRATE_API std::string ClockScalingNote() noexcept;
 // The same for a context already read.
-CPUFREQ_API std::string ClockScalingNote(const ClockContext& context) noexcept;
+TSCRATE_API std::string ClockScalingNote(const ClockContext& context) noexcept;
 
 struct SourceComparison {
   bool Compared = false;  // false when the source has no figure or measuredHz is not above zero
@@ -60,9 +60,9 @@ struct SourceComparison {
 
 // Sets a source beside a measured rate and its uncertainty (one standard error, or whatever
 // spread the caller trusts).
-CPUFREQ_API SourceComparison Compare(const RateSource& source, double measuredHz,
+TSCRATE_API SourceComparison Compare(const RateSource& source, double measuredHz,
                                      double measurementUncertaintyHz) noexcept;
 // The same with a measurement's rate and its stated uncertainty.
-CPUFREQ_API SourceComparison Compare(const RateSource& source, const Rate& measured) noexcept;
+TSCRATE_API SourceComparison Compare(const RateSource& source, const Rate& measured) noexcept;
 
-}  // namespace cpufreq
+}  // namespace tscrate

@@ -7,11 +7,11 @@
 #include <optional>
 #include <vector>
 
-#include "cpufreq/CounterClock.h"
+#include "tscrate/CounterClock.h"
 
 namespace {
 
-using cpufreq::CounterClock;
+using tscrate::CounterClock;
 __extension__ typedef unsigned __int128 Wide;
 
 constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
@@ -160,7 +160,7 @@ TEST(CounterClock, ElapsedSpansACounterThatWrapped) {
 }
 
 TEST(CounterClock, UncertaintyOfASpanIsTheRatesRelativeUncertainty) {
-  cpufreq::Rate measured;
+  tscrate::Rate measured;
   measured.Hz = 2.0e9;
   measured.UncertaintyHz = 2000.0;  // 1 ppm
   const std::optional<CounterClock> clock = CounterClock::FromRate(measured);

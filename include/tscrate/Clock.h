@@ -1,6 +1,6 @@
 #pragma once
-// Two std::chrono clocks that read the processor's counter: cpufreq::steady_clock on
-// CLOCK_MONOTONIC's timeline and cpufreq::system_clock on CLOCK_REALTIME's. Each now() is a
+// Two std::chrono clocks that read the processor's counter: tscrate::steady_clock on
+// CLOCK_MONOTONIC's timeline and tscrate::system_clock on CLOCK_REALTIME's. Each now() is a
 // counter read and a conversion from parameters read without a lock; a background thread of the
 // library re-anchors them to the system's clocks, so they follow its adjustments by changing
 // their rate, never stepping back. When the counter cannot stand in for the system clock here
@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "cpufreq/Export.h"
+#include "tscrate/Export.h"
 
-namespace cpufreq {
+namespace tscrate {
 
 // CLOCK_MONOTONIC's timeline: a program can use it wherever it used std::chrono::steady_clock.
 struct steady_clock {
@@ -29,7 +29,7 @@ struct steady_clock {
   static constexpr bool is_steady = true;
 
   // Never throws, never goes back, also across threads when the verdict is Trusted.
-  CPUFREQ_API static time_point now() noexcept;
+  TSCRATE_API static time_point now() noexcept;
 };
 
 // steady_clock's line at the cost of a plain counter read, for hot paths that time work on one
@@ -46,7 +46,7 @@ struct relaxed_steady_clock {
   using time_point = steady_clock::time_point;
   static constexpr bool is_steady = true;
 
-  CPUFREQ_API static time_point now() noexcept;
+  TSCRATE_API static time_point now() noexcept;
 };
 
 // CLOCK_REALTIME's timeline; its time points are std::chrono::system_clock's, in nanoseconds.
@@ -58,7 +58,7 @@ struct system_clock {
   using time_point = std::chrono::time_point<std::chrono::system_clock, duration>;
   static constexpr bool is_steady = false;
 
-  CPUFREQ_API static time_point now() noexcept;
+  TSCRATE_API static time_point now() noexcept;
 
   static std::time_t to_time_t(const time_point& t) noexcept {
     return std::chrono::system_clock::to_time_t(
@@ -96,7 +96,7 @@ struct ClockVerdict {
 };
 
 // The verdict as it stands; starts the clocks if nothing has yet. Never throws.
-CPUFREQ_API ClockVerdict ReadClockVerdict() noexcept;
+TSCRATE_API ClockVerdict ReadClockVerdict() noexcept;
 
 // Who re-anchors the clocks.
 enum class ClockRefinement {
@@ -106,10 +106,10 @@ enum class ClockRefinement {
 };
 
 // Chooses who re-anchors; stops the library's thread unless Background. Never throws.
-CPUFREQ_API void SetClockRefinement(ClockRefinement refinement) noexcept;
+TSCRATE_API void SetClockRefinement(ClockRefinement refinement) noexcept;
 
 // One re-anchoring, and the checks not yet run (the CPUs' offsets take some milliseconds the
 // first time). Never throws.
-CPUFREQ_API void RefineClock() noexcept;
+TSCRATE_API void RefineClock() noexcept;
 
-}  // namespace cpufreq
+}  // namespace tscrate

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "cpufreq/CpuFrequency.h"
+#include "tscrate/tscrate.h"
 
 namespace {
 
@@ -96,12 +96,12 @@ TEST(ClockSourceSwitch, ClocksFollowTscToKvmClockAndBack) {
   if (guard.Found() != "tsc" && guard.Found() != "kvm-clock") {
     GTEST_SKIP() << "the kernel runs on " << guard.Found() << ", neither tsc nor kvm-clock";
   }
-  if (!cpufreq::ReadClockVerdict().Trusted) {
+  if (!tscrate::ReadClockVerdict().Trusted) {
     GTEST_SKIP() << "the counter is refused here, so the clocks read clock_gettime";
   }
 
   std::atomic<bool> stop{false};
-  const std::vector<int> cpus = cpufreq::AllowedCpus();
+  const std::vector<int> cpus = tscrate::AllowedCpus();
   std::vector<std::vector<Reading>> readings(cpus.size());
   std::vector<std::thread> readers;
   for (std::size_t i = 0; i < cpus.size(); ++i) {
@@ -112,7 +112,7 @@ TEST(ClockSourceSwitch, ClocksFollowTscToKvmClockAndBack) {
       while (!stop.load(std::memory_order_relaxed)) {
         Reading r;
         r.Before = Monotonic();
-        r.Clock = cpufreq::steady_clock::now().time_since_epoch().count();
+        r.Clock = tscrate::steady_clock::now().time_since_epoch().count();
         r.After = Monotonic();
         readings[i].push_back(r);
         std::this_thread::sleep_for(20us);
@@ -140,7 +140,7 @@ TEST(ClockSourceSwitch, ClocksFollowTscToKvmClockAndBack) {
     reader.join();
   }
 
-  const cpufreq::ClockVerdict verdict = cpufreq::ReadClockVerdict();
+  const tscrate::ClockVerdict verdict = tscrate::ReadClockVerdict();
   EXPECT_TRUE(verdict.Trusted);
   std::int64_t worst = 0;
   // Around each switch, for the record: the worst beyond the bracket, and how long after the

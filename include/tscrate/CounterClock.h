@@ -17,17 +17,17 @@
 #include <cstdint>
 #include <optional>
 
-#include "cpufreq/Export.h"
-#include "cpufreq/Platform.h"
-#include "cpufreq/RateMeasurement.h"
+#include "tscrate/Export.h"
+#include "tscrate/Platform.h"
+#include "tscrate/RateMeasurement.h"
 
-#if !CPUFREQ_X86_64 && !CPUFREQ_AARCH64
+#if !TSCRATE_X86_64 && !TSCRATE_AARCH64
 #include <time.h>
 #endif
 
-namespace cpufreq {
+namespace tscrate {
 
-class CPUFREQ_API CounterClock {
+class TSCRATE_API CounterClock {
  public:
   // The rates a clock accepts, in Hz.
   static constexpr double kSlowestRateHz = 1.0e6;
@@ -45,7 +45,7 @@ class CPUFREQ_API CounterClock {
   //  - aarch64: the generic timer's virtual count, CNTVCT_EL0, whose rate the processor declares
   //    in CNTFRQ_EL0; the library still measures it against the clock, as it does the TSC.
   //  - any other processor: CLOCK_MONOTONIC_RAW in nanoseconds stands in for a counter.
-#if CPUFREQ_X86_64
+#if TSCRATE_X86_64
   // The counter as it is now (rdtsc). The processor may read it a little before or after the
   // instructions around it; cheapest, for spans of many thousands of cycles.
   static std::uint64_t Read() noexcept {
@@ -73,7 +73,7 @@ class CPUFREQ_API CounterClock {
   // Where Linux keeps the CPU's number in IA32_TSC_AUX, which rdtscp reads: its low 12 bits
   // (the node sits above).
   static constexpr unsigned int kCpuBitsOfTscAux = 0xfff;
-#elif CPUFREQ_AARCH64
+#elif TSCRATE_AARCH64
   // The counter as it is now (mrs CNTVCT_EL0). The processor may read it a little before or
   // after the instructions around it.
   static std::uint64_t Read() noexcept {
@@ -155,4 +155,4 @@ class CPUFREQ_API CounterClock {
   std::uint64_t cyclesPerNanosecondFraction_ = 0;
 };
 
-}  // namespace cpufreq
+}  // namespace tscrate

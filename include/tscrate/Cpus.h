@@ -8,26 +8,26 @@
 #include <string>
 #include <vector>
 
-#include "cpufreq/Export.h"
-#include "cpufreq/RateMeasurement.h"
+#include "tscrate/Export.h"
+#include "tscrate/RateMeasurement.h"
 
-namespace cpufreq {
+namespace tscrate {
 
 // The CPUs the calling thread may run on, in ascending order; empty when they cannot be read.
 // Never throws.
-CPUFREQ_API std::vector<int> AllowedCpus() noexcept;
+TSCRATE_API std::vector<int> AllowedCpus() noexcept;
 
 // The CPUs the machine has (the kernel's "present" list, online or not) and those of them the
 // kernel runs now ("online"), in ascending order; empty when they cannot be read. A CPU present
 // but not online can be neither measured nor used until it is brought back. Never throw.
-CPUFREQ_API std::vector<int> PresentCpus() noexcept;
-CPUFREQ_API std::vector<int> OnlineCpus() noexcept;
+TSCRATE_API std::vector<int> PresentCpus() noexcept;
+TSCRATE_API std::vector<int> OnlineCpus() noexcept;
 
 // MeasureRate with the calling thread moved to cpu first and held there: the rate of that CPU's
 // counter. CannotPin, naming the CPU, when the thread cannot be moved there; ThreadMoved, naming
 // the CPUs, when it ran on another during the wait (its affinity was changed, or the CPU was
 // taken offline). The thread's affinity is what it was before, on every way out. Never throws.
-CPUFREQ_API RateResult MeasureRateOn(int cpu, std::chrono::nanoseconds wait) noexcept;
+TSCRATE_API RateResult MeasureRateOn(int cpu, std::chrono::nanoseconds wait) noexcept;
 
 // Round trips for one pair of CPUs in MeasureOffset. Each costs about a microsecond; the tightest
 // bounds come from the few trips that ran undisturbed, so many are taken.
@@ -60,7 +60,7 @@ struct OffsetResult {
 // CPUs, when a thread held on its CPU ran on another during the exchange; InvalidArgument for a
 // count below 1. The calling thread's affinity is what it was before, on every way out. Never
 // throws.
-CPUFREQ_API OffsetResult MeasureOffset(int first, int second,
+TSCRATE_API OffsetResult MeasureOffset(int first, int second,
                                        int roundTrips = kOffsetRoundTrips) noexcept;
 
-}  // namespace cpufreq
+}  // namespace tscrate

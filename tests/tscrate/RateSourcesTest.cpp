@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "cpufreq/CpuFrequency.h"
-#include "cpufreq/Platform.h"
+#include "tscrate/tscrate.h"
+#include "tscrate/Platform.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-cpufreq::RateSource Source(double hz, double resolutionHz) {
-  cpufreq::RateSource source;
+tscrate::RateSource Source(double hz, double resolutionHz) {
+  tscrate::RateSource source;
   source.Key = "cpuid_16";
   source.Available = true;
   source.Hz = hz;
@@ -40,8 +40,8 @@ TEST(CompareSource, AgreesWithinResolutionPlusUncertaintyOnly) {
       {2100000000.0, 1.0e6, 2000000000.0, 0.0, 50000.0, false},
   };
   for (const Row& row : rows) {
-    const cpufreq::SourceComparison comparison =
-        cpufreq::Compare(Source(row.SourceHz, row.ResolutionHz), row.MeasuredHz, row.UncertaintyHz);
+    const tscrate::SourceComparison comparison =
+        tscrate::Compare(Source(row.SourceHz, row.ResolutionHz), row.MeasuredHz, row.UncertaintyHz);
     EXPECT_TRUE(comparison.Compared) << row.SourceHz;
     EXPECT_NEAR(comparison.Ppm, row.Ppm, 1e-9) << row.SourceHz;
     EXPECT_EQ(comparison.Agrees, row.Agrees) << row.SourceHz << " " << row.ResolutionHz;
@@ -49,42 +49,42 @@ TEST(CompareSource, AgreesWithinResolutionPlusUncertaintyOnly) {
 }
 
 TEST(CompareSource, TakesAMeasurementsRateAndItsUncertainty) {
-  cpufreq::Rate measured;
+  tscrate::Rate measured;
   measured.Hz = 2000000000.0;
   measured.UncertaintyHz = 1.0;
-  const cpufreq::SourceComparison comparison =
-      cpufreq::Compare(Source(2000001000.0, 999.0), measured);
+  const tscrate::SourceComparison comparison =
+      tscrate::Compare(Source(2000001000.0, 999.0), measured);
   EXPECT_TRUE(comparison.Compared);
   EXPECT_TRUE(comparison.Agrees);
   EXPECT_NEAR(comparison.Ppm, 0.5, 1e-9);
 }
 
 TEST(CompareSource, RefusesWhatCannotBeCompared) {
-  cpufreq::RateSource missing = Source(2.0e9, 1.0);
+  tscrate::RateSource missing = Source(2.0e9, 1.0);
   missing.Available = false;
   const double nan = std::nan("");
-  const std::vector<std::pair<cpufreq::RateSource, double>> cases = {
+  const std::vector<std::pair<tscrate::RateSource, double>> cases = {
       {missing, 2.0e9},          {Source(2.0e9, 1.0), 0.0}, {Source(2.0e9, 1.0), -2.0e9},
       {Source(2.0e9, 1.0), nan}, {Source(nan, 1.0), 2.0e9}, {Source(2.0e9, 1.0), 1.0e-320},
   };
   for (const auto& [source, measuredHz] : cases) {
-    const cpufreq::SourceComparison comparison = cpufreq::Compare(source, measuredHz, 0.0);
+    const tscrate::SourceComparison comparison = tscrate::Compare(source, measuredHz, 0.0);
     EXPECT_FALSE(comparison.Compared) << source.Hz << " against " << measuredHz;
     EXPECT_FALSE(comparison.Agrees) << source.Hz << " against " << measuredHz;
   }
 }
 
 TEST(RateSourcesOnThisMachine, EverySourceHasAFigureOrAReason) {
-  const std::vector<cpufreq::RateSource> sources = cpufreq::ReadRateSources();
+  const std::vector<tscrate::RateSource> sources = tscrate::ReadRateSources();
   std::vector<std::string> keys = {"pvclock",        "perf_page",     "cpuid_15", "cpuid_16",
                                    "cpuid_40000010", "kernel_figure", "boot_log"};
-#if CPUFREQ_WINDOWS
+#if TSCRATE_WINDOWS
   keys.insert(keys.end(), {"qpc", "windows_mhz"});
 #endif
   ASSERT_EQ(sources.size(), keys.size());
   int clockScaling = 0;
   for (std::size_t i = 0; i < sources.size(); ++i) {
-    const cpufreq::RateSource& source = sources[i];
+    const tscrate::RateSource& source = sources[i];
     EXPECT_EQ(source.Key, keys[i]);
     EXPECT_FALSE(source.Name.empty()) << source.Key;
     EXPECT_FALSE(source.Description.empty()) << source.Key;
@@ -102,19 +102,19 @@ TEST(RateSourcesOnThisMachine, EverySourceHasAFigureOrAReason) {
   }
   EXPECT_LE(clockScaling, 1);
   // The note speaks exactly when no source is the clock's conversion.
-  EXPECT_EQ(cpufreq::ClockScalingNote().empty(), clockScaling == 1);
+  EXPECT_EQ(tscrate::ClockScalingNote().empty(), clockScaling == 1);
 }
 
 TEST(RateSourcesOnThisMachine, TheClocksOwnConversionIsNearAMeasurement) {
-  const cpufreq::RateResult measured = cpufreq::MeasureRate(200ms);
+  const tscrate::RateResult measured = tscrate::MeasureRate(200ms);
   if (!measured) {
-    GTEST_SKIP() << cpufreq::Describe(measured.Error);
+    GTEST_SKIP() << tscrate::Describe(measured.Error);
   }
-  for (const cpufreq::RateSource& source : cpufreq::ReadRateSources()) {
+  for (const tscrate::RateSource& source : tscrate::ReadRateSources()) {
     if (!source.ClockScaling || !source.Available) {
       continue;
     }
-    const cpufreq::SourceComparison comparison = cpufreq::Compare(source, measured.Value);
+    const tscrate::SourceComparison comparison = tscrate::Compare(source, measured.Value);
     EXPECT_TRUE(comparison.Compared);
     // Plausibility only: the measurement repeats this conversion, so they lie far closer than
     // this; a busy machine must not fail the test.

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "cpufreq/Export.h"
+#include "tscrate/Export.h"
 
-namespace cpufreq {
+namespace tscrate {
 
 // Why a measurement gave no rate. None means it did.
 enum class MeasureError {
@@ -34,11 +34,11 @@ enum class MeasureError {
 };
 
 // A sentence that says what the error means, for a message to a user; static storage.
-CPUFREQ_API const char* Describe(MeasureError error) noexcept;
+TSCRATE_API const char* Describe(MeasureError error) noexcept;
 
 // The clock MeasureRate counts seconds of, as this system names it: "CLOCK_MONOTONIC_RAW" on
 // Linux, "QueryPerformanceCounter" on Windows; static storage.
-CPUFREQ_API const char* ReferenceClock() noexcept;
+TSCRATE_API const char* ReferenceClock() noexcept;
 
 struct Rate {
   double Hz = 0;             // counter cycles per second of CLOCK_MONOTONIC_RAW
@@ -83,7 +83,7 @@ inline constexpr std::chrono::seconds kLongestWait{1000000};
 
 // Measures for the wait given, blocking the calling thread that long. The thread's processor
 // affinity is what it was before, on every way out. Never throws.
-CPUFREQ_API RateResult MeasureRate(std::chrono::nanoseconds wait,
+TSCRATE_API RateResult MeasureRate(std::chrono::nanoseconds wait,
                                    const MeasureSettings& settings = MeasureSettings{}) noexcept;
 
-}  // namespace cpufreq
+}  // namespace tscrate

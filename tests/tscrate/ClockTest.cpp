@@ -1,10 +1,10 @@
-// cpufreq::steady_clock, relaxed_steady_clock and system_clock through the public header:
+// tscrate::steady_clock, relaxed_steady_clock and system_clock through the public header:
 // std::chrono clocks, plausible on this machine, in order across CPUs and while re-anchored. No
 // figure here is timed: real clocks get plausibility checks only.
 
 #include <gtest/gtest.h>
 
-#include <cpufreq/CpuFrequency.h>
+#include <tscrate/tscrate.h>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -19,13 +19,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-static_assert(std::chrono::is_clock_v<cpufreq::steady_clock>);
-static_assert(std::chrono::is_clock_v<cpufreq::system_clock>);
-static_assert(std::chrono::is_clock_v<cpufreq::relaxed_steady_clock>);
-static_assert(cpufreq::steady_clock::is_steady);
+static_assert(std::chrono::is_clock_v<tscrate::steady_clock>);
+static_assert(std::chrono::is_clock_v<tscrate::system_clock>);
+static_assert(std::chrono::is_clock_v<tscrate::relaxed_steady_clock>);
+static_assert(tscrate::steady_clock::is_steady);
 static_assert(
-    std::is_same_v<cpufreq::relaxed_steady_clock::time_point, cpufreq::steady_clock::time_point>);
-static_assert(std::is_same_v<cpufreq::system_clock::time_point::clock, std::chrono::system_clock>);
+    std::is_same_v<tscrate::relaxed_steady_clock::time_point, tscrate::steady_clock::time_point>);
+static_assert(std::is_same_v<tscrate::system_clock::time_point::clock, std::chrono::system_clock>);
 
 // Each clock's traits, as a program relies on them: steadiness, tick, representation, and the clock
 // whose timeline (and so whose epoch) its time points share.
@@ -43,8 +43,8 @@ struct Traits {
 template <typename Clock>
 const char* TimelineOf() {
   using Timeline = typename Clock::time_point::clock;
-  if constexpr (std::is_same_v<Timeline, cpufreq::steady_clock>) {
-    return "cpufreq::steady_clock";
+  if constexpr (std::is_same_v<Timeline, tscrate::steady_clock>) {
+    return "tscrate::steady_clock";
   } else if constexpr (std::is_same_v<Timeline, std::chrono::system_clock>) {
     return "std::chrono::system_clock";
   } else {
@@ -70,22 +70,22 @@ void PrintTo(const Traits& t, std::ostream* out) {
 
 TEST(Clock, TraitsAreAsTheHeaderPromises) {
   const std::vector<Traits> expected = {
-      {"steady_clock", true, 1, 1000000000, true, "cpufreq::steady_clock"},
-      {"relaxed_steady_clock", true, 1, 1000000000, true, "cpufreq::steady_clock"},
+      {"steady_clock", true, 1, 1000000000, true, "tscrate::steady_clock"},
+      {"relaxed_steady_clock", true, 1, 1000000000, true, "tscrate::steady_clock"},
       {"system_clock", false, 1, 1000000000, true, "std::chrono::system_clock"},
   };
   const std::vector<Traits> actual = {
-      TraitsOf<cpufreq::steady_clock>("steady_clock"),
-      TraitsOf<cpufreq::relaxed_steady_clock>("relaxed_steady_clock"),
-      TraitsOf<cpufreq::system_clock>("system_clock"),
+      TraitsOf<tscrate::steady_clock>("steady_clock"),
+      TraitsOf<tscrate::relaxed_steady_clock>("relaxed_steady_clock"),
+      TraitsOf<tscrate::system_clock>("system_clock"),
   };
   EXPECT_EQ(actual, expected);
   // system_clock's epoch is the Unix epoch, in whole seconds both ways.
-  EXPECT_EQ(cpufreq::system_clock::from_time_t(0).time_since_epoch().count(), 0);
-  EXPECT_EQ(cpufreq::system_clock::from_time_t(86400).time_since_epoch(), std::chrono::hours(24));
-  EXPECT_EQ(cpufreq::system_clock::to_time_t(cpufreq::system_clock::from_time_t(1700000000)),
+  EXPECT_EQ(tscrate::system_clock::from_time_t(0).time_since_epoch().count(), 0);
+  EXPECT_EQ(tscrate::system_clock::from_time_t(86400).time_since_epoch(), std::chrono::hours(24));
+  EXPECT_EQ(tscrate::system_clock::to_time_t(tscrate::system_clock::from_time_t(1700000000)),
             1700000000);
-  EXPECT_EQ(cpufreq::system_clock::to_time_t(cpufreq::system_clock::time_point(1999999999ns)), 1);
+  EXPECT_EQ(tscrate::system_clock::to_time_t(tscrate::system_clock::time_point(1999999999ns)), 1);
 }
 
 // Far wider than any error of the clocks: a clock this far off is not following the system's.
@@ -98,35 +98,35 @@ Duration Distance(Duration a, Duration b) {
 
 TEST(Clock, ReadsTheSystemsTimelines) {
   const auto steadyBefore = std::chrono::steady_clock::now().time_since_epoch();
-  const auto steady = cpufreq::steady_clock::now().time_since_epoch();
+  const auto steady = tscrate::steady_clock::now().time_since_epoch();
   const auto steadyAfter = std::chrono::steady_clock::now().time_since_epoch();
   // Between the two readings around it, however long the first now() takes to start the clocks.
   EXPECT_GT(steady, steadyBefore - kPlausible);
   EXPECT_LT(steady, steadyAfter + kPlausible);
-  EXPECT_LT(Distance(cpufreq::relaxed_steady_clock::now().time_since_epoch(), steady), kPlausible);
+  EXPECT_LT(Distance(tscrate::relaxed_steady_clock::now().time_since_epoch(), steady), kPlausible);
 
-  const std::chrono::system_clock::time_point system = cpufreq::system_clock::now();
+  const std::chrono::system_clock::time_point system = tscrate::system_clock::now();
   EXPECT_LT(Distance<std::chrono::nanoseconds>(system.time_since_epoch(),
                                                std::chrono::system_clock::now().time_since_epoch()),
             kPlausible);
-  const std::time_t seconds = cpufreq::system_clock::to_time_t(system);
-  EXPECT_EQ(cpufreq::system_clock::from_time_t(seconds).time_since_epoch(),
+  const std::time_t seconds = tscrate::system_clock::to_time_t(system);
+  EXPECT_EQ(tscrate::system_clock::from_time_t(seconds).time_since_epoch(),
             std::chrono::seconds(seconds));
 }
 
 TEST(Clock, VerdictGivesItsChecks) {
-  const cpufreq::ClockVerdict verdict = cpufreq::ReadClockVerdict();
+  const tscrate::ClockVerdict verdict = tscrate::ReadClockVerdict();
   ASSERT_FALSE(verdict.Checks.empty());
   bool allPassed = true;
-  for (const cpufreq::ClockCheck& check : verdict.Checks) {
+  for (const tscrate::ClockCheck& check : verdict.Checks) {
     EXPECT_FALSE(check.Key.empty());
     EXPECT_FALSE(check.Detail.empty());
     allPassed = allPassed && check.Passed;
   }
   EXPECT_EQ(verdict.Trusted, allPassed);
   if (verdict.Trusted) {
-    EXPECT_GE(verdict.RateHz, cpufreq::CounterClock::kSlowestRateHz);
-    EXPECT_LE(verdict.RateHz, cpufreq::CounterClock::kFastestRateHz);
+    EXPECT_GE(verdict.RateHz, tscrate::CounterClock::kSlowestRateHz);
+    EXPECT_LE(verdict.RateHz, tscrate::CounterClock::kFastestRateHz);
     EXPECT_FALSE(verdict.StartingRateSource.empty());
   } else {
     EXPECT_TRUE(verdict.Complete) << "a refusal is final";
@@ -140,7 +140,7 @@ bool Pin(int cpu) {
 // Two threads on two CPUs hand a token back and forth; each reads the clock when the token
 // arrives and before it hands it on, so the readings have a known order, which the clock keeps.
 TEST(Clock, TokenPassedBetweenTwoCpusSeesTimeInOrder) {
-  const std::vector<int> cpus = cpufreq::AllowedCpus();
+  const std::vector<int> cpus = tscrate::AllowedCpus();
   if (cpus.size() < 2) {
     GTEST_SKIP() << "needs two CPUs";
   }
@@ -154,7 +154,7 @@ TEST(Clock, TokenPassedBetweenTwoCpusSeesTimeInOrder) {
     for (int hand = parity; hand < kHandOffs; hand += 2) {
       while (turn.load(std::memory_order_acquire) != hand) {
       }
-      const std::int64_t now = cpufreq::steady_clock::now().time_since_epoch().count();
+      const std::int64_t now = tscrate::steady_clock::now().time_since_epoch().count();
       if (now < last.load(std::memory_order_relaxed)) {
         outOfOrder.fetch_add(1, std::memory_order_relaxed);
       }
@@ -180,7 +180,7 @@ TEST(Clock, ReadersNeverGoBackWhileReanchored) {
   const auto reader = [&](int which) {
     const auto read = [which](long i) {
       const bool relaxed = which == 1 || (which == 2 && i % 2 == 0);
-      return relaxed ? cpufreq::relaxed_steady_clock::now() : cpufreq::steady_clock::now();
+      return relaxed ? tscrate::relaxed_steady_clock::now() : tscrate::steady_clock::now();
     };
     auto previous = read(0);
     for (long i = 1; !stop.load(std::memory_order_relaxed); ++i) {
@@ -195,7 +195,7 @@ TEST(Clock, ReadersNeverGoBackWhileReanchored) {
   std::thread relaxed(reader, 1);
   std::thread mixed(reader, 2);
   for (int round = 0; round < 2000; ++round) {
-    cpufreq::RefineClock();
+    tscrate::RefineClock();
   }
   stop = true;
   steady.join();
@@ -206,14 +206,14 @@ TEST(Clock, ReadersNeverGoBackWhileReanchored) {
 
 // The program drives the clocks itself, or nobody does; either way they read on.
 TEST(Clock, RefinementCanBeTakenOverAndGivenBack) {
-  const auto before = cpufreq::steady_clock::now();
-  cpufreq::SetClockRefinement(cpufreq::ClockRefinement::Caller);
-  cpufreq::RefineClock();
-  const auto driven = cpufreq::steady_clock::now();
-  cpufreq::SetClockRefinement(cpufreq::ClockRefinement::Off);
-  const auto off = cpufreq::steady_clock::now();
-  cpufreq::SetClockRefinement(cpufreq::ClockRefinement::Background);
-  const auto after = cpufreq::steady_clock::now();
+  const auto before = tscrate::steady_clock::now();
+  tscrate::SetClockRefinement(tscrate::ClockRefinement::Caller);
+  tscrate::RefineClock();
+  const auto driven = tscrate::steady_clock::now();
+  tscrate::SetClockRefinement(tscrate::ClockRefinement::Off);
+  const auto off = tscrate::steady_clock::now();
+  tscrate::SetClockRefinement(tscrate::ClockRefinement::Background);
+  const auto after = tscrate::steady_clock::now();
   EXPECT_LE(before, driven);
   EXPECT_LE(driven, off);
   EXPECT_LE(off, after);

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "cpufreq/CpuFrequency.h"
+#include "tscrate/tscrate.h"
 
 namespace {
 
@@ -51,16 +51,16 @@ class ClockSetter {
 
 // system_clock minus CLOCK_REALTIME, the clock read between two readings of ours.
 std::int64_t SystemClockError() {
-  const std::int64_t before = cpufreq::system_clock::now().time_since_epoch().count();
+  const std::int64_t before = tscrate::system_clock::now().time_since_epoch().count();
   const std::int64_t real = Realtime();
-  const std::int64_t after = cpufreq::system_clock::now().time_since_epoch().count();
+  const std::int64_t after = tscrate::system_clock::now().time_since_epoch().count();
   return before + (after - before) / 2 - real;
 }
 
 // system_clock follows a setting of the system clock, forward and back, at a re-anchoring of the
 // library's thread; steady_clock goes on as if nothing happened.
 TEST(SetClock, SystemClockFollowsAndSteadyClockDoesNot) {
-  if (!cpufreq::ReadClockVerdict().Trusted) {
+  if (!tscrate::ReadClockVerdict().Trusted) {
     GTEST_SKIP() << "the counter is not trusted here: both clocks are clock_gettime";
   }
   ClockSetter setter;
@@ -68,7 +68,7 @@ TEST(SetClock, SystemClockFollowsAndSteadyClockDoesNot) {
     GTEST_SKIP() << "the system clock cannot be set here (needs CAP_SYS_TIME)";
   }
   for (const std::int64_t step : {kMillisecond, -kMillisecond}) {
-    const cpufreq::steady_clock::time_point steadyBefore = cpufreq::steady_clock::now();
+    const tscrate::steady_clock::time_point steadyBefore = tscrate::steady_clock::now();
     const auto monotonicBefore = std::chrono::steady_clock::now();
     ASSERT_TRUE(setter.Move(step));
     // The thread re-anchors every 50 ms; the deadline only keeps a failing test from hanging.
@@ -81,7 +81,7 @@ TEST(SetClock, SystemClockFollowsAndSteadyClockDoesNot) {
     }
     EXPECT_TRUE(followed) << "system_clock is " << SystemClockError()
                           << " ns from CLOCK_REALTIME after it was set by " << step << " ns";
-    const auto steadyPassed = cpufreq::steady_clock::now() - steadyBefore;
+    const auto steadyPassed = tscrate::steady_clock::now() - steadyBefore;
     const auto monotonicPassed = std::chrono::steady_clock::now() - monotonicBefore;
     EXPECT_GE(steadyPassed.count(), 0);
     EXPECT_LT(std::chrono::abs(steadyPassed - monotonicPassed), 1ms)

@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <string>
 
-#include "cpufreq/Export.h"
-#include "cpufreq/RateMeasurement.h"
+#include "tscrate/Export.h"
+#include "tscrate/RateMeasurement.h"
 
-namespace cpufreq {
+namespace tscrate {
 
 struct CoreClock {
   double MedianHz = 0;
@@ -40,6 +40,6 @@ struct CoreClockResult {
 // second, and turns its counter cycles into seconds with counterHz (a rate MeasureRate gave).
 // InvalidArgument when counterHz is not a number above zero. The thread's affinity is what it was
 // before, on every way out. Never throws.
-CPUFREQ_API CoreClockResult EstimateCoreClock(double counterHz) noexcept;
+TSCRATE_API CoreClockResult EstimateCoreClock(double counterHz) noexcept;
 
-}  // namespace cpufreq
+}  // namespace tscrate

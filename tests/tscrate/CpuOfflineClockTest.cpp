@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "cpufreq/CpuFrequency.h"
+#include "tscrate/tscrate.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ struct Reader {
     std::int64_t previous = 0;
     while (!Stop.load(std::memory_order_relaxed)) {
       const std::int64_t before = Monotonic();
-      const std::int64_t reading = cpufreq::steady_clock::now().time_since_epoch().count();
+      const std::int64_t reading = tscrate::steady_clock::now().time_since_epoch().count();
       const std::int64_t after = Monotonic();
       WentBack = WentBack || reading < previous;
       previous = reading;
@@ -96,7 +96,7 @@ TEST(CpuOffline, ClocksStayOnTheClockAndTheCpuIsComparedAgain) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "taking a CPU offline needs root";
   }
-  const std::vector<int> cpus = cpufreq::AllowedCpus();
+  const std::vector<int> cpus = tscrate::AllowedCpus();
   if (cpus.size() < 2) {
     GTEST_SKIP() << "needs two CPUs this process may use";
   }
@@ -104,7 +104,7 @@ TEST(CpuOffline, ClocksStayOnTheClockAndTheCpuIsComparedAgain) {
   if (access(OnlineFile(target).c_str(), W_OK) != 0) {
     GTEST_SKIP() << "CPU " << target << " cannot be taken offline (no writable online file)";
   }
-  const cpufreq::ClockVerdict first = cpufreq::ReadClockVerdict();
+  const tscrate::ClockVerdict first = tscrate::ReadClockVerdict();
   if (!first.Trusted) {
     GTEST_SKIP() << "the counter is refused here, so the clocks read clock_gettime";
   }
@@ -127,12 +127,12 @@ TEST(CpuOffline, ClocksStayOnTheClockAndTheCpuIsComparedAgain) {
   // The CPU that came back is compared again: the verdict is complete once more.
   bool complete = false;
   for (int wait = 0; wait < 40 && !complete; ++wait) {
-    complete = cpufreq::ReadClockVerdict().Complete;
+    complete = tscrate::ReadClockVerdict().Complete;
     std::this_thread::sleep_for(50ms);
   }
   reader.Stop = true;
   readerThread.join();
-  const cpufreq::ClockVerdict verdict = cpufreq::ReadClockVerdict();
+  const tscrate::ClockVerdict verdict = tscrate::ReadClockVerdict();
   RecordProperty("worst_beyond_bracket_ns", std::to_string(reader.WorstNanoseconds));
   RecordProperty("brackets", std::to_string(reader.Brackets));
   EXPECT_TRUE(complete);
