@@ -7,9 +7,12 @@
 namespace {
 
 using std::chrono::milliseconds;
+using namespace std::chrono_literals;
 
-// The reads a wait allows after its first: one after each pause.
-constexpr int kLastRead = static_cast<int>(cli::kLongestVerdictWait / cli::kVerdictReadInterval);
+// The longest wait for the checks, as --help and the docs give it, and the reads it allows after
+// its first: one after each pause.
+constexpr std::chrono::seconds kLongestWait = 5s;
+constexpr int kLastRead = static_cast<int>(kLongestWait / cli::kVerdictReadInterval);
 
 // A verdict that completes at a given read, counted from 0, and the pauses the wait took.
 struct ScriptedVerdict {
@@ -54,7 +57,7 @@ TEST(AwaitCompleteVerdict, GivesUpAfterTheLongestWaitWithTheVerdictAsItStands) {
   const tscrate::ClockVerdict verdict = cli::AwaitCompleteVerdict(script.Reader());
   EXPECT_FALSE(verdict.Complete);
   EXPECT_TRUE(verdict.Trusted);
-  EXPECT_EQ(script.Paused, cli::kLongestVerdictWait);
+  EXPECT_EQ(script.Paused, kLongestWait);
   EXPECT_EQ(script.Reads, script.Pauses + 1);  // the last pause is followed by a read
 }
 

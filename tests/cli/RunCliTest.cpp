@@ -58,7 +58,7 @@ TEST_F(RunCliTest, BadArgumentsExitWithStatusTwoAndOneLine) {
       {"--bogus"},          {"--method", "x"},  {"--tests"},
   };
   for (const auto& arguments : rows) {
-    EXPECT_EQ(Run(arguments), cli::kExitBadArguments) << arguments[0];
+    EXPECT_EQ(Run(arguments), 2) << arguments[0];  // as --help and the man page give it
     EXPECT_EQ(out.str(), "") << arguments[0];
     const std::string message = errors.str();
     EXPECT_EQ(message.rfind("cpu-frequency-cli: ", 0), 0u) << message;
