@@ -100,8 +100,9 @@ void StartThread(ClockControl& control) {
   try {
     std::thread(RunThread, control.ThreadGeneration).detach();
   } catch (const std::system_error& error) {
-    // The process may start no thread (its limit of threads or of memory): without the checks
-    // the thread runs, the counter is refused, saying why, and the clocks read clock_gettime.
+    // The process may start no thread (its limit of threads or of memory), so the checks the
+    // thread runs never can: the counter is refused, saying why, and the clocks read
+    // clock_gettime.
     control.Keeper.ThreadCannotStart(ThreadStartFailure(error).what());
     return;
   }
