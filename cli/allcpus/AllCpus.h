@@ -105,8 +105,4 @@ AllCpusFindings MeasureAllCpus(const AllCpusSettings& settings);
 void AddKernelView(AllCpusFindings& findings, const std::string& availableClockSources,
                    const tscrate::CounterUnstableMark& mark);
 
-// "counters agree within N ns", "CPU k's counter is ahead by at least N ns", or the first CPU's
-// ahead; and when the bounds cross, that.
-std::string OffsetVerdict(const CpuOffset& offset, int firstCpu, long double nanosecondsPerCycle);
-
 }  // namespace cli

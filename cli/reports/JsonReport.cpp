@@ -5,8 +5,9 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "cli/base/Numbers.h"
 #include "cli/base/Spread.h"
+#include "cli/reports/Numbers.h"
+#include "cli/reports/OffsetVerdict.h"
 #include "platform/NumberText.h"
 
 namespace cli {

@@ -5,6 +5,7 @@
 
 #include "cli/base/Spread.h"
 #include "cli/clocks/ClockVerdictWait.h"
+#include "cli/reports/OffsetVerdict.h"
 
 namespace cli {
 

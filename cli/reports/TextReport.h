@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/base/Numbers.h"
+#include "cli/reports/Numbers.h"
 #include "cli/reports/RunReport.h"
 
 namespace cli {

@@ -1,8 +1,5 @@
 #include "cli/series/Series.h"
 
-#include <cmath>
-
-#include "cli/base/ReportUnits.h"
 #include "platform/Errors.h"
 #include "timebase/ClassicSeries.h"
 
@@ -21,10 +18,6 @@ void Finished(const SeriesEvents& events, int index, const TestOutcome& outcome)
   }
 }
 }  // namespace
-
-std::chrono::nanoseconds WaitOf(long double seconds) {
-  return std::chrono::nanoseconds(std::llround(seconds * kNanosecondsPerSecond));
-}
 
 std::vector<TestOutcome> RunClassicSeries(TimeDate& time, long double seconds, int tests,
                                           const SeriesEvents& events) {

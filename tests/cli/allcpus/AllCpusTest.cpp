@@ -9,6 +9,7 @@
 
 #include "cli/allcpus/AllCpus.h"
 #include "cli/reports/JsonReport.h"
+#include "cli/reports/OffsetVerdict.h"
 #include "cli/reports/TextReport.h"
 #include "platform/NumberText.h"
 #include "tests/cli/FailingHost.h"

@@ -1,4 +1,4 @@
-#include "cli/base/Numbers.h"
+#include "cli/reports/Numbers.h"
 
 #include <charconv>
 #include <cmath>
