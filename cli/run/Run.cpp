@@ -1,21 +1,18 @@
 #include "cli/run/Run.h"
 
-#include <cerrno>
-#include <cstring>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <variant>
 
-#include "cli/allcpus/AllCpusProgressLine.h"
 #include "cli/base/CallResults.h"
-#include "cli/base/ProgressLine.h"
+#include "cli/base/CheckWritten.h"
 #include "cli/clocks/ClockVerdictWait.h"
 #include "cli/output/AtomicFile.h"
-#include "cli/reports/JsonReport.h"
-#include "cli/reports/OpenMetricsReport.h"
-#include "cli/reports/TextReport.h"
+#include "cli/reports/Reporter.h"
+#include "cli/run/Progress.h"
 #include "platform/Errors.h"
 #include "platform/NumberText.h"
 #include "tscrate/tscrate.h"
@@ -26,92 +23,16 @@ namespace {
 
 constexpr const char* kProgramName = "cpu-frequency-cli";
 
-// Flushes out and fails when anything written to it so far was lost (a full disk, a closed
-// pipe): results nobody receives must not end in a status that says they were delivered.
-void CheckWritten(std::ostream& out) {
-  out.flush();
-  if (!out) {
-    const int code = errno;
-    throw platform::Error(code == 0 ? std::string("write error")
-                                    : std::string("write error: ") + std::strerror(code));
-  }
-}
-
-// Whether the results are the terminal's text rather than one document at the end.
-bool TextOutput(const Options& options) {
-  return options.Format == OutputFormat::Text;
-}
-
-// What one run works with: the classic method's counters, whether errors go to a terminal, and
-// what the machine said, read once for the run.
+// What one run of the command works with, from its arguments to its exit status: its options,
+// the classic method's counters, how --all-cpus runs a round, and where its progress and its
+// errors go.
 struct Session {
+  const Options& Settings;
   platform::Machine& Classic;
-  bool ErrorsToTerminal = false;
-  SteadyNow Now;
-  RunTasks RunRound;
-  std::optional<tscrate::KernelLog> Log;
-
-  const tscrate::KernelLog& KernelLog() {
-    if (!Log) {
-      Log = tscrate::ReadKernelLog();
-    }
-    return *Log;
-  }
+  const RunTasks& RunRound;
+  Progress& ProgressLine;
+  std::ostream& Errors;
 };
-
-std::vector<TestOutcome> RunSeries(const Options& options, Session& session,
-                                   const SeriesEvents& events) {
-  if (options.Method == MeasurementMethod::Classic) {
-    // Built only here: construction makes its own estimate, a wait of about 0.1 s.
-    TimeDate time(session.Classic);
-    return RunClassicSeries(time, options.Seconds, options.Tests, events);
-  }
-  return RunPreciseSeries(options.Seconds, options.Tests, events);
-}
-
-SeriesEvents Events(const Options& options, const Session& session, std::ostream& out,
-                    std::ostream& errors) {
-  SeriesEvents events;
-  if (session.ErrorsToTerminal) {
-    events.TestStarting = [&options, &errors](int index) {
-      errors << kClearLine << "Test " << index + 1 << " of " << options.Tests << " running ("
-             << ShortNumber(options.Seconds) << " s)..." << std::flush;
-    };
-  }
-  const bool progress = session.ErrorsToTerminal;
-  events.TestFinished = [&options, &out, &errors, progress](int index, const TestOutcome& outcome) {
-    if (progress) {
-      errors << kClearLine << std::flush;
-    }
-    if (TextOutput(options)) {
-      out << TextTestLine(index, outcome);
-      CheckWritten(out);
-    }
-  };
-  return events;
-}
-
-AllCpusFindings MeasureEveryCpu(const Options& options, Session& session, long double meanHz,
-                                const tscrate::ClockContext& context, std::ostream& errors) {
-  AllCpusSettings settings;
-  settings.Seconds = options.Seconds;
-  settings.MeanHz = meanHz;
-  settings.Run = session.RunRound;
-  std::optional<AllCpusProgressLine> line;
-  if (session.ErrorsToTerminal) {
-    errors << kClearLine << "Measuring every CPU..." << std::flush;
-    line.emplace(errors, session.Now);
-    settings.Progress = [&line](const AllCpusProgress& step) { line->Show(step); };
-  }
-  AllCpusFindings findings = MeasureAllCpus(settings);
-  AddKernelView(findings, context.AvailableClockSources,
-                tscrate::ReadCounterUnstableMark(session.KernelLog()));
-  findings.ClockSourcesOffered = context.ClockSourcesListed;
-  if (session.ErrorsToTerminal) {
-    errors << kClearLine << std::flush;
-  }
-  return findings;
-}
 
 // The results of the tests that gave one.
 std::vector<long double> Results(const std::vector<TestOutcome>& tests) {
@@ -124,96 +45,121 @@ std::vector<long double> Results(const std::vector<TestOutcome>& tests) {
   return results;
 }
 
-// What builds on the series' mean: the core clock, the sources, every CPU.
-void MeasureBeyondTheSeries(const Options& options, Session& session, RunReport& report,
-                            std::ostream& out, std::ostream& errors) {
-  const timebase::SeriesSummary& summary = *report.Summary;
-  if (options.CoreClock) {
-    if (session.ErrorsToTerminal) {
-      errors << "Estimating the core clock..." << std::flush;
-    }
-    const tscrate::CoreClockResult estimate =
-        tscrate::EstimateCoreClock(static_cast<double>(summary.MeanHz));
-    if (!estimate) {
-      throw platform::Error(FailureText(estimate));
-    }
-    report.CoreClock = estimate.Value;
-    if (session.ErrorsToTerminal) {
-      errors << kClearLine << std::flush;
-    }
-    if (TextOutput(options)) {
-      out << TextCoreClock(*report.CoreClock);
-    }
-  }
-  if (options.Sources || !TextOutput(options)) {
-    report.Sources = FindSources(report.Context, session.KernelLog(), report.Tests, summary);
-    if (TextOutput(options)) {
-      out << TextSources(*report.Sources);
-    }
-  }
-  if (options.AllCpus) {
-    report.AllCpus = MeasureEveryCpu(options, session, summary.MeanHz, report.Context, errors);
-    if (TextOutput(options)) {
-      out << TextAllCpus(*report.AllCpus, options.Seconds);
-    }
-  }
-}
+// Everything the options ask to measure, each finding told to the reporter as it comes, and what
+// the machine said, read once for the run.
+class Measurement {
+ public:
+  Measurement(const Session& session, Reporter& reporter)
+      : session_(session), options_(session.Settings), reporter_(reporter) {}
 
-// The clocks start here, after every measurement, so that their thread, which compares the CPUs'
-// counters on the CPUs themselves, disturbs none of them; the wait is then about the second the
-// rate check needs.
-tscrate::ClockVerdict JudgeTheClocks(const Session& session, std::ostream& errors) {
-  if (session.ErrorsToTerminal) {
-    errors << kClearLine << "Waiting for the clocks' verdict..." << std::flush;
+  // A failed test is kept with its reason and the others still run; the summary covers those
+  // that gave a result, and without any there is nothing to build on (the clocks' verdict, which
+  // needs no mean, still comes). Ends the report; every test, those that failed with their Error.
+  std::vector<TestOutcome> Take() {
+    context_ = tscrate::ReadClockContext();
+    reporter_.Context(context_);
+    const std::vector<TestOutcome> tests = RunSeries();
+    const std::vector<long double> results = Results(tests);
+    std::optional<timebase::SeriesSummary> summary;
+    if (!results.empty()) {
+      summary = timebase::Summarise(results);
+    }
+    reporter_.Summary(tests, summary);
+    if (summary) {
+      MeasureBeyondTheSeries(tests, *summary);
+    }
+    if (options_.Clock) {
+      reporter_.ClockVerdict(JudgeTheClocks());
+    }
+    reporter_.End();
+    return tests;
   }
-  const tscrate::ClockVerdict verdict = AwaitCompleteVerdict();
-  if (session.ErrorsToTerminal) {
-    errors << kClearLine << std::flush;
-  }
-  return verdict;
-}
 
-// A failed test is kept with its reason and the others still run; the summary covers those that
-// gave a result, and without any there is nothing to build on (the clocks' verdict, which needs
-// no mean, still comes). The status says whether any failed.
-int Measure(const Options& options, Session& session, std::ostream& out, std::ostream& errors) {
-  RunReport report;
-  report.Settings = options;
-  report.Context = tscrate::ReadClockContext();
-  if (TextOutput(options)) {
-    out << TextContext(report.Context) << '\n' << TextSeriesHeading(options);
-    CheckWritten(out);
+ private:
+  std::vector<TestOutcome> RunSeries() {
+    SeriesEvents events;
+    events.TestStarting = [this](int index) {
+      session_.ProgressLine.TestStarting(index, options_.Tests, options_.Seconds);
+    };
+    events.TestFinished = [this](int index, const TestOutcome& outcome) {
+      session_.ProgressLine.Clear();
+      reporter_.TestFinished(index, outcome);
+    };
+    if (options_.Method == MeasurementMethod::Classic) {
+      // Built only here: construction makes its own estimate, a wait of about 0.1 s.
+      TimeDate time(session_.Classic);
+      return RunClassicSeries(time, options_.Seconds, options_.Tests, events);
+    }
+    return RunPreciseSeries(options_.Seconds, options_.Tests, events);
   }
-  report.Tests = RunSeries(options, session, Events(options, session, out, errors));
-  const std::vector<long double> results = Results(report.Tests);
-  if (!results.empty()) {
-    report.Summary = timebase::Summarise(results);
-  }
-  if (TextOutput(options)) {
-    out << (report.Summary ? TextSummary(*report.Summary, results.size()) : "")
-        << TextFailures(report.Tests);
-    CheckWritten(out);
-  }
-  if (report.Summary) {
-    MeasureBeyondTheSeries(options, session, report, out, errors);
-  }
-  if (options.Clock) {
-    report.Clock = JudgeTheClocks(session, errors);
-    if (TextOutput(options)) {
-      out << TextClockVerdict(*report.Clock);
+
+  // What builds on the series' mean: the core clock, the sources, every CPU.
+  void MeasureBeyondTheSeries(const std::vector<TestOutcome>& tests,
+                              const timebase::SeriesSummary& summary) {
+    if (options_.CoreClock) {
+      session_.ProgressLine.Show("Estimating the core clock...");
+      const tscrate::CoreClockResult estimate =
+          tscrate::EstimateCoreClock(static_cast<double>(summary.MeanHz));
+      if (!estimate) {
+        throw platform::Error(FailureText(estimate));
+      }
+      session_.ProgressLine.Clear();
+      reporter_.CoreClock(estimate.Value);
+    }
+    if (reporter_.WantsSources()) {
+      reporter_.Sources(FindSources(context_, KernelLog(), tests, summary));
+    }
+    if (options_.AllCpus) {
+      reporter_.AllCpus(MeasureEveryCpu(summary.MeanHz));
     }
   }
-  if (options.Format == OutputFormat::Json) {
-    out << JsonReport(report);
+
+  AllCpusFindings MeasureEveryCpu(long double meanHz) {
+    AllCpusSettings settings;
+    settings.Seconds = options_.Seconds;
+    settings.MeanHz = meanHz;
+    settings.Run = session_.RunRound;
+    settings.Progress = session_.ProgressLine.EveryCpu();
+    AllCpusFindings findings = MeasureAllCpus(settings);
+    AddKernelView(findings, context_.AvailableClockSources,
+                  tscrate::ReadCounterUnstableMark(KernelLog()));
+    findings.ClockSourcesOffered = context_.ClockSourcesListed;
+    session_.ProgressLine.Clear();
+    return findings;
   }
-  if (options.Format == OutputFormat::OpenMetrics) {
-    out << OpenMetricsReport(report);
+
+  // The clocks start here, after every measurement, so that their thread, which compares the
+  // CPUs' counters on the CPUs themselves, disturbs none of them; the wait is then about the
+  // second the rate check needs.
+  tscrate::ClockVerdict JudgeTheClocks() {
+    session_.ProgressLine.Show("Waiting for the clocks' verdict...");
+    const tscrate::ClockVerdict verdict = AwaitCompleteVerdict();
+    session_.ProgressLine.Clear();
+    return verdict;
   }
-  CheckWritten(out);
-  const std::size_t failed = report.Tests.size() - results.size();
+
+  const tscrate::KernelLog& KernelLog() {
+    if (!log_) {
+      log_ = tscrate::ReadKernelLog();
+    }
+    return *log_;
+  }
+
+  const Session& session_;
+  const Options& options_;
+  Reporter& reporter_;
+  tscrate::ClockContext context_;
+  std::optional<tscrate::KernelLog> log_;
+};
+
+// The results in the format the options name, to out; the status says whether any test failed.
+int Measure(const Session& session, std::ostream& out) {
+  const std::unique_ptr<Reporter> reporter = CreateReporter(session.Settings, out);
+  const std::vector<TestOutcome> tests = Measurement(session, *reporter).Take();
+  const std::size_t failed = tests.size() - ResultCount(tests);
   if (failed > 0) {
-    errors << kProgramName << ": " << failed << " of " << report.Tests.size()
-           << (report.Tests.size() == 1 ? " test" : " tests") << " failed\n";
+    session.Errors << kProgramName << ": " << failed << " of " << tests.size()
+                   << (tests.size() == 1 ? " test" : " tests") << " failed\n";
     return kExitMeasurementFailed;
   }
   return kExitDone;
@@ -222,16 +168,16 @@ int Measure(const Options& options, Session& session, std::ostream& out, std::os
 // With --output the temporary file is created before anything is measured, so that a path that
 // cannot be written fails at once; the results are gathered and written whole at the end, and a
 // failed measurement or write leaves the file as it was.
-int MeasureToFile(const Options& options, Session& session, std::ostream& errors) {
+int MeasureToFile(const Session& session) {
   AtomicFile file;
-  if (const auto failure = file.Create(options.OutputPath)) {
-    errors << kProgramName << ": " << *failure << '\n';
+  if (const auto failure = file.Create(session.Settings.OutputPath)) {
+    session.Errors << kProgramName << ": " << *failure << '\n';
     return kExitMeasurementFailed;
   }
   std::ostringstream results;
-  const int status = Measure(options, session, results, errors);
+  const int status = Measure(session, results);
   if (const auto failure = file.Commit(results.str())) {
-    errors << kProgramName << ": " << *failure << '\n';
+    session.Errors << kProgramName << ": " << *failure << '\n';
     return kExitMeasurementFailed;
   }
   return status;
@@ -248,23 +194,22 @@ int RunCli(const std::vector<std::string>& arguments, platform::Machine& classic
     return kExitBadArguments;
   }
   const Options& options = std::get<Options>(parsed);
-  Session session{classic, errorsToTerminal, now, runRound, std::nullopt};
+  Progress progress(errors, errorsToTerminal, now);
+  const Session session{options, classic, runRound, progress, errors};
   try {
     if (options.Help) {
       out << UsageText();
     } else if (options.Version) {
       out << kProgramName << ' ' << CPUFREQ_VERSION << '\n';
     } else if (!options.OutputPath.empty()) {
-      return MeasureToFile(options, session, errors);
+      return MeasureToFile(session);
     } else {
-      return Measure(options, session, out, errors);
+      return Measure(session, out);
     }
     CheckWritten(out);
     return kExitDone;
   } catch (const platform::Error& error) {
-    if (session.ErrorsToTerminal) {
-      errors << kClearLine;
-    }
+    progress.Clear();
     errors << kProgramName << ": " << platform::ErrorReportText(error.what()) << '\n';
     return kExitMeasurementFailed;
   }
