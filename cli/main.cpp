@@ -11,8 +11,8 @@
 #include <exception>
 #include <iostream>
 
-#include "cli/InterruptCleanup.h"
-#include "cli/Run.h"
+#include "cli/output/InterruptCleanup.h"
+#include "cli/run/Run.h"
 
 int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
 #if TSCRATE_WINDOWS
