@@ -55,11 +55,13 @@ TEST(AtomicFileTest, WritesANewFileAndReplacesAnOldOneWithNothingLeftBeside) {
   EXPECT_EQ(folder.Entries(), 1);  // no temporary file stays behind
 
 #if !TSCRATE_WINDOWS
+  // A new file, as a replaced one keeps the old one's mode.
+  const std::string fresh = folder / "fresh.prom";
   const mode_t mask = umask(022);
-  EXPECT_FALSE(cli::WriteFileAtomically(path, "third\n"));
+  EXPECT_FALSE(cli::WriteFileAtomically(fresh, "third\n"));
   umask(mask);
   struct stat status {};
-  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  ASSERT_EQ(stat(fresh.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0644u);  // readable by a collector of another user
 #endif
 }
@@ -368,7 +370,7 @@ const OutputTarget kOutputTargets[] = {
      },
      "cannot rename the temporary file over ", fs::file_type::regular,
      [](auto&, const Planted& p) { return ContentOf(p.Path); }, "old\n"},
-    // The kernel refuses to follow it, even for root: so the command does.
+    // The kernel refuses to follow it, even for root, and the command takes its refusal.
     {"AnotherUsersLinkInAStickyFolder", Needs::RootAndProtectedSymlinks,
      [](const fs::path& folder) {
        const std::string fifo = (folder / "fifo").string();
@@ -539,6 +541,15 @@ TEST(AtomicFileTest, TheFileAndThenItsFolderAreFlushedAroundTheRename) {
     EXPECT_EQ(Content(path), "new\n");
     EXPECT_EQ(folder.Entries(), 1);
   }
+}
+#endif
+
+#if TSCRATE_WINDOWS
+// NUL is a device in every folder: it takes the results as they are, and nothing is made for it.
+TEST(AtomicFileTest, TheNullDeviceIsWrittenToNotReplaced) {
+  Folder folder;
+  EXPECT_EQ(cli::WriteFileAtomically(folder / "NUL", "new\n").value_or(""), "");
+  EXPECT_EQ(folder.Entries(), 0);
 }
 #endif
 
