@@ -26,6 +26,15 @@ std::optional<std::string> AtomicFile::Create(const std::string& path) {
   if (parts.Name.empty()) {
     return path + " names a folder, not a file";
   }
+  int stream = -1;
+  if (std::optional<std::string> failure = atomic_file::OpenStream(path, stream)) {
+    return failure;
+  }
+  if (stream >= 0) {
+    path_ = path;
+    descriptor_ = stream;
+    return std::nullopt;  // no temporary file: the stream takes the results as they are written
+  }
   if (std::optional<std::string> refusal = atomic_file::ReplaceRefusal(path, parts.Folder)) {
     return refusal;
   }
@@ -38,6 +47,7 @@ std::optional<std::string> AtomicFile::Create(const std::string& path) {
     return failure;
   }
   path_ = path;
+  folder_ = parts.Folder;
   temporary_ = temporary;
   descriptor_ = descriptor;
   RemoveOnInterrupt(temporary_);
@@ -48,7 +58,11 @@ std::optional<std::string> AtomicFile::Commit(const std::string& content) {
   if (descriptor_ < 0) {
     return std::string("no temporary file to write");
   }
-  std::optional<std::string> failure = atomic_file::PrepareForReaders(descriptor_, temporary_);
+  if (temporary_.empty()) {
+    return CommitToStream(content);
+  }
+  std::optional<std::string> failure =
+      atomic_file::PrepareForReaders(descriptor_, temporary_, path_);
   if (!failure && !atomic_file::WriteAll(descriptor_, content)) {
     failure = Reason("cannot write " + temporary_);
   }
@@ -65,9 +79,27 @@ std::optional<std::string> AtomicFile::Commit(const std::string& content) {
   }
   if (failure) {
     Remove();
-  } else {
-    RemoveOnInterrupt("");  // renamed: nothing is left to remove
-    temporary_.clear();
+    return failure;
+  }
+  RemoveOnInterrupt("");  // renamed: nothing is left to remove
+  temporary_.clear();
+  if (atomic_file::FlushFolder(folder_) != 0) {
+    return Reason(path_ + " is written, but its folder cannot be flushed to the disk");
+  }
+  return std::nullopt;
+}
+
+// A device, a FIFO or a socket keeps no file to flush, and has nothing to give back of what it
+// has taken.
+std::optional<std::string> AtomicFile::CommitToStream(const std::string& content) {
+  std::optional<std::string> failure;
+  if (!atomic_file::WriteAll(descriptor_, content)) {
+    failure = Reason("cannot write to " + path_);
+  }
+  const int descriptor = descriptor_;
+  descriptor_ = -1;
+  if (atomic_file::Close(descriptor) != 0 && !failure) {
+    failure = Reason("cannot close " + path_);
   }
   return failure;
 }

@@ -6,7 +6,7 @@
 
 #include <atomic>
 #include <cstring>
-#include <initializer_list>
+#include <vector>
 
 #include "cli/base/ProgressLine.h"
 
@@ -38,12 +38,34 @@ void CleanUpAndEnd(int signal) {
   raise(signal);
 }
 
+// Every signal whose default action ends the process, but those the processor raises for a fault
+// of the program itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS), which a debugger or
+// the sanitizers catch with their own handlers: a hung-up terminal or ssh session (SIGHUP), a
+// reader gone (SIGPIPE), a CPU-time or file-size limit, a timeout's signal, abort, and the
+// real-time signals.
+std::vector<int> EndingSignals() {
+  std::vector<int> signals = {SIGHUP,    SIGINT,  SIGQUIT, SIGABRT,   SIGUSR1, SIGUSR2,
+                              SIGPIPE,   SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ,
+                              SIGVTALRM, SIGPROF, SIGIO,   SIGPWR};
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    signals.push_back(signal);
+  }
+  return signals;
+}
+
+// Only where the signal would end the process: one ignored when the command started (a
+// background job of a script under trap '' INT is meant to outlive Ctrl+C) stays ignored, and one
+// that another part of the process handles (a profiler's SIGPROF) stays its own. The handler is
+// installed once for each signal, then found in place.
 void InstallHandler() {
   struct sigaction action {};
   action.sa_handler = CleanUpAndEnd;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM}) {
-    sigaction(signal, &action, nullptr);
+  sigfillset(&action.sa_mask);  // one clean-up at a time; the signal it raises waits for its end
+  for (const int signal : EndingSignals()) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+      sigaction(signal, &action, nullptr);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 // Writing a file whole on Windows: a new file of a name no other run uses, _commit, and
-// MoveFileExW replacing the target and writing through to the disk. Paths are UTF-8.
+// MoveFileExW replacing the target and writing through to the disk; a device or a pipe written
+// to as it is. Paths are UTF-8.
 
 #include "cli/output/AtomicFileCalls.h"
 
@@ -39,6 +40,34 @@ PathParts SplitPath(const std::string& path) {
   const bool bare = separator == std::string::npos;
   return PathParts{bare ? "." : path.substr(0, separator + 1),
                    bare ? path : path.substr(separator + 1), bare};
+}
+
+// Replaced, NUL would not take the results as the command's users expect of it, nor would a
+// named pipe or the console (CON): what is not a file on a disk is opened and written to as it is.
+// Opening a file on the disk to find that out changes nothing in it.
+std::optional<std::string> OpenStream(const std::string& path, int& descriptor) {
+  descriptor = -1;
+  const std::optional<std::wstring> widePath = WideFromUtf8(path);
+  if (!widePath) {
+    return std::nullopt;  // ReplaceRefusal says why
+  }
+  const HANDLE handle =
+      CreateFileW(widePath->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return std::nullopt;  // a new file, a folder, or one the rename will say why it cannot replace
+  }
+  const DWORD type = GetFileType(handle);
+  if (type != FILE_TYPE_CHAR && type != FILE_TYPE_PIPE) {
+    CloseHandle(handle);
+    return std::nullopt;
+  }
+  descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+  if (descriptor < 0) {
+    CloseHandle(handle);
+    return Reason("cannot open " + path);
+  }
+  return std::nullopt;
 }
 
 // MoveFileExW cannot replace a folder (nor a link to one), and would say so only once the
@@ -89,7 +118,7 @@ std::optional<std::string> CreateTemporary(const std::string& stem, const std::s
 
 // The new file keeps the permissions it inherited from its folder when it was created, as any
 // new file there gets them.
-std::optional<std::string> PrepareForReaders(int, const std::string&) {
+std::optional<std::string> PrepareForReaders(int, const std::string&, const std::string&) {
   return std::nullopt;
 }
 
@@ -126,6 +155,11 @@ std::optional<std::string> Replace(const std::string& temporary, const std::stri
     return "cannot rename the temporary file over " + path + ": " + LastErrorText();
   }
   return std::nullopt;
+}
+
+// MOVEFILE_WRITE_THROUGH has put the folder's entry on the disk already.
+int FlushFolder(const std::string&) {
+  return 0;
 }
 
 void Delete(const std::string& temporary) {
