@@ -67,7 +67,7 @@ struct PerfCount {
 };
 
 // One processor's figures from Windows' processor performance counter: the instance of
-// "\\Processor Information(*)" that names it, its "% Processor Performance" and its "Processor
+// "\Processor Information(*)" that names it, its "% Processor Performance" and its "Processor
 // Frequency" in MHz, over the time since the counter's last collection.
 struct ProcessorPerformanceSample {
   int Cpu = -1;

@@ -137,12 +137,17 @@ CoreClockSampling::CoreClockSampling(Host& host, const tscrate::CoreClockSetting
   mperfEvent_ = x86 ? event("mperf") : aperfEvent_;
   paranoid_ = PerfParanoidSetting(host);
 
+  // A CPU offline now has its sources tried once it is online: a per-CPU event cannot be opened
+  // on a CPU that is not there.
+  const std::vector<int> online = host.OnlineCpus();
   cpus_.reserve(cpus.size());
   for (const int cpu : cpus) {
     CpuState state;
     state.Cpu = cpu;
     cpus_.push_back(state);
-    Settle(cpus_.back(), 0);
+    if (online.empty() || Listed(online, cpu)) {
+      Settle(cpus_.back(), 0);
+    }
   }
   Said();
 }
@@ -155,6 +160,7 @@ CoreClockSampling::~CoreClockSampling() {
 
 void CoreClockSampling::Settle(CpuState& cpu, std::size_t link) {
   Close(cpu);
+  cpu.Opened = true;
   cpu.HasLast = false;
   for (cpu.Link = link; cpu.Link < chain_.size(); ++cpu.Link) {
     const std::string refused = Open(cpu, chain_[cpu.Link]);
@@ -323,6 +329,12 @@ std::string CoreClockSampling::ReadCounts(CpuState& cpu, tscrate::CoreClockReadi
   if (source == CoreClockSource::MsrDevice) {
     const int aperf = host_.ReadMsr(cpu.First, kAperfRegister, now.Actual);
     const int mperf = aperf == 0 ? host_.ReadMsr(cpu.First, kMperfRegister, now.Reference) : 0;
+    // The msr module answers ENXIO for a CPU that is not online: it went away under this read.
+    if (aperf == -ENXIO || mperf == -ENXIO) {
+      reading.State = CoreClockState::Offline;
+      cpu.HasLast = false;
+      return {};
+    }
     if (aperf != 0 || mperf != 0) {
       return "reading it failed (" + ErrorName(-(aperf != 0 ? aperf : mperf)) + ")";
     }
@@ -436,10 +448,13 @@ void CoreClockSampling::Sample(std::vector<tscrate::CoreClockReading>& readings)
     reading.Cpu = cpu.Cpu;
     if (!online.empty() && !Listed(online, cpu.Cpu)) {
       // Its counts start afresh once it is back: what ran while it was away is no interval.
-      reading.Source = SourceAt(cpu);
+      reading.Source = cpu.Opened ? SourceAt(cpu) : CoreClockSource::None;
       reading.State = CoreClockState::Offline;
       cpu.HasLast = false;
       continue;
+    }
+    if (!cpu.Opened) {
+      Settle(cpu, 0);
     }
     std::string failed = Read(cpu, reading);
     if (!failed.empty()) {
@@ -482,7 +497,7 @@ std::vector<int> CoreClockSampling::Cpus() const {
 CoreClockSource CoreClockSampling::SourceOf(int cpu) const {
   for (const CpuState& state : cpus_) {
     if (state.Cpu == cpu) {
-      return SourceAt(state);
+      return state.Opened ? SourceAt(state) : CoreClockSource::None;
     }
   }
   return CoreClockSource::None;

@@ -42,7 +42,8 @@ class CoreClockSampling {
     std::size_t Link = 0;  // the source's place in the chain
     int First = -1;        // the source's handles: APERF's (or the cycles'), MPERF's
     int Second = -1;
-    int Policy = -1;  // the cpufreq policy of the kernel's figures
+    int Policy = -1;      // the cpufreq policy of the kernel's figures
+    bool Opened = false;  // false until the CPU is first online: its sources are tried then
     bool HasLast = false;
     CountSnapshot Last;
   };
@@ -56,6 +57,7 @@ class CoreClockSampling {
   void Close(CpuState& cpu);
   // Reads cpu's source into reading; empty, or why the source failed now.
   std::string Read(CpuState& cpu, tscrate::CoreClockReading& reading);
+  // Empty with the reading Offline when the CPU went offline under the read.
   std::string ReadCounts(CpuState& cpu, tscrate::CoreClockReading& reading);
   std::string ReadKernelFigure(CpuState& cpu, tscrate::CoreClockReading& reading);
   std::string ReadWindowsCounter(CpuState& cpu, tscrate::CoreClockReading& reading);

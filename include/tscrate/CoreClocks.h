@@ -24,8 +24,8 @@
 // reading) and the counts' resolution of one cycle.
 //
 // Cost: a sample reads each CPU's counts once (two reads for APERF and MPERF, one for the others)
-// and allocates nothing once the readings' vector has its size, so a watch runs for days in
-// constant memory.
+// and the list of online CPUs, and frees what it allocates; once the readings' vector has its
+// size, a watch runs for days in constant memory.
 
 #include <chrono>
 #include <cstdint>
@@ -107,7 +107,7 @@ struct CoreClockSettings {
   // seconds; the busy clock is the busy ratio times this rate.
   double CounterHz = 0;
   double CounterUncertaintyHz = 0;
-  // The CPUs to sample, ascending; empty: every present CPU.
+  // The CPUs to sample; empty: every present CPU.
   std::vector<int> Cpus;
 };
 
@@ -123,23 +123,23 @@ class TSCRATE_API CoreClockSampler {
   CoreClockSampler(const CoreClockSampler&) = delete;
   CoreClockSampler& operator=(const CoreClockSampler&) = delete;
 
-  // Finds each CPU's best source and opens it: InvalidArgument when CounterHz is not above zero,
-  // Failed when no CPU is known. A CPU without a passive source is sampled as Active. Never
+  // Finds each online CPU's best source and opens it: InvalidArgument when CounterHz is not above
+  // zero, Failed when no CPU is known. A CPU without a passive source is sampled as Active. Never
   // throws.
   static CoreClockSamplerResult Start(const CoreClockSettings& settings) noexcept;
 
-  // Reads every CPU once: readings gets one per CPU, in the settings' order, each against the
-  // sample before. A source that fails now moves that CPU to its next source (said in a notice)
-  // and the CPU reads Starting. Allocates only when readings is smaller than the CPUs or a notice
-  // is new. Failed only when memory ran out or the sampler was not started. Never throws.
+  // Reads every CPU once: readings gets one per CPU, ascending, each against the sample before. A
+  // source that fails now moves that CPU to its next source (said in a notice), read at once. A
+  // CPU offline at Start has its sources tried once it is online. Keeps no memory from one sample
+  // to the next but new notices. Failed only when memory ran out or the sampler was not started.
+  // Never throws.
   MeasureError Sample(std::vector<CoreClockReading>& readings) noexcept;
 
   // The notices said since the last call (from Start on), each once. Never throws.
   std::vector<CoreClockNotice> TakeNotices() noexcept;
 
-  // The CPUs sampled, and each one's source now.
+  // The CPUs sampled, and each one's source now (None for a CPU not sampled, or not yet online).
   std::vector<int> Cpus() const noexcept;
-  // None for a CPU not sampled.
   CoreClockSource SourceOf(int cpu) const noexcept;
 
  private:

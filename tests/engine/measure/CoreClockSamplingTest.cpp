@@ -305,6 +305,44 @@ TEST(CoreClockSampling, ACpuTakenOfflineReadsOfflineAndStartsAfreshWhenBack) {
   EXPECT_TRUE(sampling.TakeNotices().empty());
 }
 
+TEST(CoreClockSampling, ACpuOfflineAtTheStartHasItsSourcesTriedOnceItIsOnline) {
+  ScriptedHost host = Machine();
+  GiveAperfMperf(host);
+  for (int cpu = 0; cpu < 4; ++cpu) {
+    Counts(host, cpu, {0, 2000000000, 4000000000}, {0, 1000000000, 2000000000});
+  }
+  host.Online = std::vector<int>{0, 1, 2};
+  engine::CoreClockSampling sampling(host, Settings());
+  EXPECT_EQ(sampling.SourceOf(3), CoreClockSource::None);
+  const std::vector<tscrate::CoreClockReading> away = Next(host, sampling);
+  EXPECT_EQ(away[3].State, CoreClockState::Offline);
+  EXPECT_EQ(away[3].Source, CoreClockSource::None);
+  host.Online.reset();
+  EXPECT_EQ(Next(host, sampling)[3].State, CoreClockState::Starting);
+  EXPECT_EQ(sampling.SourceOf(3), CoreClockSource::MsrPmu);
+  EXPECT_EQ(Next(host, sampling)[3].State, CoreClockState::Clock);
+  EXPECT_TRUE(sampling.TakeNotices().empty());
+}
+
+// The msr module answers ENXIO for a CPU gone between the list of online CPUs and the read.
+TEST(CoreClockSampling, AnMsrReadOfACpuGoneOfflineUnderItIsOfflineNotARefusal) {
+  ScriptedHost host = Machine();
+  for (int cpu = 0; cpu < 4; ++cpu) {
+    host.MsrReads[{cpu, 0xE8}].Counts = {{0, 0, 0}, {0, 0, 0}, {2000000000, 0, 0}};
+    host.MsrReads[{cpu, 0xE7}].Counts = {{0, 0, 0}, {1000000000, 0, 0}};
+  }
+  host.MsrReads[{1, 0xE8}].ReadErrorFrom = 2;
+  host.MsrReads[{1, 0xE8}].ReadError = ENXIO;
+  engine::CoreClockSampling sampling(host, Settings());
+  sampling.TakeNotices();
+  Next(host, sampling);
+  const std::vector<tscrate::CoreClockReading> readings = Next(host, sampling);
+  EXPECT_EQ(readings[1].State, CoreClockState::Offline);
+  EXPECT_EQ(readings[1].Source, CoreClockSource::MsrDevice);
+  EXPECT_EQ(readings[0].State, CoreClockState::Clock);
+  EXPECT_TRUE(sampling.TakeNotices().empty());
+}
+
 TEST(CoreClockSampling, ReadsWindowsProcessorPerformanceCounterAsItsFigure) {
   ScriptedHost host = ScriptedHost::Windows(true);
   host.Cpus = {0, 1, 64};
