@@ -144,6 +144,8 @@ CoreClockSampling::CoreClockSampling(Host& host, const tscrate::CoreClockSetting
   for (const int cpu : cpus) {
     CpuState state;
     state.Cpu = cpu;
+    // Found in ascending order, where a policy shared by several CPUs comes before its others.
+    state.Policy = PolicyOf(cpu);
     cpus_.push_back(state);
     if (online.empty() || Listed(online, cpu)) {
       Settle(cpus_.back(), 0);
@@ -246,7 +248,6 @@ std::string CoreClockSampling::Open(CpuState& cpu, CoreClockSource source) {
     }
     case CoreClockSource::KernelAverage:
     case CoreClockSource::KernelLast: {
-      cpu.Policy = PolicyOf(cpu.Cpu);
       if (cpu.Policy < 0) {
         return "the kernel has no cpufreq policy for it";
       }

@@ -61,6 +61,7 @@ class CoreClockSampling {
   std::string ReadCounts(CpuState& cpu, tscrate::CoreClockReading& reading);
   std::string ReadKernelFigure(CpuState& cpu, tscrate::CoreClockReading& reading);
   std::string ReadWindowsCounter(CpuState& cpu, tscrate::CoreClockReading& reading);
+  // The cpufreq policy covering cpu, for CPUs asked in ascending order; -1 for none.
   int PolicyOf(int cpu);
   // Why a CPU's event or register was refused, by error number, naming what would open it.
   std::string EventRefusal(int error) const;

@@ -242,13 +242,17 @@ TEST(CoreClockSampling, AKernelFigureThatIsGarbageEmptyOrAbsurdRefusesThatSource
 
 TEST(CoreClockSampling, ASourceRefusedMidWayGivesWayToTheNextAndIsSaidOnce) {
   ScriptedHost host = Machine();
+  host.Cpus = {0, 1, 2, 3, 4};
   GiveAperfMperf(host);
-  for (int cpu = 0; cpu < 4; ++cpu) {
+  for (int cpu = 0; cpu < 5; ++cpu) {
     Counts(host, cpu, {0, 2000000000, 4000000000, 6000000000},
            {0, 1000000000, 2000000000, 3000000000});
-    CpufreqPolicy(host, cpu, std::to_string(cpu));
-    Cpufreq(host, cpu, "cpuinfo_avg_freq", "2100000\n");
   }
+  // CPUs 0 to 3 share a policy, CPU 4 has its own: a CPU that changes source later finds its own.
+  CpufreqPolicy(host, 0, "0-3");
+  Cpufreq(host, 0, "cpuinfo_avg_freq", "2100000\n");
+  CpufreqPolicy(host, 4, "4");
+  Cpufreq(host, 4, "cpuinfo_avg_freq", "900000\n");
   // CPU 1's APERF cannot be read from the third read on, CPU 2's from the fourth.
   host.EventReads[{kMsrPmuType, 1, 1}].ReadErrorFrom = 2;
   host.EventReads[{kMsrPmuType, 1, 1}].ReadError = EIO;
@@ -271,7 +275,7 @@ TEST(CoreClockSampling, ASourceRefusedMidWayGivesWayToTheNextAndIsSaidOnce) {
             "(modprobe msr, as root)\n"
             "the PMU's cycles refused for CPU 1: the processor's PMU has no cycle event here "
             "(ENOENT; a virtual machine often has no PMU)\n");
-  EXPECT_EQ(host.OpenCounters, 6);  // CPU 1's two events closed
+  EXPECT_EQ(host.OpenCounters, 8);  // CPU 1's two events closed
   const std::vector<tscrate::CoreClockReading> fourth = Next(host, sampling);
   EXPECT_EQ(fourth[2].Source, CoreClockSource::KernelAverage);
   EXPECT_EQ(fourth[0].State, CoreClockState::Clock);
