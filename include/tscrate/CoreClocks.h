@@ -51,8 +51,8 @@ enum class CoreClockSource {
   Active,
 };
 
-// The source's stable key ("msr_pmu", ...; "none"), and a short name for a table ("APERF/MPERF
-// (perf)", "the kernel's average"); static storage.
+// The source's stable key ("msr_pmu", ...; "none"), and a short name for a sentence
+// ("APERF/MPERF (perf's msr PMU)", "the kernel's average (cpuinfo_avg_freq)"); static storage.
 TSCRATE_API const char* SourceKey(CoreClockSource source) noexcept;
 TSCRATE_API const char* SourceName(CoreClockSource source) noexcept;
 // Whether the source counts the core's cycles (msr_pmu, msr_device, pmu_cycles), so that its
@@ -99,7 +99,7 @@ struct CoreClockReading {
 struct CoreClockNotice {
   CoreClockSource Source = CoreClockSource::None;
   std::vector<int> Cpus;
-  std::string Text;  // "APERF/MPERF (perf) refused for CPUs 0 to 15: ..."
+  std::string Text;  // "APERF/MPERF (perf's msr PMU) refused for CPUs 0 to 15: ..."
 };
 
 struct CoreClockSettings {
@@ -165,8 +165,10 @@ TSCRATE_API CoreClockResult EstimateCoreClockOn(int cpu, double counterHz,
 
 // A kind of core, and its CPUs.
 struct CoreGroup {
-  std::string Key;   // "performance", "efficiency", "capacity_1024", "efficiency_class_1"; "all"
-  std::string Name;  // "performance cores", "capacity 1024", ...; "all CPUs"
+  // "performance", "efficiency", "capacity_1024", "efficiency_class_1"; "unknown" for CPUs the
+  // others do not name; "all" for a machine of one kind.
+  std::string Key;
+  std::string Name;       // "performance cores", "capacity 1024", ...; "all CPUs"
   std::vector<int> Cpus;  // ascending
 };
 
