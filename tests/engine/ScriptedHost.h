@@ -2,8 +2,9 @@
 // The whole machine for tests, scripted: a simulated clock in whole nanoseconds with a counter
 // running a whole number of cycles per nanosecond (so every reading lies on one exact straight line
 // until a test disturbs a bracket), CPUs to hold the thread on, two CPUs' counters with a known
-// offset exchanging messages with scripted delays, CPUID leaves, the kernel's answers, and a core
-// that adds at 4 GHz.
+// offset exchanging messages with scripted delays, CPUID leaves (of every CPU, or of one), the
+// kernel's answers, each CPU's perf events and model-specific registers, Windows' processor
+// performance counter and efficiency classes, and a core that adds at 4 GHz.
 
 #include <cstdint>
 #include <functional>
