@@ -45,7 +45,7 @@ struct PlotRunTest : ::testing::Test {
   std::ostringstream errors;
 };
 
-// A file whose name asks for a picture this build cannot give is refused as a bad argument, and
+// A file whose name asks for a format there is no drawing of is refused as a bad argument, and
 // one that cannot be written as --output's is, both before anything is measured: ten minutes a
 // test would take the scripted machine far longer still, so the run can only end at once.
 TEST_F(PlotRunTest, AnUnusableFileIsRefusedBeforeMeasuring) {
@@ -65,8 +65,13 @@ TEST_F(PlotRunTest, AnUnusableFileIsRefusedBeforeMeasuring) {
       {folder / "a-folder.svg", cli::kExitMeasurementFailed, "Is a directory"},
       {"", cli::kExitBadArguments, "cpu-frequency-cli: --plot needs a file name (see --help)\n"},
   };
-  for (const Case& c : cases) {
+  for (Case c : cases) {
     SCOPED_TRACE(c.Path);
+    // A build that draws nothing (Windows') refuses every picture it would have drawn.
+    if (!cli::PlotDrawingAvailable() && c.Status == cli::kExitMeasurementFailed) {
+      c = {c.Path, cli::kExitBadArguments,
+           std::string("cpu-frequency-cli: --plot: ") + cli::kNoPlotDrawing + " (see --help)\n"};
+    }
     EXPECT_EQ(Run({"--plot", c.Path, "--seconds", "600", "--tests", "3"}), c.Status);
     EXPECT_EQ(host.PinCalls, 0);
     EXPECT_EQ(out.str(), "");
