@@ -283,6 +283,7 @@ void SeriesPanel(Page& page, const RunReport& report) {
   }
   page.Picture.Lines.push_back(
       {f.Area.X, f.Y(0), f.Area.X + f.Area.Width, f.Y(0), kRate, 1.5, true, "mean"});
+  bool figureHasBars = false;
   for (int i = 0; i < count; ++i) {
     const TestOutcome& test = tests[static_cast<std::size_t>(i)];
     const std::string name = "test " + std::to_string(i + 1);
@@ -293,6 +294,7 @@ void SeriesPanel(Page& page, const RunReport& report) {
     }
     const double ppm = Ppm(static_cast<double>(test.FrequencyHz), mean);
     if (test.Precise && test.Precise->UncertaintyHz > 0) {
+      figureHasBars = true;
       const double u = test.Precise->UncertaintyHz / mean * 1e6;
       page.Picture.Lines.push_back(
           {x, f.Y(ppm - u), x, f.Y(ppm + u), kRate, 1.2, false, name + " uncertainty"});
@@ -308,7 +310,13 @@ void SeriesPanel(Page& page, const RunReport& report) {
                   " tests gave no result (the red rings)",
               0.9);
   }
-  page.Legend(f, {{kRate, "each test, one standard error"}, {kBand, "standard deviation"}});
+  // The legend names only what is drawn: the classic method gives no standard errors.
+  std::vector<std::pair<Colour, std::string>> keys = {
+      {kRate, figureHasBars ? "each test, one standard error" : "each test"}};
+  if (spread) {
+    keys.push_back({kBand, "standard deviation"});
+  }
+  page.Legend(f, keys);
   page.Border(f);
 }
 
@@ -406,7 +414,11 @@ void CpuRatesPanel(Page& page, const AllCpusFindings& cpus, double mean) {
                   " CPUs gave no rate (the red rings at the bottom)",
               0.1);
   }
-  page.Legend(f, {{kRate, "each CPU, one standard error"}, {kBand, "CPUs' standard deviation"}});
+  std::vector<std::pair<Colour, std::string>> keys = {{kRate, "each CPU, one standard error"}};
+  if (cpus.Spread) {
+    keys.push_back({kBand, "CPUs' standard deviation"});
+  }
+  page.Legend(f, keys);
   page.Border(f);
 }
 
