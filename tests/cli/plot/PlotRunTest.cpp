@@ -111,6 +111,7 @@ TEST_F(PlotRunTest, EachFormatIsWrittenByItsExtension) {
 // The picture is written whole at the end or not at all: a run that stops with an error after
 // the series (every CPU asked for, none to measure) leaves the old file as it was and no
 // temporary file beside it; one whose tests all failed still draws them, as the report does.
+// Beside --output, each file is its own.
 TEST_F(PlotRunTest, APictureIsWrittenWholeOrNotAtAll) {
   if (!cli::PlotDrawingAvailable()) {
     GTEST_SKIP() << cli::kNoPlotDrawing;
@@ -122,7 +123,16 @@ TEST_F(PlotRunTest, APictureIsWrittenWholeOrNotAtAll) {
   EXPECT_EQ(Contents(path), "the old picture\n");
   EXPECT_EQ(folder.Entries(), 1);
 
+  // With --output too, both are written, each whole, and nothing is left beside them.
   host.Cpus = {0};
+  const std::string results = folder / "run.json";
+  EXPECT_EQ(Run({"--plot", path, "--json", "--output", results, "--tests", "1"}), cli::kExitDone);
+  EXPECT_EQ(Contents(path).rfind("<?xml", 0), 0u);
+  EXPECT_EQ(Contents(results).rfind("{", 0), 0u);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(folder.Entries(), 2);
+  fs::remove(results);
+
   host.ClockReadsLeft = 0;  // every test fails
   EXPECT_EQ(Run({"--plot", path, "--tests", "2"}), cli::kExitMeasurementFailed);
   EXPECT_EQ(Contents(path).rfind("<?xml", 0), 0u);  // what it says is the layout's to test
