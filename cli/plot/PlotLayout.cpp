@@ -363,8 +363,8 @@ void CpuRatesPanel(Page& page, const AllCpusFindings& cpus, double mean) {
     }
   }
   const double reach = Reach(widest, 1e-5);
-  std::string subtitle =
-      std::to_string(count) + " CPUs, one group: the machine names no core types";
+  std::string subtitle = std::to_string(count) + (count == 1 ? " CPU" : " CPUs") +
+                         ", one group: the machine names no core types";
   if (cpus.RatesMeasuredAgain > 0) {
     subtitle += "; " + std::to_string(cpus.RatesMeasuredAgain) +
                 " measured again (rings), too disturbed the first time";
@@ -436,8 +436,9 @@ void CpuOffsetsPanel(Page& page, const AllCpusFindings& cpus) {
   }
   const double reach = Reach(widest, 1);
   const bool apart = count <= kMostCpusDrawnApart;
-  std::string subtitle = "Bounds on each counter's offset from CPU " +
-                         std::to_string(cpus.FirstCpu) + "'s, in nanoseconds";
+  const std::string first =
+      cpus.FirstCpu >= 0 ? "CPU " + std::to_string(cpus.FirstCpu) + "'s" : "the first CPU's";
+  std::string subtitle = "Bounds on each counter's offset from " + first + ", in nanoseconds";
   if (relayed > 0) {
     subtitle += "; " + std::to_string(relayed) + " composed through other CPUs" +
                 (apart ? " (open rings)" : "");

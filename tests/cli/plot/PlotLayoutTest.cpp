@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +24,15 @@ double ValueAtX(const cli::Panel& panel, double x) {
 }
 bool Inside(const cli::Panel& panel, double x, double y) {
   return x >= panel.X && x <= panel.X + panel.Width && y >= panel.Y && y <= panel.Y + panel.Height;
+}
+
+// With CPUFREQ_PLOT_SAMPLES naming a folder, the figure drawn there to be looked at.
+void KeepSample(const cli::Figure& figure, const std::string& name) {
+  if (const char* samples = std::getenv("CPUFREQ_PLOT_SAMPLES")) {
+    std::string png;
+    ASSERT_EQ(cli::DrawPlot(figure, cli::PlotFormat::Png, png), std::nullopt);
+    std::ofstream(std::string(samples) + "/" + name, std::ios::binary) << png;
+  }
 }
 
 cli::TestOutcome Precise(double hz, double uncertaintyHz) {
@@ -121,6 +131,9 @@ TEST(PlotLayoutTest, MissingDataIsSaidInThePicture) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     const cli::Figure figure = cli::LayOutPlot(c.Run);
+    std::string name = std::string("plot-") + c.Name + ".png";
+    std::replace(name.begin(), name.end(), ' ', '-');
+    KeepSample(figure, name);
     EXPECT_TRUE(figure.HasLabel(c.Says));
     EXPECT_GT(figure.Height, 0);
     for (const cli::Panel& panel : figure.Panels) {
@@ -161,7 +174,6 @@ TEST(PlotLayoutTest, TheClocksDriftLandsAtItsTimeWithItsBracket) {
 // 512 scripted CPUs measured as --all-cpus measures them, one of them 5 us ahead and one that
 // gave no rate: every CPU is drawn, each rate's bar and each offset's bounds inside its axis,
 // the verdicts' strip coloured by each CPU's verdict, and the CPUs composed through others marked.
-// With CPUFREQ_PLOT_SAMPLES naming a folder, the picture is left there to be looked at.
 TEST(PlotLayoutTest, FiveHundredTwelveCpusAreEachDrawnInsideTheirAxes) {
   testing_support::FailingHost host;
   host.Cpus = {};
@@ -225,11 +237,7 @@ TEST(PlotLayoutTest, FiveHundredTwelveCpusAreEachDrawnInsideTheirAxes) {
   EXPECT_GT(relayed, 0);
   EXPECT_TRUE(figure.HasLabel("512 CPUs"));
 
-  if (const char* samples = std::getenv("CPUFREQ_PLOT_SAMPLES")) {
-    std::string png;
-    ASSERT_EQ(cli::DrawPlot(figure, cli::PlotFormat::Png, png), std::nullopt);
-    std::ofstream(std::string(samples) + "/plot-512-cpus.png", std::ios::binary) << png;
-  }
+  KeepSample(figure, "plot-512-cpus.png");
 }
 
 }  // namespace
