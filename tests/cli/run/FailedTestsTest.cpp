@@ -223,6 +223,11 @@ struct OutputFileTest : FailedTestsTest {
     }
     return names;
   }
+  // The document in file, read and the file closed again: Windows replaces no open file.
+  static nlohmann::json ReadBack(const std::string& file) {
+    std::ifstream written(file);
+    return nlohmann::json::parse(written);
+  }
   testing_support::TemporaryFolder temporary{"output-file-"};
   const fs::path& folder = temporary.Path();
 };
@@ -257,8 +262,7 @@ TEST_F(OutputFileTest, FailedTestsAreWrittenAndAFailedRunLeavesNoTemporaryFile) 
   ASSERT_FALSE(folder.empty());
   const std::string file = (folder / "cpu.json").string();
   ASSERT_EQ(Run({"--json", "--tests", "2", "--output", file}, {0}), cli::kExitMeasurementFailed);
-  std::ifstream written(file);
-  const auto document = nlohmann::json::parse(written);
+  const auto document = ReadBack(file);
   EXPECT_EQ(document.at("results")[0].at("error"), kReason);
   EXPECT_EQ(Entries(), std::vector<std::string>{"cpu.json"});
 
@@ -273,8 +277,7 @@ TEST_F(OutputFileTest, FailedTestsAreWrittenAndAFailedRunLeavesNoTemporaryFile) 
   EXPECT_EQ(errors.str(),
             "cpu-frequency-cli: core clock not measured: the core stopped\n"
             "cpu-frequency-cli: 1 of 3 CPUs not measured\n");
-  std::ifstream partly(file);
-  const auto parts = nlohmann::json::parse(partly);
+  const auto parts = ReadBack(file);
   EXPECT_EQ(parts.at("mean_hz"), 3.0e9);
   EXPECT_TRUE(parts.at("core_clock").is_null());
   EXPECT_TRUE(parts.at("all_cpus").at("rates")[1].at("frequency_hz").is_null());
