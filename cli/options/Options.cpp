@@ -1,5 +1,6 @@
 #include "cli/options/Options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -57,6 +58,40 @@ std::optional<ArgumentError> ReadTests(const std::string& name, const std::strin
   return std::nullopt;
 }
 
+std::optional<ArgumentError> ReadInterval(const std::string& name, const std::string& text,
+                                          Options& options) {
+  const std::optional<DecimalReading> reading = DecimalText(text);
+  if (!reading) {
+    return ArgumentError{name + ": " + Quoted(text) + " is not a number"};
+  }
+  const long double value = reading->Value;
+  if (value < kShortestIntervalSeconds) {
+    return ArgumentError{name + ": " + Quoted(text) + " is less than 0.1 seconds"};
+  }
+  if (value > kLongestIntervalSeconds) {
+    return ArgumentError{name + ": " + Quoted(text) + " is more than 86400 seconds (a day)"};
+  }
+  options.IntervalSeconds = value;
+  return std::nullopt;
+}
+
+std::optional<ArgumentError> ReadCount(const std::string& name, const std::string& text,
+                                       Options& options) {
+  const std::optional<long long> value = IntegerText(text);
+  if (!value) {
+    return ArgumentError{name + ": " + Quoted(text) + " is not a whole number"};
+  }
+  if (*value < 1) {
+    return ArgumentError{name + ": " + Quoted(text) + " is less than 1"};
+  }
+  if (*value > kMostIntervals) {
+    return ArgumentError{name + ": " + Quoted(text) + " is more than " +
+                         std::to_string(kMostIntervals)};
+  }
+  options.Count = *value;
+  return std::nullopt;
+}
+
 std::optional<ArgumentError> ReadMethod(const std::string& name, const std::string& text,
                                         Options& options) {
   if (text == "precise") {
@@ -77,8 +112,13 @@ std::optional<ArgumentError> ReadFormat(const std::string& name, const std::stri
     options.Format = OutputFormat::Json;
   } else if (text == "openmetrics") {
     options.Format = OutputFormat::OpenMetrics;
+  } else if (text == "csv") {
+    options.Format = OutputFormat::Csv;
+  } else if (text == "jsonl") {
+    options.Format = OutputFormat::Jsonl;
   } else {
-    return ArgumentError{name + ": " + Quoted(text) + " is none of text, json, openmetrics"};
+    return ArgumentError{name + ": " + Quoted(text) +
+                         " is none of text, json, openmetrics, csv, jsonl"};
   }
   return std::nullopt;
 }
@@ -111,6 +151,12 @@ ValueReader ReaderFor(const std::string& name) {
   if (name == "--output") {
     return ReadOutput;
   }
+  if (name == "--interval") {
+    return ReadInterval;
+  }
+  if (name == "--count") {
+    return ReadCount;
+  }
   return nullptr;
 }
 
@@ -133,6 +179,9 @@ FlagSetter SetterFor(const std::string& name) {
   if (name == "--clock") {
     return [](Options& options) { options.Clock = true; };
   }
+  if (name == "--watch") {
+    return [](Options& options) { options.Watch = true; };
+  }
   if (name == "--help" || name == "-h") {
     return [](Options& options) { options.Help = true; };
   }
@@ -140,6 +189,70 @@ FlagSetter SetterFor(const std::string& name) {
     return [](Options& options) { options.Version = true; };
   }
   return nullptr;
+}
+
+// The options a watch has no use for: each measures the counter's rate once, which the watch
+// does not report. Given with --watch they are refused, not ignored.
+constexpr const char* kOneRunOptions[] = {"--seconds", "--tests",    "--method", "--core-clock",
+                                          "--sources", "--all-cpus", "--clock",  "--json"};
+
+bool Given(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::string FormatName(OutputFormat format) {
+  switch (format) {
+    case OutputFormat::Text:
+      return "text";
+    case OutputFormat::Json:
+      return "json";
+    case OutputFormat::OpenMetrics:
+      return "openmetrics";
+    case OutputFormat::Csv:
+      return "csv";
+    case OutputFormat::Jsonl:
+      return "jsonl";
+  }
+  return "text";
+}
+
+// The combinations that make no sense, once every option is read: names are the options given.
+std::optional<ArgumentError> CheckCombination(const Options& options,
+                                              const std::vector<std::string>& names) {
+  const bool records = options.Format == OutputFormat::Csv || options.Format == OutputFormat::Jsonl;
+  if (!options.Watch) {
+    for (const char* name : {"--interval", "--count"}) {
+      if (Given(names, name)) {
+        return ArgumentError{std::string(name) + " needs --watch"};
+      }
+    }
+    if (records) {
+      return ArgumentError{"--format " + FormatName(options.Format) +
+                           " needs --watch (its records are one per CPU per interval)"};
+    }
+    return std::nullopt;
+  }
+  for (const char* name : kOneRunOptions) {
+    if (Given(names, name)) {
+      return ArgumentError{"--watch cannot be combined with " + std::string(name)};
+    }
+  }
+  if (options.Format == OutputFormat::Json) {
+    return ArgumentError{
+        "--watch cannot be combined with --format json (one document at the end): use "
+        "--format jsonl"};
+  }
+  if (options.Format == OutputFormat::OpenMetrics && options.OutputPath.empty()) {
+    return ArgumentError{
+        "--watch --format openmetrics needs --output FILE, rewritten every "
+        "interval"};
+  }
+  if (options.Format != OutputFormat::OpenMetrics && !options.OutputPath.empty()) {
+    return ArgumentError{
+        "--watch --output needs --format openmetrics: the records and the "
+        "table go to standard output (redirect it to log them)"};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -154,11 +267,13 @@ std::variant<Options, ArgumentError> ParseArguments(const std::vector<std::strin
   if (options.Help || options.Version) {
     return options;
   }
+  std::vector<std::string> names;  // the options given, for the combinations refused
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const auto equals = argument.find('=');
     const bool joined = argument.rfind("--", 0) == 0 && equals != std::string::npos;
     const std::string name = joined ? argument.substr(0, equals) : argument;
+    names.push_back(name);
 
     if (const FlagSetter setter = SetterFor(name)) {
       if (joined) {
@@ -185,6 +300,9 @@ std::variant<Options, ArgumentError> ParseArguments(const std::vector<std::strin
     if (std::optional<ArgumentError> error = reader(name, value, options)) {
       return *error;
     }
+  }
+  if (std::optional<ArgumentError> error = CheckCombination(options, names)) {
+    return *error;
   }
   return options;
 }

@@ -10,8 +10,9 @@ namespace cli {
 
 enum class MeasurementMethod { Precise, Classic };
 
-// What the results are written as: the terminal's text, one JSON document, or metrics.
-enum class OutputFormat { Text, Json, OpenMetrics };
+// What the results are written as: the terminal's text, one JSON document, or metrics; and with
+// --watch, records: CSV or JSON Lines, one line per CPU per interval.
+enum class OutputFormat { Text, Json, OpenMetrics, Csv, Jsonl };
 
 struct Options {
   long double Seconds = 1;  // the wait of one test
@@ -23,6 +24,11 @@ struct Options {
   bool AllCpus = false;    // each CPU's rate and its counter's offset from the first CPU's
   bool Clock = false;      // the verdict on the library's clocks, once every check has run
   std::string OutputPath;  // --output: written whole or not at all; empty for standard output
+  // --watch: every CPU's core clock, interval after interval, until Count intervals are done (0:
+  // until Ctrl-C).
+  bool Watch = false;
+  long double IntervalSeconds = 1;
+  long long Count = 0;
   bool Help = false;
   bool Version = false;
 };
@@ -30,6 +36,11 @@ struct Options {
 inline constexpr int kMostTests = 1000;
 // The shortest wait of one test, in seconds.
 inline constexpr long double kShortestWaitSeconds = 0.001L;
+// The range of --interval, in seconds: below a tenth of a second the kernel's figures have not
+// moved and the counts' resolution and the redraw make up much of it; a day at most.
+inline constexpr long double kShortestIntervalSeconds = 0.1L;
+inline constexpr long double kLongestIntervalSeconds = 86400;
+inline constexpr long long kMostIntervals = 1000000000;
 
 struct ArgumentError {
   std::string Message;  // one line, without the program's name

@@ -22,4 +22,11 @@ void ClearLineOnInterrupt(int fd);
 // UTF-16), so that the handler has only to unlink it.
 void RemoveOnInterrupt(const std::string& path);
 
+// From now on Ctrl-C and SIGTERM (on Windows Ctrl+C and Ctrl+Break) end nothing: they set the
+// flag StopAsked reads, and the caller, a watch that runs until it is stopped, ends its work,
+// says what it found and returns. One ignored when the command started stays ignored; the other
+// signals still clean up and end the process.
+void StopOnInterrupt();
+bool StopAsked();
+
 }  // namespace cli
