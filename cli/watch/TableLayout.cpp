@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <iterator>
 #include <map>
 #include <tuple>
 
 #include "cli/watch/RecordNumbers.h"
+#include "cli/watch/WallTime.h"
 
 namespace cli {
 
@@ -199,21 +199,12 @@ std::string GroupSummary(const WatchPlan& plan, const WatchInterval& interval,
 }
 
 std::string Heading(const WatchPlan& plan, const WatchInterval& interval) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(interval.Wall);
-  std::tm civil{};
-#if defined(_WIN32)
-  gmtime_s(&civil, &seconds);
-#else
-  gmtime_r(&seconds, &civil);
-#endif
-  char clock[16];
-  std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", civil.tm_hour, civil.tm_min, civil.tm_sec);
   std::string line = "Core clocks every " + FixedNumber(plan.IntervalSeconds, 1) + " s, interval " +
                      std::to_string(interval.Index + 1);
   if (plan.Count > 0) {
     line += " of " + std::to_string(plan.Count);
   }
-  return line + ", " + clock + " UTC   (Ctrl-C ends)";
+  return line + ", " + TimeOfDay(interval.Wall) + " UTC   (Ctrl-C ends)";
 }
 
 }  // namespace

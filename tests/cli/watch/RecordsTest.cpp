@@ -149,9 +149,13 @@ TEST(Rfc3339Time, InUtcToTheMillisecond) {
       {1766043601250, "2025-12-18T07:40:01.250Z"},
       {951782400999, "2000-02-29T00:00:00.999Z"},
       {-1, "1969-12-31T23:59:59.999Z"},
+      {-86400001, "1969-12-30T23:59:59.999Z"},
+      {4107542400000, "2100-03-01T00:00:00.000Z"},  // 2100 is no leap year
   };
   for (const auto& [millis, text] : rows) {
-    EXPECT_EQ(cli::Rfc3339Time(std::chrono::system_clock::time_point(milliseconds(millis))), text);
+    const std::chrono::system_clock::time_point time{milliseconds(millis)};
+    EXPECT_EQ(cli::Rfc3339Time(time), text);
+    EXPECT_EQ(cli::TimeOfDay(time), std::string(text).substr(11, 8));
   }
 }
 
