@@ -363,7 +363,12 @@ std::string UsageText() {
          "whatever the locale. The JSON output writes a point too; the text output writes\n"
          "the locale's decimal separator, as the window does.\n"
          "\n"
-         "Examples of --watch:\n"
+         "Exit status: 0 done, 1 a test, the measurement or the writing of its results\n"
+         "failed (the results of the other tests are still printed), 2 bad arguments.\n"
+         "A watch: 0 when its count is done or Ctrl-C ends it, 1 when the CPUs cannot be\n"
+         "read or its output is lost, 2 bad arguments.\n"
+         "\n"
+         "Examples:\n"
          "  cpu-frequency-cli --watch                  the live table, until Ctrl-C\n"
          "    Core clocks every 1.0 s, interval 4, 07:43:36 UTC   (Ctrl-C ends)\n"
          "    all CPUs, 15 CPUs:  now min 3325.2  mean 3354.1  max 3359.1 MHz\n"
@@ -378,12 +383,7 @@ std::string UsageText() {
          "    2026-12-18T07:38:41.750Z,0.000,0,all,msr_pmu,clock,2100000000.00,...\n"
          "  cpu-frequency-cli --watch --format openmetrics --output cores.prom\n"
          "    cpu_frequency_core_clock_hertz{cpu=\"0\",core_type=\"all\",\n"
-         "      source=\"active\"} 3.19e+09\n"
-         "\n"
-         "Exit status: 0 done, 1 a test, the measurement or the writing of its results\n"
-         "failed (the results of the other tests are still printed), 2 bad arguments.\n"
-         "A watch: 0 when its count is done or Ctrl-C ends it, 1 when the CPUs cannot be\n"
-         "read or its output is lost, 2 bad arguments.\n";
+         "      source=\"active\"} 3.19e+09\n";
 }
 
 }  // namespace cli
