@@ -51,7 +51,8 @@ class WatchLoop {
   int Run() {
     report_.Begin(plan_);
     TellNotices();
-    const auto start = machine_.Now();
+    // The watch begins at its first sample, which is at 0 s in the records.
+    auto start = machine_.Now();
     auto deadline = start;
     int status = 0;
     for (long long index = 0; plan_.Count == 0 || index < plan_.Count; ++index) {
@@ -59,6 +60,10 @@ class WatchLoop {
         break;
       }
       const auto sampled = machine_.Now();
+      if (index == 0) {
+        start = sampled;
+        deadline = sampled;
+      }
       if (const tscrate::MeasureError error = machine_.Sample(readings_);
           error != tscrate::MeasureError::None) {
         report_.Notice(std::string("the CPUs' clocks cannot be read: ") + tscrate::Describe(error));
