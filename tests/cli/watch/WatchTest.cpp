@@ -123,6 +123,33 @@ TEST(WatchCoreClocks, PassesTheSamplersNoticesOnEachOnce) {
                                                       "the kernel's last figure refused"}));
 }
 
+// A CPU taken offline mid-watch and brought back, another idle for a whole interval: neither
+// interval gives a figure, so neither reads 0 Hz in the records or pulls the summary's minimum
+// down.
+TEST(WatchCoreClocks, OfflineAndIdleIntervalsGiveNoFigureAndLeaveTheSummaryAlone) {
+  ScriptedWatch script;
+  script.Intervals = {{Counted(0, 2.0e9, 3.0e9, 0.66), Counted(1, 2.0e9, 3.0e9, 0.66)},
+                      {InState(0, CoreClockSource::MsrPmu, CoreClockState::Idle),
+                       InState(1, CoreClockSource::None, CoreClockState::Offline)},
+                      {Counted(0, 3.0e9, 3.0e9, 1.0),
+                       InState(1, CoreClockSource::MsrPmu, CoreClockState::Starting)},
+                      {Counted(0, 3.0e9, 3.0e9, 1.0), Counted(1, 4.0e9, 4.0e9, 1.0)}};
+  KeptReport report;
+  EXPECT_EQ(cli::WatchCoreClocks(PlanOf({0, 1}, {}, 1, 4), script.Machine(), report), 0);
+  ASSERT_EQ(report.Intervals.size(), 4u);
+  EXPECT_EQ(report.Intervals[1].Cpus[0].State, CoreClockState::Idle);
+  EXPECT_FALSE(report.Intervals[1].Cpus[0].Clock);
+  EXPECT_EQ(report.Intervals[1].Cpus[1].State, CoreClockState::Offline);
+  EXPECT_FALSE(report.Intervals[1].Cpus[1].Clock);
+  EXPECT_FALSE(report.Intervals[2].Cpus[1].Clock);
+  ASSERT_EQ(report.CpusAtEnd.size(), 2u);
+  EXPECT_EQ(report.CpusAtEnd[0].Count, 3);
+  EXPECT_DOUBLE_EQ(report.CpusAtEnd[0].Lowest, 2.0e9);
+  EXPECT_EQ(report.CpusAtEnd[1].Count, 2);
+  EXPECT_DOUBLE_EQ(report.CpusAtEnd[1].Lowest, 2.0e9);
+  EXPECT_DOUBLE_EQ(report.CpusAtEnd[1].Highest, 4.0e9);
+}
+
 TEST(ActiveLengthFor, IsHalfTheIntervalWithinWhatTheEstimateTakes) {
   const std::pair<long double, std::chrono::nanoseconds> rows[] = {
       {0.1L, milliseconds(50)},
