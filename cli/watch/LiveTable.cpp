@@ -7,9 +7,11 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstring>
+#include <iostream>
 #include <ostream>
 
 #include "cli/base/CheckWritten.h"
@@ -95,6 +97,11 @@ class LiveTable : public WatchReport {
 }  // namespace
 
 std::unique_ptr<WatchReport> CreateLiveTable(std::ostream& out, std::ostream& errors) {
+  // ncurses draws on the descriptor of standard output, not through out: only where out is
+  // standard output, and a terminal.
+  if (&out != &std::cout || isatty(STDOUT_FILENO) != 1) {
+    return nullptr;
+  }
   // The sparkline's block characters need the terminal's character set, which the locale names;
   // the numbers stay in the C locale's syntax (LC_NUMERIC is left alone).
   std::setlocale(LC_CTYPE, "");

@@ -42,8 +42,9 @@ std::unique_ptr<WatchReport> CreateMetricsFile(const std::string& path, std::ost
 // The table printed whole every interval, one after the other, for a stream that is not a
 // terminal (or a console where the live table is not drawn).
 std::unique_ptr<WatchReport> CreatePrintedTable(std::ostream& out, std::ostream& errors);
-// The live table, drawn in place on the terminal of standard output; nullptr where it cannot be
-// (Windows, or no terminal description).
+// The live table, drawn in place on the terminal of standard output; nullptr where out is not
+// standard output on a terminal, or where the table cannot be drawn (Windows, or no terminal
+// description).
 std::unique_ptr<WatchReport> CreateLiveTable(std::ostream& out, std::ostream& errors);
 
 }  // namespace cli

@@ -142,6 +142,37 @@ TEST(MetricsFile, RewritesTheFileWholeEveryIntervalWithGaugesPerCpu) {
   EXPECT_EQ(first.substr(first.size() - 6), "# EOF\n");
 }
 
+// Text that is not a terminal: the table printed whole every interval, one after the other, in
+// ASCII, and the summary after the last; never the live table, which draws on a terminal.
+TEST(PrintedTable, EachIntervalsTableInTurnThenTheSummary) {
+  Fixture fixture;
+  std::ostringstream out;
+  std::ostringstream errors;
+  EXPECT_EQ(cli::CreateLiveTable(out, errors), nullptr);
+  const auto report = cli::CreatePrintedTable(out, errors);
+  fixture.Plan.GroupBasis = "cpu_capacity";
+  report->Begin(fixture.Plan);
+  fixture.Interval.Index = 0;
+  report->Interval(fixture.Interval, fixture.Statistics);
+  fixture.Interval.Index = 1;
+  fixture.Statistics.Add(fixture.Interval);
+  report->Interval(fixture.Interval, fixture.Statistics);
+  report->End(fixture.Statistics);
+  const std::string text = out.str();
+  const std::size_t first = text.find("Core clocks every 1.0 s, interval 1, 07:40:01 UTC");
+  const std::size_t second = text.find("\n\nCore clocks every 1.0 s, interval 2, 07:40:01 UTC");
+  const std::size_t summary = text.find("\n\nSummary of 2 intervals");
+  ASSERT_NE(first, std::string::npos) << text;
+  ASSERT_NE(second, std::string::npos) << text;
+  ASSERT_NE(summary, std::string::npos) << text;
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, summary);
+  EXPECT_NE(text.find("kinds of core told apart by cpu_capacity\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  CPU 3               idle"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\xE2"), std::string::npos) << text;  // no block characters
+  EXPECT_EQ(errors.str(), "");
+}
+
 TEST(Rfc3339Time, InUtcToTheMillisecond) {
   using std::chrono::milliseconds;
   const std::pair<long long, const char*> rows[] = {
