@@ -6,6 +6,8 @@
 #include <ostream>
 
 #include "cli/base/CheckWritten.h"
+#include "cli/base/JsonText.h"
+#include "cli/base/Rounding.h"
 #include "cli/watch/RecordNumbers.h"
 #include "cli/watch/WallTime.h"
 #include "cli/watch/WatchReport.h"
@@ -99,7 +101,7 @@ class JsonLines : public Records {
              const std::string& coreType) override {
     nlohmann::ordered_json record;
     record["time"] = time;
-    record["seconds"] = seconds;
+    record["seconds"] = ToDecimals(seconds, kSecondsDecimals);
     record["cpu"] = figures.Cpu;
     record["core_type"] = coreType;
     record["source"] = tscrate::SourceKey(figures.Source);
@@ -116,8 +118,8 @@ class JsonLines : public Records {
       record["busy_share"] = figures.Share->Share;
       record["busy_share_uncertainty"] = figures.Share->Uncertainty;
     }
-    record["interval_seconds"] = figures.IntervalSeconds;
-    out_ << record.dump() << '\n';
+    record["interval_seconds"] = ToDecimals(figures.IntervalSeconds, kSecondsDecimals + 3);
+    out_ << JsonText(record, -1) << '\n';
   }
 };
 

@@ -2,7 +2,34 @@
 
 #include <algorithm>
 
+#include "cli/base/Rounding.h"
+
 namespace cli {
+
+namespace {
+
+constexpr int kUncertaintyDigits = 3;
+constexpr int kHzDecimals = 2;     // a clock to its hundredths of a Hz, as the rate is given
+constexpr int kShareDecimals = 4;  // a busy share to a hundredth of a per cent
+
+// A figure in the digits every output gives it, rounded here once.
+std::optional<tscrate::ClockFigure> Rounded(const std::optional<tscrate::ClockFigure>& figure) {
+  if (!figure) {
+    return figure;
+  }
+  return tscrate::ClockFigure{ToDecimals(figure->Hz, kHzDecimals),
+                              ToSignificantDigits(figure->UncertaintyHz, kUncertaintyDigits)};
+}
+
+std::optional<tscrate::BusyShare> Rounded(const std::optional<tscrate::BusyShare>& share) {
+  if (!share) {
+    return share;
+  }
+  return tscrate::BusyShare{ToDecimals(share->Share, kShareDecimals),
+                            ToSignificantDigits(share->Uncertainty, kUncertaintyDigits)};
+}
+
+}  // namespace
 
 WatchPlan PlanFor(std::vector<int> cpus, tscrate::CoreTypes types) {
   WatchPlan plan;
@@ -63,6 +90,9 @@ CpuFigures FiguresOf(const tscrate::CoreClockReading& reading,
     figures.Clock = tscrate::ClockFigure{
         estimate->MedianHz, (estimate->UpperQuartileHz - estimate->LowerQuartileHz) / 2};
   }
+  figures.Clock = Rounded(figures.Clock);
+  figures.Busy = Rounded(figures.Busy);
+  figures.Share = Rounded(figures.Share);
   return figures;
 }
 

@@ -77,13 +77,39 @@ TEST(JsonLines, AnObjectPerCpuThatReadsBack) {
   EXPECT_EQ(records[0]["source"], "msr_pmu");
   EXPECT_EQ(records[0]["clock_hz"], 1.5e9);
   EXPECT_EQ(records[0]["busy_hz"], 4.5e9);
-  EXPECT_DOUBLE_EQ(records[0]["busy_share"].get<double>(), 1.0 / 3);
+  EXPECT_EQ(records[0]["busy_share"], 0.3333);
   EXPECT_EQ(records[1]["state"], "idle");
   EXPECT_FALSE(records[1].contains("clock_hz"));
   EXPECT_FALSE(records[1].contains("busy_share"));
   EXPECT_EQ(records[2]["source"], "kernel_last");
   EXPECT_EQ(records[2]["clock_hz"], 2.8e9);
   EXPECT_FALSE(records[2].contains("busy_hz"));
+}
+
+// Each figure is rounded where the watch takes it (a clock to hundredths of a Hz, an uncertainty
+// to three significant digits), and a record writes those digits and no binary noise: the
+// active estimate's raw figures, as a real one gave them.
+TEST(JsonLines, FiguresInTheDigitsTheyAreRoundedTo) {
+  cli::WatchPlan plan = PlanOf({0});
+  CoreClockReading reading = Counted(0, 3355514937.4312854, 2.0e9, 0.123456);
+  reading.Effective->UncertaintyHz = 6058530.441069603;
+  reading.Share->Uncertainty = 0.000649;
+  cli::WatchInterval interval;
+  interval.Cpus.push_back(cli::FiguresOf(reading, std::nullopt));
+  interval.Seconds = 1.000067175;
+  cli::WatchStatistics statistics{plan};
+  statistics.Add(interval);
+  std::ostringstream out;
+  std::ostringstream errors;
+  const auto report = cli::CreateJsonLines(out, errors);
+  report->Begin(plan);
+  report->Interval(interval, statistics);
+  const std::string line = out.str();
+  for (const char* expected :
+       {"\"seconds\":1.0,", "\"clock_hz\":3355514937.43,", "\"clock_uncertainty_hz\":6060000.0,",
+        "\"busy_share\":0.1235,", "\"busy_share_uncertainty\":0.000649,"}) {
+    EXPECT_NE(line.find(expected), std::string::npos) << expected << " in " << line;
+  }
 }
 
 // The summary goes beside the records, to errors, so that the log stays one kind of line.
