@@ -40,6 +40,13 @@ const dashed: dashboard.DynamicConfigValue[] = [
   { id: "custom.lineWidth", value: 1 },
 ];
 
+// Series of one query told apart by a label of their own, so that one graph shows them all.
+function named(series: string, label: string, name: string): string {
+  return `label_replace(${series}, "${label}", "${name}", "", "")`;
+}
+
+const rateHz = `cpu_frequency_tsc_hertz{${machine}}`;
+const rateUncertaintyHz = `cpu_frequency_tsc_uncertainty_hertz{${machine}}`;
 const rate = new timeseries.PanelBuilder()
   .title("The counter's rate")
   .description(
@@ -48,24 +55,18 @@ const rate = new timeseries.PanelBuilder()
   )
   .datasource(source)
   .unit("hertz")
-  .decimals(2)
-  .withTarget(query("A", `cpu_frequency_tsc_hertz{${machine}}`, "{{instance}}"))
   .withTarget(
     query(
-      "B",
-      `cpu_frequency_tsc_hertz{${machine}} + cpu_frequency_tsc_uncertainty_hertz{${machine}}`,
-      "{{instance}} + uncertainty",
+      "A",
+      [
+        named(rateHz, "line", "rate"),
+        named(`${rateHz} + ${rateUncertaintyHz}`, "line", "rate + uncertainty"),
+        named(`${rateHz} - ${rateUncertaintyHz}`, "line", "rate - uncertainty"),
+      ].join("\nor "),
+      "{{instance}} {{line}}",
     ),
   )
-  .withTarget(
-    query(
-      "C",
-      `cpu_frequency_tsc_hertz{${machine}} - cpu_frequency_tsc_uncertainty_hertz{${machine}}`,
-      "{{instance}} - uncertainty",
-    ),
-  )
-  .overrideByQuery("B", dashed)
-  .overrideByQuery("C", dashed)
+  .overrideByRegexp(".* rate [+-] uncertainty", dashed)
   .gridPos({ x: 0, y: 0, w: 12, h: 8 });
 
 const uncertainty = new timeseries.PanelBuilder()
@@ -117,8 +118,14 @@ const verdict = new stateTimeline.PanelBuilder()
   )
   .datasource(source)
   .mappings(states([1, "trusted / passed", "green"], [0, "refused / failed", "red"]))
-  .withTarget(query("A", `cpu_frequency_clock_trusted{${machine}}`, "{{instance}} verdict"))
-  .withTarget(query("B", `cpu_frequency_clock_check{${machine}}`, "{{instance}} {{check}}"))
+  .withTarget(
+    query(
+      "A",
+      named(`cpu_frequency_clock_trusted{${machine}}`, "check", "verdict") +
+        `\nor cpu_frequency_clock_check{${machine}}`,
+      "{{instance}} {{check}}",
+    ),
+  )
   .gridPos({ x: 0, y: 16, w: 12, h: 8 });
 
 const drift = new timeseries.PanelBuilder()
@@ -145,15 +152,18 @@ const bounds = new timeseries.PanelBuilder()
   .withTarget(
     query(
       "A",
-      `max by (instance) (cpu_frequency_cpu_offset_upper_seconds{${machine}})`,
-      "{{instance}} highest upper bound",
-    ),
-  )
-  .withTarget(
-    query(
-      "B",
-      `min by (instance) (cpu_frequency_cpu_offset_lower_seconds{${machine}})`,
-      "{{instance}} lowest lower bound",
+      named(
+        `max by (instance) (cpu_frequency_cpu_offset_upper_seconds{${machine}})`,
+        "bound",
+        "highest upper bound",
+      ) +
+        "\nor " +
+        named(
+          `min by (instance) (cpu_frequency_cpu_offset_lower_seconds{${machine}})`,
+          "bound",
+          "lowest lower bound",
+        ),
+      "{{instance}} {{bound}}",
     ),
   )
   .gridPos({ x: 0, y: 24, w: 12, h: 8 });
@@ -192,10 +202,7 @@ const alertStates =
   `  ALERTS{alertname=~"CpuFrequency.+", alertstate="firing", ${machine}} * 2\n` +
   `  or ALERTS{alertname=~"CpuFrequency.+", alertstate="pending", ${machine}}\n` +
   rules
-    .map(
-      ([alert, series]) =>
-        `  or label_replace(${series}{${machine}} * 0, "alertname", "${alert}", "", "")\n`,
-    )
+    .map(([alert, series]) => `  or ${named(`${series}{${machine}} * 0`, "alertname", alert)}\n`)
     .join("") +
   ")";
 const alerts = new stateTimeline.PanelBuilder()
