@@ -196,7 +196,10 @@ const cpus = new table.PanelBuilder()
 
 // Every rule of docs/cpu-frequency.rules.yml, one row per machine: 0 when it does not hold, from
 // the series the rule reads, 1 pending, 2 firing. ALERTS alone has no series while all is well.
-const rules: [string, string][] = [["CpuFrequencyClockNotTrusted", "cpu_frequency_clock_trusted"]];
+const rules: [string, string][] = [
+  ["CpuFrequencyClockNotTrusted", "cpu_frequency_clock_trusted"],
+  ["CpuFrequencyCoreHeldBelowItsGroup", "cpu_frequency:core_running_clock_hertz"],
+];
 const alertStates =
   "max by (instance, alertname) (\n" +
   `  ALERTS{alertname=~"CpuFrequency.+", alertstate="firing", ${machine}} * 2\n` +
@@ -216,11 +219,43 @@ const alerts = new stateTimeline.PanelBuilder()
   .withTarget(query("A", alertStates, "{{instance}} {{alertname}}"))
   .gridPos({ x: 0, y: 32, w: 24, h: 6 });
 
+// Each core's clock from `--watch --format openmetrics`, of the kinds of core selected, with the
+// bound on its error above and below it (dashed).
+const cores = `instance=~"$instance", core_type=~"$core_type"`;
+const coreHz = `cpu_frequency_core_clock_hertz{${cores}}`;
+const coreUncertaintyHz = `cpu_frequency_core_clock_uncertainty_hertz{${cores}}`;
+const coreClocks = new timeseries.PanelBuilder()
+  .title("Each core's clock by type")
+  .description(
+    "Each CPU's core clock over the watch's last interval, from the best source it has (the " +
+      "source label), its kind of core named, with the uncertainty above and below it (dashed). " +
+      "The effective clock counts idle time in; where APERF and MPERF give it, the alert rule " +
+      "compares the clock while the core ran.",
+  )
+  .datasource(source)
+  .unit("hertz")
+  .withTarget(
+    query(
+      "A",
+      [
+        named(coreHz, "line", "clock"),
+        named(`${coreHz} + ${coreUncertaintyHz}`, "line", "clock + uncertainty"),
+        named(`${coreHz} - ${coreUncertaintyHz}`, "line", "clock - uncertainty"),
+      ].join("\nor "),
+      "{{instance}} CPU {{cpu}} {{core_type}} {{source}} {{line}}",
+    ),
+  )
+  .overrideByRegexp(".* clock [+-] uncertainty", dashed)
+  .gridPos({ x: 0, y: 38, w: 24, h: 10 });
+
+// The kinds of core of the machines selected.
+const coreTypes = `label_values(cpu_frequency_core_clock_hertz{${machine}}, core_type)`;
 const board = new dashboard.DashboardBuilder("CPU frequency: the fleet's counters")
   .uid("cpu-frequency-fleet")
   .description(
-    "The time-stamp counter's rate, its sources, the clocks' verdict and the CPUs' offsets, " +
-      "from cpu-frequency-cli --format openmetrics through node exporter's textfile collector.",
+    "The time-stamp counter's rate, its sources, the clocks' verdict, the CPUs' offsets and " +
+      "each core's clock, from cpu-frequency-cli --format openmetrics (and --watch) through " +
+      "node exporter's textfile collector.",
   )
   .tags(["cpu-frequency", "node-exporter"])
   .time({ from: "now-7d", to: "now" })
@@ -239,14 +274,26 @@ const board = new dashboard.DashboardBuilder("CPU frequency: the fleet's counter
       .multi(true)
       .includeAll(true)
       .allValue(".*"),
+  )
+  .withVariable(
+    new dashboard.QueryVariableBuilder("core_type")
+      .label("Core type")
+      .datasource(source)
+      .query({ query: coreTypes, refId: "core_type" })
+      .definition(coreTypes)
+      .refresh(dashboard.VariableRefresh.OnTimeRangeChanged)
+      .sort(dashboard.VariableSort.AlphabeticalAsc)
+      .multi(true)
+      .includeAll(true)
+      .allValue(".*"),
   );
 const legend = new common.VizLegendOptionsBuilder()
   .showLegend(true)
   .displayMode(common.LegendDisplayMode.List)
   .placement(common.LegendPlacement.Bottom);
-[rate, uncertainty, distance, drift, bounds].forEach((panel) => panel.legend(legend));
+[rate, uncertainty, distance, drift, bounds, coreClocks].forEach((panel) => panel.legend(legend));
 [agreement, verdict, alerts].forEach((panel) => panel.legend(legend));
-[rate, uncertainty, distance, agreement, verdict, drift, bounds, cpus, alerts].forEach(
+[rate, uncertainty, distance, agreement, verdict, drift, bounds, cpus, alerts, coreClocks].forEach(
   (panel, index) => board.withPanel(panel.id(index + 1)),
 );
 
