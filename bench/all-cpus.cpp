@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench/LoadAverage.h"
-#include "cli/AllCpus.h"
+#include "cli/allcpus/AllCpus.h"
 #include "tscrate/tscrate.h"
 
 namespace {

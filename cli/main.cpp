@@ -6,13 +6,15 @@
 #include "cli/windows/Console.h"
 #else
 #include <unistd.h>
+
+#include "cli/output/StandardDescriptors.h"
 #endif
 
 #include <exception>
 #include <iostream>
 
-#include "cli/InterruptCleanup.h"
-#include "cli/Run.h"
+#include "cli/output/InterruptCleanup.h"
+#include "cli/run/Run.h"
 
 int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
 #if TSCRATE_WINDOWS
@@ -20,6 +22,11 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   const std::vector<std::string> arguments = cli::CommandLineArguments();
   constexpr int kErrorsFd = 2;
 #else
+  if (!cli::OpenClosedStandardDescriptors()) {
+    std::cerr << "cpu-frequency-cli: a standard input, output or error is closed, and /dev/null "
+                 "cannot be opened in its place\n";  // lost if it is standard error
+    return cli::kExitMeasurementFailed;
+  }
   const bool errorsToTerminal = isatty(STDERR_FILENO) == 1;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   constexpr int kErrorsFd = STDERR_FILENO;

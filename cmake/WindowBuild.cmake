@@ -1,7 +1,8 @@
 # What the window's folders (form/, app/, win32/ and their tests) build alike.
 include_guard(GLOBAL)
 
-# A library of ours under its namespaced alias cpufreq::NAME, with our warnings:
+# A library of ours under its namespaced alias cpufreq::NAME, with our warnings, seeing the source
+# tree ("form/...", "app/..."):
 #   add_window_library(NAME SOURCES ... [PUBLIC ...])
 # PUBLIC: what it links and passes on to whatever links it.
 function(add_window_library name)
@@ -9,6 +10,7 @@ function(add_window_library name)
   add_library(${name} ${ARG_SOURCES})
   add_library(cpufreq::${name} ALIAS ${name})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE project_warnings)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
 # data/icon.svg rendered at build time, one PNG file a size (pixels square) in the calling

@@ -5,7 +5,7 @@
 // After windows.h, whose types it uses.
 #include <shellapi.h>
 
-#include "cli/windows/WideText.h"
+#include "cli/base/windows/WideText.h"
 
 namespace cli {
 

@@ -7,12 +7,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "tscrate/Clock.h"
 #include "tscrate/CounterClock.h"
 #include "tscrate/Platform.h"
 #include "engine/base/FailureBoundary.h"
+#include "engine/base/MeasureFailure.h"
 #include "engine/clocks/ClockKeeper.h"
 
 namespace engine {
@@ -95,7 +97,15 @@ void StartThread(ClockControl& control) {
       control.Keeper.Refinement() != tscrate::ClockRefinement::Background) {
     return;
   }
-  std::thread(RunThread, control.ThreadGeneration).detach();
+  try {
+    std::thread(RunThread, control.ThreadGeneration).detach();
+  } catch (const std::system_error& error) {
+    // The process may start no thread (its limit of threads or of memory), so the checks the
+    // thread runs never can: the counter is refused, saying why, and the clocks read
+    // clock_gettime.
+    control.Keeper.ThreadCannotStart(ThreadStartFailure(error).what());
+    return;
+  }
   control.ThreadRunning = true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "tscrate/RateMeasurement.h"
 
@@ -21,6 +22,17 @@ class MeasureFailure : public std::runtime_error {
 
  private:
   tscrate::MeasureError reason_;
+};
+
+// A thread the system would not start (what std::thread throws at the process's limit of threads
+// or of memory: EAGAIN), named by its cause, "cannot start a thread: Resource temporarily
+// unavailable". What a measurement that needs a thread of its own fails with, and what the
+// clocks' checks, which need the library's thread, are refused with.
+class ThreadStartFailure : public MeasureFailure {
+ public:
+  explicit ThreadStartFailure(const std::system_error& error)
+      : MeasureFailure(tscrate::MeasureError::Failed,
+                       "cannot start a thread: " + error.code().message()) {}
 };
 
 }  // namespace engine

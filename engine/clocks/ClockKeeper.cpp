@@ -166,12 +166,17 @@ void ClockKeeper::RunPendingChecks(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     std::vector<CpuPairOffset> pairs;
     std::vector<std::string> uncompared;
+    std::string cannotRun;
     const std::vector<int> cpus = host_.Affinity();
     for (std::size_t i = 1; i < cpus.size(); ++i) {
       try {
         pairs.push_back(
             CpuPairOffset{cpus[0], cpus[i],
                           MeasureOffsetBetween(host_, cpus[0], cpus[i], kVerdictOffsetRoundTrips)});
+      } catch (const ThreadStartFailure& failure) {
+        // No pair can be compared then: a limit of the process's, not a CPU gone away.
+        cannotRun = failure.what();
+        break;
       } catch (const MeasureFailure& failure) {
         uncompared.push_back(failure.what());
       }
@@ -180,6 +185,7 @@ void ClockKeeper::RunPendingChecks(std::unique_lock<std::mutex>& lock) {
     cpusSeen_ = cpus;
     evidence_.Offsets = std::move(pairs);
     evidence_.UncomparedCpus = std::move(uncompared);
+    evidence_.OffsetsCannotRun = std::move(cannotRun);
   }
   if (evidence_.KernelHz == 0 && !kernelFigureRead_) {
     // The kernel's own conversion where it publishes one (the perf page under tsc), else its
@@ -299,6 +305,15 @@ void ClockKeeper::ExplainRefusal() {
     evidence_.UnstableMark = UnstableMarkIn(*log.Value);
     Decide();
   }
+}
+
+void ClockKeeper::ThreadCannotStart(const std::string& why) {
+  if (!verdict_.Trusted) {
+    return;
+  }
+  evidence_.OffsetsCannotRun = why;
+  Decide();
+  discipline_.Fallback();
 }
 
 void ClockKeeper::SetRefinement(tscrate::ClockRefinement refinement) {

@@ -58,6 +58,10 @@ class ClockKeeper {
   const tscrate::ClockVerdict& Verdict() const { return verdict_; }
   void ExplainRefusal();
 
+  // The library's thread, which runs the checks, cannot start (why: "cannot start a thread:
+  // ..."): the CPUs' counters are never compared, and the counter is refused for it.
+  void ThreadCannotStart(const std::string& why);
+
   // Who re-anchors: with anyone but the background the line never goes stale.
   void SetRefinement(tscrate::ClockRefinement refinement);
   tscrate::ClockRefinement Refinement() const { return refinement_; }

@@ -146,7 +146,11 @@ tscrate::ClockVerdict DecideVerdict(const ClockEvidence& evidence) {
     verdict.Checks.push_back(KernelClockCheck(evidence));
   }
   bool offsetsDone = false;
-  if (evidence.Offsets) {
+  if (!evidence.OffsetsCannotRun.empty()) {
+    verdict.Checks.push_back(Check(
+        "offsets", false, "the CPUs' counters cannot be compared: " + evidence.OffsetsCannotRun));
+    offsetsDone = true;
+  } else if (evidence.Offsets) {
     verdict.Checks.push_back(
         OffsetCheck(*evidence.Offsets, evidence.UncomparedCpus, evidence.CounterHz));
     offsetsDone = true;

@@ -33,6 +33,10 @@ struct ClockEvidence {
   std::optional<std::vector<CpuPairOffset>> Offsets;
   // Why each CPU that could not be compared was not (it went offline, the thread was moved).
   std::vector<std::string> UncomparedCpus;
+  // Why no CPUs can be compared at all, when no thread can start for it ("cannot start a
+  // thread: ..."): set, the offsets check fails with it, since the counters' agreement across
+  // CPUs is then unknown.
+  std::string OffsetsCannotRun;
   double CounterHz = 0;  // the counter's rate, to turn the bound into cycles
   // The rate measured against CLOCK_MONOTONIC and the kernel's own figure; compared when both are
   // above zero.

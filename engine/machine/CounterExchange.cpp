@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <exception>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "tscrate/CounterClock.h"
 #include "tscrate/Platform.h"
@@ -52,6 +54,16 @@ std::string CannotHold(int cpu) {
   return "the thread could not be held on CPU " + std::to_string(cpu);
 }
 
+// A thread running run, or ThreadStartFailure naming why the system would not start one.
+template <typename Run>
+std::thread Started(Run&& run) {
+  try {
+    return std::thread(std::forward<Run>(run));
+  } catch (const std::system_error& error) {
+    throw ThreadStartFailure(error);
+  }
+}
+
 }  // namespace
 
 void ExchangeThroughCacheLine(RealMachine& host, int first, int second, int rounds,
@@ -62,7 +74,7 @@ void ExchangeThroughCacheLine(RealMachine& host, int first, int second, int roun
 
   // The answering thread is a thread of its own and ends with the exchange: held on its CPU
   // without anything to give back.
-  std::thread answering([&] {
+  std::thread answering = Started([&] {
     if (!host.SetAffinity({second})) {
       secondHeld = false;
       line.Abandoned = true;

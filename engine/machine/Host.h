@@ -91,7 +91,8 @@ class Host : public FileReader {
   // rounds round trips of a message between a thread on each of the two CPUs (see
   // CounterExchange.h), each told to each as it completes, on the calling thread. The calling
   // thread's affinity is what it was before on every way out. Throws MeasureFailure (CannotPin),
-  // naming the CPU, when a thread cannot be held on its CPU.
+  // naming the CPU, when a thread cannot be held on its CPU, and ThreadStartFailure, naming the
+  // cause, when the second CPU's thread cannot start.
   virtual void Exchange(int first, int second, int rounds, const RoundTripSink& each) = 0;
 
   // The hypervisor's record of its scaling of the counter as this process sees it, for watching

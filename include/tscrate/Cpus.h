@@ -57,9 +57,10 @@ struct OffsetResult {
 
 // Exchanges roundTrips messages (at least 1) between a thread on first and one on second.
 // CannotPin, naming the CPU, when a thread cannot be held on its CPU; ThreadMoved, naming the
-// CPUs, when a thread held on its CPU ran on another during the exchange; InvalidArgument for a
-// count below 1. The calling thread's affinity is what it was before, on every way out. Never
-// throws.
+// CPUs, when a thread held on its CPU ran on another during the exchange; Failed, "cannot start a
+// thread: " and the system's reason, when the second CPU's thread cannot start (the process's
+// limit of threads or of memory); InvalidArgument for a count below 1. The calling thread's
+// affinity is what it was before, on every way out. Never throws.
 TSCRATE_API OffsetResult MeasureOffset(int first, int second,
                                        int roundTrips = kOffsetRoundTrips) noexcept;
 

@@ -17,10 +17,11 @@ __extension__ typedef unsigned __int128 Wide;
 constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
 constexpr Wide kOne = 1;
 
-// The rates: the slowest and fastest accepted, 1 GHz and the doubles on either side of it, a rate
-// of a real KVM guest with its fraction, common counter rates, and a rate with all 53 bits set.
+// The rates: the slowest and fastest accepted (1 MHz and 1 THz, as the docs give them), 1 GHz and
+// the doubles on either side of it, a rate of a real KVM guest with its fraction, common counter
+// rates, and a rate with all 53 bits set.
 const double kRates[] = {
-    CounterClock::kSlowestRateHz,
+    1.0e6,
     25.0e6,
     std::nextafter(1.0e9, 0.0),
     1.0e9,
@@ -30,7 +31,7 @@ const double kRates[] = {
     3.0e9 + 0.123,
     4.7e9,
     std::ldexp(std::ldexp(1.0, 53) - 1, -21),  // about 4.29 GHz, every mantissa bit set
-    CounterClock::kFastestRateHz,
+    1.0e12,
 };
 
 // The spans: none, one, a second and a year at each rate, powers of two around the double's and
@@ -145,9 +146,8 @@ TEST(CounterClock, RefusesRatesItCannotConvertExactly) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   for (const Case& c : {Case{0, 0}, Case{-3.0e9, 0}, Case{nan, 0}, Case{inf, 0},
-                        Case{std::nextafter(CounterClock::kSlowestRateHz, 0.0), 0},
-                        Case{std::nextafter(CounterClock::kFastestRateHz, inf), 0}, Case{3.0e9, -1},
-                        Case{3.0e9, nan}, Case{3.0e9, inf}}) {
+                        Case{std::nextafter(1.0e6, 0.0), 0}, Case{std::nextafter(1.0e12, inf), 0},
+                        Case{3.0e9, -1}, Case{3.0e9, nan}, Case{3.0e9, inf}}) {
     EXPECT_FALSE(CounterClock::FromRate(c.rateHz, c.uncertaintyHz).has_value())
         << c.rateHz << " +- " << c.uncertaintyHz;
   }

@@ -15,6 +15,15 @@
 #include "engine/machine/linux/Timespec.h"
 #include "engine/machine/linux/KernelInterfaces.h"
 
+// Valgrind's client requests, where its headers were there at build time: a few instructions that
+// do nothing outside valgrind, so the library needs nothing of valgrind's to run.
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#define TSCRATE_VALGRIND_REQUESTS 1
+#else
+#define TSCRATE_VALGRIND_REQUESTS 0
+#endif
+
 namespace engine {
 
 namespace {
@@ -32,10 +41,11 @@ constexpr std::uintptr_t kDataPagesBelowVdso[] = {6, 4, 2};
 // page after the data page from 5.x to 6.14.
 constexpr std::uintptr_t kPvclockPagesBelowVdso[] = {2, 3};
 
-// Where the mapping of this name starts, in /proc/self/maps; 0 when there is none.
-std::uintptr_t MappingStart(const char* name) {
+// Calls visit(mapped, first, last) for each mapping of /proc/self/maps whose name (its last
+// field) starts with name, with that name and the addresses it spans, until visit returns false.
+template <typename Visit>
+void ForEachMapping(std::string_view name, Visit visit) {
   const std::string maps = ReadWholeFile("/proc/self/maps").value_or("");
-  const std::string_view wanted(name);
   std::size_t start = 0;
   while (start < maps.size()) {
     std::size_t end = maps.find('\n', start);
@@ -43,14 +53,57 @@ std::uintptr_t MappingStart(const char* name) {
       end = maps.size();
     }
     const std::string_view line(maps.data() + start, end - start);
-    if (line.size() >= wanted.size() && line.substr(line.size() - wanted.size()) == wanted) {
-      std::uintptr_t address = 0;
-      const auto parsed = std::from_chars(line.data(), line.data() + line.size(), address, 16);
-      return parsed.ec == std::errc{} ? address : 0;
-    }
     start = end + 1;
+    const std::size_t nameAt = line.rfind(' ');
+    if (nameAt == std::string_view::npos ||
+        line.substr(nameAt + 1).substr(0, name.size()) != name) {
+      continue;
+    }
+    std::uintptr_t first = 0;
+    std::uintptr_t last = 0;
+    const char* const lineEnd = line.data() + line.size();
+    const auto parsed = std::from_chars(line.data(), lineEnd, first, 16);
+    if (parsed.ec != std::errc{} || parsed.ptr == lineEnd || *parsed.ptr != '-' ||
+        std::from_chars(parsed.ptr + 1, lineEnd, last, 16).ec != std::errc{}) {
+      continue;
+    }
+    if (!visit(line.substr(nameAt + 1), first, last)) {
+      return;
+    }
   }
-  return 0;
+}
+
+// Where the mapping of this name starts, in /proc/self/maps; 0 when there is none.
+std::uintptr_t MappingStart(const char* name) {
+  std::uintptr_t found = 0;
+  ForEachMapping(name, [&](std::string_view mapped, std::uintptr_t first, std::uintptr_t) {
+    if (mapped != name) {
+      return true;
+    }
+    found = first;
+    return false;
+  });
+  return found;
+}
+
+// Under valgrind's memcheck, the kernel's pages for its vDSO ("[vvar]", "[vvar_vclock]") are
+// marked defined before anything of ours reads them, once per process. Memcheck cannot know
+// what the kernel wrote there, and would report every read of them, every now() among them, as
+// one of memory the process was never given. Outside valgrind, and in a build without its
+// headers, nothing.
+void TellMemcheckOfKernelPages() {
+#if TSCRATE_VALGRIND_REQUESTS
+  [[maybe_unused]] static const bool told = [] {
+    if (RUNNING_ON_VALGRIND == 0) {
+      return false;
+    }
+    ForEachMapping("[vvar", [](std::string_view, std::uintptr_t first, std::uintptr_t last) {
+      VALGRIND_MAKE_MEM_DEFINED(reinterpret_cast<const void*>(first), last - first);
+      return true;
+    });
+    return true;
+  }();
+#endif
 }
 
 // Whether the page can be read without a fault: the kernel copies it into a pipe, and a page
@@ -109,6 +162,7 @@ std::optional<KernelClockReading> ReadThroughPvclock(const PvclockTimeInfo& reco
 }
 
 Readout<VdsoClockPage> LookForVdsoClockPage() {
+  TellMemcheckOfKernelPages();
   // The data page lies a few pages below the vDSO's code, as many as the kernel's version maps
   // between them (its data, then the hypervisors' clock pages): tried first, since the list of
   // mappings takes the kernel a tenth of a millisecond to write out.
@@ -138,6 +192,7 @@ Readout<VdsoClockPage> LookForVdsoClockPage() {
 }  // namespace
 
 Readout<const PvclockTimeInfo*> FindVdsoPvclockRecord() {
+  TellMemcheckOfKernelPages();
   // Below the vDSO's code first, as the data page is: a candidate is taken only when it agrees,
   // with the kernel's clock data, with CLOCK_MONOTONIC (which it can only under kvm-clock).
   if (const auto vdso = static_cast<std::uintptr_t>(getauxval(AT_SYSINFO_EHDR)); vdso != 0) {

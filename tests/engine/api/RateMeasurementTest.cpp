@@ -122,7 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"no wait", 0ns, [](FaultyMachine&) {}, MeasureError::InvalidWait},
         Case{"a wait below zero", -1ns, [](FaultyMachine&) {}, MeasureError::InvalidWait},
-        Case{"a wait past the longest", tscrate::kLongestWait + 1ns, [](FaultyMachine&) {},
+        // The longest wait is a million seconds: one is measured (until the clock fails, for
+        // want of a million seconds' samples), a nanosecond more refused.
+        Case{"a wait of the longest", 1000000s,
+             [](FaultyMachine& m) { m.clockFault = ClockFault::Unreadable; }, MeasureError::Failed,
+             "The clock cannot be read"},
+        Case{"a wait past the longest", 1000000s + 1ns, [](FaultyMachine&) {},
              MeasureError::InvalidWait},
         Case{"no counter", 1ms, [](FaultyMachine& m) { m.noCounter = true; },
              MeasureError::NoCounter},

@@ -8,8 +8,10 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "engine/base/MeasureFailure.h"
 #include "engine/clocks/ClockKeeper.h"
 #include "engine/clocks/ClockSegment.h"
 #include "tests/engine/ScriptedHost.h"
@@ -308,6 +310,36 @@ TEST(ClockKeeper, ACpuThatComesOnlineIsComparedAgain) {
   EXPECT_EQ(k.CheckKeys(),
             (std::vector<std::string>{"counter", "kernel_clock", "offsets failed", "rate"}));
   EXPECT_FALSE(k.Read().Counting);
+}
+
+// No thread can start (the process's limit of threads or of memory): neither the library's own,
+// which runs the checks, nor the one an exchange between two CPUs needs. The CPUs' counters are
+// then never compared, and the counter is refused with the cause, at once.
+TEST(ClockKeeper, NoThreadToCompareTheCpusRefusesTheCounterNamingTheCause) {
+  const std::system_error limit(std::make_error_code(std::errc::resource_unavailable_try_again));
+  const char* const expected =
+      "the CPUs' counters cannot be compared: cannot start a thread: Resource temporarily "
+      "unavailable";
+  for (const bool libraryThread : {true, false}) {
+    ScriptedHost host = TrustedMachine();
+    host.BeforeExchange = [&limit](int, int) { throw engine::ThreadStartFailure(limit); };
+    Keeper k(host);
+    k.keeper.Start();
+    if (libraryThread) {
+      k.keeper.ThreadCannotStart(engine::ThreadStartFailure(limit).what());
+    } else {
+      k.RunFor(10 * kMillisecond);
+      // The first pair's failure is every pair's.
+      EXPECT_EQ(host.Pairs, (std::vector<std::pair<int, int>>{{0, 1}}));
+    }
+    const tscrate::ClockVerdict& verdict = k.keeper.Verdict();
+    EXPECT_FALSE(verdict.Trusted) << libraryThread;
+    EXPECT_TRUE(verdict.Complete) << libraryThread;
+    EXPECT_EQ(k.CheckKeys(),
+              (std::vector<std::string>{"counter", "kernel_clock", "offsets failed"}));
+    EXPECT_EQ(verdict.Checks.back().Detail, expected) << libraryThread;
+    EXPECT_FALSE(k.Read().Counting) << libraryThread;
+  }
 }
 
 struct LateCase {

@@ -1,6 +1,8 @@
 // Every limit of the clocks at its boundary: a value just inside it is taken, one just outside is
 // refused (or, for the discipline's, handled the other way). One table, a row a limit; each row
-// builds its case around the limit and says which way it went.
+// builds its case around the limit and says which way it went. The limits are the figures the
+// docs promise, written here as numbers: a row built from the library's own constant would move
+// with it.
 
 #include <gtest/gtest.h>
 
@@ -23,7 +25,8 @@ namespace {
 using testing_support::ScriptedHost;
 
 constexpr double kRateHz = 3.0e9;  // the scripted counter's
-const engine::DisciplineSettings kSettings;
+// The discipline's interval, which the limits below are not: a re-anchoring's drift over it.
+const std::int64_t kIntervalNanoseconds = engine::DisciplineSettings{}.IntervalNanoseconds;
 
 // The verdict on CPUs whose offset bounds are [lower, upper] cycles and a rate measured at
 // measuredHz against a kernel's 3 GHz.
@@ -84,7 +87,7 @@ Correction CorrectionFor(std::int64_t shift) {
   line.ReanchorAfterShift(shift);
   return Correction{kRateHz / line.discipline.LineRateHz() - 1,
                     -static_cast<double>(line.discipline.LastDriftNanoseconds()) /
-                        static_cast<double>(kSettings.IntervalNanoseconds)};
+                        static_cast<double>(kIntervalNanoseconds)};
 }
 
 // Whether a re-anchoring whose brackets are all this wide measured the drift.
@@ -122,8 +125,14 @@ void PrintTo(const Limit& limit, std::ostream* out) {
   *out << limit.What;
 }
 
-const std::int64_t kOffsetBoundCycles =
-    static_cast<std::int64_t>(engine::kOffsetBoundNanoseconds * kRateHz / 1e9);
+// 100 ns at the scripted 3 GHz.
+constexpr std::int64_t kOffsetBoundCycles = 300;
+// The rate's agreement with the kernel's, the largest correction of a drift, the lag at which
+// the line steps, and the widest bracket taken as drift.
+constexpr double kRateAgreement = 1000e-6;
+constexpr double kLargestCorrection = 500e-6;
+constexpr std::int64_t kStepNanoseconds = 1000000;
+constexpr std::int64_t kLargestBracketNanoseconds = 20000;
 
 std::vector<Limit> Limits() {
   return {
@@ -133,52 +142,36 @@ std::vector<Limit> Limits() {
       {"the same from below", [] { return VerdictTrusts(-900, -kOffsetBoundCycles, kRateHz); },
        [] { return VerdictTrusts(-900, -kOffsetBoundCycles - 1, kRateHz); }},
       {"a measured rate more than 1000 ppm from the kernel's refuses",
-       [] { return VerdictTrusts(0, 0, kRateHz * (1 + engine::kRateAgreementPpm * 1e-6)); },
-       [] { return VerdictTrusts(0, 0, kRateHz * (1 + engine::kRateAgreementPpm * 1.0001e-6)); }},
+       [] { return VerdictTrusts(0, 0, kRateHz * (1 + kRateAgreement)); },
+       [] { return VerdictTrusts(0, 0, kRateHz * (1 + kRateAgreement * 1.0001)); }},
       {"a clock for a rate below 1 MHz is refused",
-       [] {
-         return tscrate::CounterClock::FromRate(tscrate::CounterClock::kSlowestRateHz).has_value();
-       },
-       [] {
-         return tscrate::CounterClock::FromRate(
-                    std::nextafter(tscrate::CounterClock::kSlowestRateHz, 0.0))
-             .has_value();
-       }},
+       [] { return tscrate::CounterClock::FromRate(1e6).has_value(); },
+       [] { return tscrate::CounterClock::FromRate(std::nextafter(1e6, 0.0)).has_value(); }},
       {"a clock for a rate above 1 THz is refused",
-       [] {
-         return tscrate::CounterClock::FromRate(tscrate::CounterClock::kFastestRateHz).has_value();
-       },
+       [] { return tscrate::CounterClock::FromRate(1e12).has_value(); },
        [] {
          return tscrate::CounterClock::FromRate(
-                    std::nextafter(tscrate::CounterClock::kFastestRateHz,
-                                   std::numeric_limits<double>::infinity()))
+                    std::nextafter(1e12, std::numeric_limits<double>::infinity()))
              .has_value();
        }},
       // The line's own rounding puts a few nanoseconds between the shift and the drift measured.
       {"a line more than 1 ms behind the clock steps up to it instead of slewing",
-       [] {
-         return Line(true).ReanchorAfterShift(kSettings.StepNanoseconds - 10) <
-                -kSettings.StepNanoseconds / 2;
-       },
-       [] {
-         return Line(true).ReanchorAfterShift(kSettings.StepNanoseconds + 10) <
-                -kSettings.StepNanoseconds / 2;
-       }},
+       [] { return Line(true).ReanchorAfterShift(kStepNanoseconds - 10) < -kStepNanoseconds / 2; },
+       [] { return Line(true).ReanchorAfterShift(kStepNanoseconds + 10) < -kStepNanoseconds / 2; }},
       {"a drift is corrected within one interval up to 500 ppm of the rate, no faster beyond",
        [] {
          const Correction c = CorrectionFor(static_cast<std::int64_t>(
-             0.99 * kSettings.MaxCorrection * static_cast<double>(kSettings.IntervalNanoseconds)));
+             0.99 * kLargestCorrection * static_cast<double>(kIntervalNanoseconds)));
          return std::fabs(c.Made - c.Asked) < 1e-9;
        },
        [] {
          const Correction c = CorrectionFor(static_cast<std::int64_t>(
-             1.01 * kSettings.MaxCorrection * static_cast<double>(kSettings.IntervalNanoseconds)));
-         return std::fabs(c.Made - c.Asked) < 1e-9 ||
-                std::fabs(c.Made - kSettings.MaxCorrection) > 1e-9;
+             1.01 * kLargestCorrection * static_cast<double>(kIntervalNanoseconds)));
+         return std::fabs(c.Made - c.Asked) < 1e-9 || std::fabs(c.Made - kLargestCorrection) > 1e-9;
        }},
       {"a re-anchoring whose tightest bracket is wider than 20 us says nothing of the drift",
-       [] { return DriftMeasuredThroughBracketsOf(kSettings.LargestBracketNanoseconds); },
-       [] { return DriftMeasuredThroughBracketsOf(kSettings.LargestBracketNanoseconds + 2); }},
+       [] { return DriftMeasuredThroughBracketsOf(kLargestBracketNanoseconds); },
+       [] { return DriftMeasuredThroughBracketsOf(kLargestBracketNanoseconds + 2); }},
       {"a line is stale from its expiry on", [] { return CurrentAt(999); },
        [] { return CurrentAt(1000); }},
   };

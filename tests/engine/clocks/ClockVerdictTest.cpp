@@ -83,6 +83,13 @@ ClockEvidence WindowsChecked(std::int64_t lower, std::int64_t upper) {
   return evidence;
 }
 
+// A machine where no thread could start for the CPUs' comparison.
+ClockEvidence NoThread() {
+  ClockEvidence evidence = TscHost();
+  evidence.OffsetsCannotRun = "cannot start a thread: Resource temporarily unavailable";
+  return evidence;
+}
+
 ClockEvidence NoCounter() {
   ClockEvidence evidence;
   evidence.Counter = engine::CounterKind::None;
@@ -152,6 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"WindowsAllChecked", WindowsChecked(-300, 300), true, true, "", ""},
         VerdictCase{"WindowsOffsetBeyondBound", WindowsChecked(301, 900), false, true, "offsets",
                     "beyond"},
+        // The counters' agreement is unknown: refused, and the cause said.
+        VerdictCase{"NoThreadToCompareCpus", NoThread(), false, true, "offsets",
+                    "the CPUs' counters cannot be compared: cannot start a thread: Resource "
+                    "temporarily unavailable"},
         VerdictCase{"RateDisagrees", Checked(TscHost(), 0, 0, 3.0e9 * (1 - 1100e-6)), false, true,
                     "rate", "ppm"}),
     [](const auto& row) { return std::string(row.param.Name); });

@@ -280,7 +280,14 @@ INSTANTIATE_TEST_SUITE_P(
                   c.CpuToPin = 3;
                   c.Migrations = {{3, 5000, 0}};
                 },
-                MeasureError::ThreadMoved, "the thread ran on CPUs 0 and 3 during the wait"}),
+                MeasureError::ThreadMoved, "the thread ran on CPUs 0 and 3 during the wait"},
+        // CPU 0, the first CPU of every machine, is a CPU to hold the thread on like any other.
+        Failure{"moved off CPU 0", 1.0e-3L,
+                [](FaultyCounters& c) {
+                  c.CpuToPin = 0;
+                  c.Migrations = {{0, 5000, 1}};
+                },
+                MeasureError::ThreadMoved, kRanOnZeroAndOne}),
     testing_support::RowNames());
 
 TEST(RateMeasurement, ReadsOnAnUnknownCpuAreNoMove) {

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/output/AtomicFile.h"
+#include "cli/output/InterruptCleanup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every signal that ends a process by default and comes from outside it: Ctrl-C, Ctrl-\, a
+// closed terminal or ssh session, kill and its friends, a reader gone, a limit reached, a timer,
+// abort, and the real-time signals.
+std::vector<int> EndingSignals() {
+  std::vector<int> signals = {SIGHUP,    SIGINT,  SIGQUIT, SIGABRT,   SIGUSR1, SIGUSR2,
+                              SIGPIPE,   SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ,
+                              SIGVTALRM, SIGPROF, SIGIO,   SIGPWR};
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    signals.push_back(signal);
+  }
+  return signals;
+}
+
+// A child that dumps no core when a signal ends it.
+pid_t ForkWithoutCore() {
+  const pid_t child = fork();
+  if (child == 0) {
+    const struct rlimit none {};
+    setrlimit(RLIMIT_CORE, &none);
+    prctl(PR_SET_DUMPABLE, 0);
+  }
+  return child;
+}
+
+TEST(InterruptCleanup, InterruptClearsTheLineThenEndsTheProcessByTheSignal) {
+  for (const int signal : EndingSignals()) {
+    SCOPED_TRACE(strsignal(signal));
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = ForkWithoutCore();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      close(pipeFds[0]);
+      cli::ClearLineOnInterrupt(pipeFds[1]);
+      raise(signal);
+      _exit(0);  // not reached: the signal ends the process
+    }
+    close(pipeFds[1]);
+    std::string written;
+    char buffer[16];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+      written.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(written, "\r\033[K");
+  }
+}
+
+// Each signal removes the temporary file and ends the process by itself, unless the process was
+// started with it ignored: then it goes on, and ends as it would have.
+TEST(InterruptCleanup, ASignalRemovesTheTemporaryFileOfTheOutputUnlessItIsIgnored) {
+  for (const int signal : EndingSignals()) {
+    for (const bool ignored : {false, true}) {
+      SCOPED_TRACE(std::string(strsignal(signal)) + (ignored ? ", ignored" : ""));
+      std::string folder = (fs::temp_directory_path() / "interrupt-XXXXXX").string();
+      ASSERT_NE(mkdtemp(folder.data()), nullptr);
+      const pid_t child = ForkWithoutCore();
+      ASSERT_NE(child, -1);
+      if (child == 0) {
+        if (ignored) {
+          ::signal(signal, SIG_IGN);
+        }
+        cli::AtomicFile file;
+        if (file.Create(folder + "/cpu.prom")) {
+          _exit(2);
+        }
+        raise(signal);  // as Ctrl-C in the middle of the measurement
+        _exit(0);       // reached only when the signal is ignored; the file is left for the test
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      if (ignored) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_FALSE(fs::is_empty(folder));  // the temporary file, still there
+      } else {
+        EXPECT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_TRUE(fs::is_empty(folder));  // the temporary file was there and is gone
+      }
+      fs::remove_all(folder);
+    }
+  }
+}
+
+}  // namespace
