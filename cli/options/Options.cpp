@@ -224,9 +224,9 @@ std::string UsageText() {
          "  --help, -h        print this text and do nothing else\n"
          "  --version         print the program's version and do nothing else\n"
          "\n"
-         "S takes a point as its decimal separator (0.25),\n"
-         "whatever the locale. The JSON output writes a point too; the text output writes\n"
-         "the locale's decimal separator, as the window does.\n"
+         "S takes a point as its decimal separator (0.25), whatever the locale. The JSON\n"
+         "output writes a point too; the text output writes the locale's decimal\n"
+         "separator, as the window does.\n"
          "\n"
          "Exit status: 0 done, 1 a test, the measurement or the writing of its results\n"
          "failed (the results of the other tests are still printed), 2 bad arguments.\n";

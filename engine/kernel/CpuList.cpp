@@ -56,6 +56,11 @@ std::vector<int> ParseCpuList(const std::string& text) {
   return cpus;
 }
 
+namespace {
+// Three CPUs in a row or more are named as a range.
+constexpr std::size_t kShortestRange = 3;
+}  // namespace
+
 std::string NameCpus(const std::vector<int>& cpus) {
   if (cpus.size() == 1) {
     return "CPU " + std::to_string(cpus.front());
@@ -64,6 +69,30 @@ std::string NameCpus(const std::vector<int>& cpus) {
   for (std::size_t i = 0; i < cpus.size(); ++i) {
     text += i == 0 ? " " : (i + 1 == cpus.size() ? " and " : ", ");
     text += std::to_string(cpus[i]);
+  }
+  return text;
+}
+
+std::string NameCpuRanges(const std::vector<int>& cpus) {
+  std::vector<std::string> parts;
+  for (std::size_t i = 0; i < cpus.size();) {
+    std::size_t end = i + 1;
+    while (end < cpus.size() && cpus[end] == cpus[end - 1] + 1) {
+      ++end;
+    }
+    if (end - i >= kShortestRange) {
+      parts.push_back(std::to_string(cpus[i]) + " to " + std::to_string(cpus[end - 1]));
+    } else {
+      for (std::size_t j = i; j < end; ++j) {
+        parts.push_back(std::to_string(cpus[j]));
+      }
+    }
+    i = end;
+  }
+  std::string text = cpus.size() == 1 ? "CPU" : "CPUs";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    text += i == 0 ? " " : (i + 1 == parts.size() ? " and " : ", ");
+    text += parts[i];
   }
   return text;
 }

@@ -12,5 +12,8 @@ std::vector<int> ParseCpuList(const std::string& text);
 
 // "CPU 3", "CPUs 0 and 1", "CPUs 0, 1 and 3".
 std::string NameCpus(const std::vector<int>& cpus);
+// The same with three or more CPUs in a row as a range, for lists that may be long: "CPUs 0 to
+// 15", "CPUs 0, 1 and 4 to 7".
+std::string NameCpuRanges(const std::vector<int>& cpus);
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 // kernel's pages, files and log, and a load of known length in core cycles. The engine reaches
 // the machine through TheMachine() alone; tests give it a script.
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,6 +48,40 @@ struct SystemFacts {
 // defined once by the system's part: what the real machine's SystemFacts say, and what the
 // library's own sentences name where they have no machine to ask.
 extern const char* const kSystemReferenceClock;
+
+// A perf event counted on one CPU for every process (perf_event_open with no task): its PMU's
+// type and the event's config, as the PMU's files in sysfs give them.
+struct PerfEventSpec {
+  std::uint32_t Type = 0;
+  std::uint64_t Config = 0;
+};
+// PERF_TYPE_HARDWARE and PERF_COUNT_HW_CPU_CYCLES: the PMU's count of the core's cycles.
+inline constexpr PerfEventSpec kCpuCyclesEvent{0, 0};
+
+// An event's count with the nanoseconds it was enabled and counting (perf's read format with both
+// times): a PMU short of counters counts an event part of the time only.
+struct PerfCount {
+  std::uint64_t Value = 0;
+  std::uint64_t EnabledNanoseconds = 0;
+  std::uint64_t RunningNanoseconds = 0;
+};
+
+// One processor's figures from Windows' processor performance counter: the instance of
+// "\Processor Information(*)" that names it, its "% Processor Performance" and its "Processor
+// Frequency" in MHz, over the time since the counter's last collection.
+struct ProcessorPerformanceSample {
+  int Cpu = -1;
+  std::string Instance;  // "0,5": processor group 0, processor 5
+  bool Valid = false;    // false on the first collection, which has nothing to compare with
+  double PerformancePercent = 0;
+  double FrequencyMegahertz = 0;
+};
+
+// A CPU and the efficiency class Windows gives its core (higher: faster, at more power).
+struct CpuEfficiency {
+  int Cpu = -1;
+  int Class = 0;
+};
 
 class Host : public FileReader {
  public:
@@ -124,6 +159,28 @@ class Host : public FileReader {
   }
   virtual Readout<std::uint32_t> ProcessorMegahertz() {
     return Readout<std::uint32_t>::Missing("only on Windows");
+  }
+
+  // Each CPU's own cycle counts. A handle is a small number at or above 0; a call that fails gives
+  // minus the system's error number (-EACCES, -EPERM, -ENOENT, -ENODEV, -EIO ...), which says
+  // which privilege or module would have let it through. The real machine has these on Linux;
+  // elsewhere every open fails with -ENOENT.
+  // Opens the event counted on cpu for every process.
+  virtual int OpenCpuEvent(const PerfEventSpec&, int) { return -ENOENT; }
+  // The event's count since it was opened; 0 or minus an error number.
+  virtual int ReadCpuEvent(int, PerfCount&) { return -ENOENT; }
+  // Opens cpu's model-specific registers (/dev/cpu/N/msr), and reads one of them.
+  virtual int OpenCpuMsr(int) { return -ENOENT; }
+  virtual int ReadMsr(int, std::uint32_t, std::uint64_t&) { return -ENOENT; }
+  virtual void CloseCounter(int) {}
+  // Windows' processor performance counter, one sample per processor, collected now; where it
+  // cannot be collected, why not.
+  virtual Readout<std::vector<ProcessorPerformanceSample>> ProcessorPerformance() {
+    return Readout<std::vector<ProcessorPerformanceSample>>::Missing("only on Windows");
+  }
+  // Windows' efficiency class of every CPU's core; where it is not known, why not.
+  virtual Readout<std::vector<CpuEfficiency>> EfficiencyClasses() {
+    return Readout<std::vector<CpuEfficiency>>::Missing("only on Windows");
   }
 
   // Runs blocks blocks of AdditionsPerBlock() dependent additions: a load whose length in core

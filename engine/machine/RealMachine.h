@@ -44,6 +44,13 @@ class RealMachine final : public Host {
   SystemFacts Facts() override;
   Readout<std::int64_t> PerformanceCounterHz() override;
   Readout<std::uint32_t> ProcessorMegahertz() override;
+  int OpenCpuEvent(const PerfEventSpec& event, int cpu) override;
+  int ReadCpuEvent(int handle, PerfCount& count) override;
+  int OpenCpuMsr(int cpu) override;
+  int ReadMsr(int handle, std::uint32_t reg, std::uint64_t& value) override;
+  void CloseCounter(int handle) override;
+  Readout<std::vector<ProcessorPerformanceSample>> ProcessorPerformance() override;
+  Readout<std::vector<CpuEfficiency>> EfficiencyClasses() override;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "tests/engine/ScriptedHost.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "engine/base/MeasureFailure.h"
 
@@ -151,6 +152,15 @@ void ScriptedHost::DeclareHypervisor() {
 }
 
 engine::CpuidRegisters ScriptedHost::Cpuid(std::uint32_t leaf) {
+  if (Pinned) {
+    const auto cpu = LeavesOnCpu.find(CpuToPin);
+    if (cpu != LeavesOnCpu.end()) {
+      const auto own = cpu->second.find(leaf);
+      if (own != cpu->second.end()) {
+        return own->second;
+      }
+    }
+  }
   const auto found = Leaves.find(leaf);
   if (found != Leaves.end()) {
     return found->second;
@@ -236,6 +246,96 @@ void ScriptedHost::RunAddBlocks(std::uint64_t blocks) {
   }
   NowNanoseconds +=
       static_cast<std::int64_t>(blocks * AdditionsPerBlockCount / kCoreAdditionsPerNanosecond);
+}
+
+int ScriptedHost::NewHandle(const Handle& handle) {
+  handles_.push_back(handle);
+  handles_.back().Open = true;
+  ++OpenCounters;
+  return static_cast<int>(handles_.size() - 1);
+}
+
+int ScriptedHost::Next(ScriptedCounts& counts, engine::PerfCount& count) {
+  const int read = counts.Reads++;
+  if (counts.ReadErrorFrom >= 0 && read >= counts.ReadErrorFrom) {
+    return -counts.ReadError;
+  }
+  if (counts.Counts.empty()) {
+    return -EIO;
+  }
+  count =
+      counts
+          .Counts[std::min<std::size_t>(static_cast<std::size_t>(read), counts.Counts.size() - 1)];
+  return 0;
+}
+
+int ScriptedHost::OpenCpuEvent(const engine::PerfEventSpec& event, int cpu) {
+  const EventKey key{event.Type, event.Config, cpu};
+  if (EventReads.count(key) == 0) {
+    const auto refused = EventOpenErrors.find(key);
+    return -(refused == EventOpenErrors.end() ? ENOENT : refused->second);
+  }
+  Handle handle;
+  handle.Event = key;
+  return NewHandle(handle);
+}
+
+int ScriptedHost::ReadCpuEvent(int handle, engine::PerfCount& count) {
+  const Handle& open = handles_.at(static_cast<std::size_t>(handle));
+  if (!open.Open || open.Msr) {
+    return -EBADF;
+  }
+  return Next(EventReads[open.Event], count);
+}
+
+int ScriptedHost::OpenCpuMsr(int cpu) {
+  const auto refused = MsrOpenErrors.find(cpu);
+  if (refused != MsrOpenErrors.end()) {
+    return -refused->second;
+  }
+  const bool any = std::any_of(MsrReads.begin(), MsrReads.end(),
+                               [cpu](const auto& entry) { return entry.first.first == cpu; });
+  if (!any) {
+    return -ENOENT;
+  }
+  Handle handle;
+  handle.Msr = true;
+  handle.Event.Cpu = cpu;
+  return NewHandle(handle);
+}
+
+int ScriptedHost::ReadMsr(int handle, std::uint32_t reg, std::uint64_t& value) {
+  const Handle& open = handles_.at(static_cast<std::size_t>(handle));
+  if (!open.Open || !open.Msr) {
+    return -EBADF;
+  }
+  const auto found = MsrReads.find({open.Event.Cpu, reg});
+  if (found == MsrReads.end()) {
+    return -EIO;
+  }
+  engine::PerfCount count;
+  const int error = Next(found->second, count);
+  value = count.Value;
+  return error;
+}
+
+void ScriptedHost::CloseCounter(int handle) {
+  Handle& open = handles_.at(static_cast<std::size_t>(handle));
+  if (open.Open) {
+    open.Open = false;
+    --OpenCounters;
+  }
+}
+
+engine::Readout<std::vector<engine::ProcessorPerformanceSample>>
+ScriptedHost::ProcessorPerformance() {
+  if (Collections.empty()) {
+    return engine::Readout<std::vector<engine::ProcessorPerformanceSample>>::Missing(
+        "only on Windows");
+  }
+  const std::size_t at =
+      std::min<std::size_t>(static_cast<std::size_t>(CollectionsTaken++), Collections.size() - 1);
+  return Collections[at];
 }
 
 }  // namespace testing_support

@@ -2,14 +2,16 @@
 // The whole machine for tests, scripted: a simulated clock in whole nanoseconds with a counter
 // running a whole number of cycles per nanosecond (so every reading lies on one exact straight line
 // until a test disturbs a bracket), CPUs to hold the thread on, two CPUs' counters with a known
-// offset exchanging messages with scripted delays, CPUID leaves, the kernel's answers, and a core
-// that adds at 4 GHz.
+// offset exchanging messages with scripted delays, CPUID leaves (of every CPU, or of one), the
+// kernel's answers, each CPU's perf events and model-specific registers, Windows' processor
+// performance counter and efficiency classes, and a core that adds at 4 GHz.
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -115,6 +117,38 @@ class ScriptedHost : public engine::Host {
   engine::Readout<engine::KernelTimeAdjustment> AdjustmentAnswer =
       engine::Readout<engine::KernelTimeAdjustment>::Of(Unsynchronized());
 
+  // Each CPU's cycle counts. A perf event opens where EventReads lists it (else EventOpenErrors'
+  // error, or ENOENT); each read takes the next count of its list, the last one again past its
+  // end, and fails with ReadErrorFrom's error from that read on (numbered from 0). The same for
+  // /dev/cpu/N/msr, by CPU and register.
+  struct EventKey {
+    std::uint32_t Type = 0;
+    std::uint64_t Config = 0;
+    int Cpu = 0;
+    bool operator<(const EventKey& other) const {
+      return std::tie(Type, Config, Cpu) < std::tie(other.Type, other.Config, other.Cpu);
+    }
+  };
+  struct ScriptedCounts {
+    std::vector<engine::PerfCount> Counts;
+    int ReadErrorFrom = -1;
+    int ReadError = 0;
+    int Reads = 0;
+  };
+  std::map<EventKey, int> EventOpenErrors;
+  std::map<EventKey, ScriptedCounts> EventReads;
+  std::map<int, int> MsrOpenErrors;
+  std::map<std::pair<int, std::uint32_t>, ScriptedCounts> MsrReads;  // by CPU and register
+  int OpenCounters = 0;                                              // handles open now
+  // Windows' processor performance counter, collection after collection (the last again past the
+  // end), and its efficiency classes.
+  std::vector<engine::Readout<std::vector<engine::ProcessorPerformanceSample>>> Collections;
+  int CollectionsTaken = 0;
+  engine::Readout<std::vector<engine::CpuEfficiency>> EfficiencyAnswer =
+      engine::Readout<std::vector<engine::CpuEfficiency>>::Missing("only on Windows");
+  // CPUID leaves that answer otherwise on the CPU the thread is held on, by CPU.
+  std::map<int, std::map<std::uint32_t, engine::CpuidRegisters>> LeavesOnCpu;
+
   // The core's load: by default 4 additions per simulated nanosecond.
   std::uint64_t AdditionsPerBlockCount = 100;
   std::function<void(std::uint64_t blocks)> Core;
@@ -172,8 +206,27 @@ class ScriptedHost : public engine::Host {
   engine::Readout<std::uint32_t> ProcessorMegahertz() override { return MegahertzAnswer; }
   void RunAddBlocks(std::uint64_t blocks) override;
   std::uint64_t AdditionsPerBlock() override { return AdditionsPerBlockCount; }
+  int OpenCpuEvent(const engine::PerfEventSpec& event, int cpu) override;
+  int ReadCpuEvent(int handle, engine::PerfCount& count) override;
+  int OpenCpuMsr(int cpu) override;
+  int ReadMsr(int handle, std::uint32_t reg, std::uint64_t& value) override;
+  void CloseCounter(int handle) override;
+  engine::Readout<std::vector<engine::ProcessorPerformanceSample>> ProcessorPerformance() override;
+  engine::Readout<std::vector<engine::CpuEfficiency>> EfficiencyClasses() override {
+    return EfficiencyAnswer;
+  }
 
  private:
+  // What each open handle reads: an event's key, or an msr file's CPU.
+  struct Handle {
+    bool Msr = false;
+    EventKey Event;
+    bool Open = false;
+  };
+  std::vector<Handle> handles_;
+  int NewHandle(const Handle& handle);
+  static int Next(ScriptedCounts& counts, engine::PerfCount& count);
+
   bool lastReadWasCounter_ = false;
   int counterReads_ = 0;
   int bracketsSinceHeld_ = 0;

@@ -1,5 +1,7 @@
 #include "engine/machine/windows/ProcessorGroups.h"
 
+#include <charconv>
+
 namespace engine {
 
 namespace {
@@ -53,6 +55,23 @@ std::optional<GroupProcessor> GroupOf(const std::vector<ProcessorGroup>& groups,
     first += width;
   }
   return std::nullopt;
+}
+
+std::optional<GroupProcessor> ParseProcessorInstance(const std::string& instance) {
+  const std::size_t comma = instance.find(',');
+  if (comma == std::string::npos) {
+    return std::nullopt;
+  }
+  GroupProcessor processor;
+  const char* const end = instance.data() + instance.size();
+  const auto group = std::from_chars(instance.data(), instance.data() + comma, processor.Group);
+  const auto number = std::from_chars(instance.data() + comma + 1, end, processor.Number);
+  if (comma == 0 || group.ec != std::errc{} || group.ptr != instance.data() + comma ||
+      number.ec != std::errc{} || number.ptr != end || comma + 1 == instance.size() ||
+      processor.Group < 0 || processor.Number < 0) {
+    return std::nullopt;
+  }
+  return processor;
 }
 
 }  // namespace engine

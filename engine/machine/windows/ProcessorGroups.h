@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -20,10 +21,16 @@ struct GroupProcessor {
   int Number = 0;
 };
 
+// The processor groups as Windows describes them now; empty when it does not. Only on Windows.
+std::vector<ProcessorGroup> WindowsProcessorGroups();
+
 // Every active processor's CPU number, ascending.
 std::vector<int> ActiveCpus(const std::vector<ProcessorGroup>& groups);
 // The CPU number of a processor of a group; -1 when there is no such group or number.
 int CpuNumber(const std::vector<ProcessorGroup>& groups, GroupProcessor processor);
+// The group and number an instance of the performance counters' "Processor Information" names
+// ("0,5": group 0, processor 5); empty for the totals ("_Total", "0,_Total") and anything else.
+std::optional<GroupProcessor> ParseProcessorInstance(const std::string& instance);
 // The group and number of a CPU number; empty when no group holds it.
 std::optional<GroupProcessor> GroupOf(const std::vector<ProcessorGroup>& groups, int cpu);
 

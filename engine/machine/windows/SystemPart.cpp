@@ -23,27 +23,6 @@ constexpr const char* kNotOnWindows = "not on Windows";
 constexpr std::int64_t kFiletimeAtUnixEpoch = 116444736000000000;
 constexpr std::int64_t kNanosecondsPerFiletimeTick = 100;
 
-// The processor groups as Windows describes them now; empty when it does not.
-std::vector<ProcessorGroup> Groups() {
-  DWORD bytes = 0;
-  GetLogicalProcessorInformationEx(RelationGroup, nullptr, &bytes);
-  if (bytes == 0) {
-    return {};
-  }
-  std::vector<unsigned char> buffer(bytes);
-  auto* info = reinterpret_cast<SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(buffer.data());
-  if (!GetLogicalProcessorInformationEx(RelationGroup, info, &bytes)) {
-    return {};
-  }
-  std::vector<ProcessorGroup> groups;
-  for (WORD g = 0; g < info->Group.ActiveGroupCount; ++g) {
-    const PROCESSOR_GROUP_INFO& group = info->Group.GroupInfo[g];
-    groups.push_back(ProcessorGroup{group.MaximumProcessorCount,
-                                    static_cast<std::uint64_t>(group.ActiveProcessorMask)});
-  }
-  return groups;
-}
-
 // QueryPerformanceFrequency, fixed at boot. Never fails on Windows XP and later; the check keeps
 // a zero out of every division.
 std::int64_t CounterHz() {
@@ -85,6 +64,26 @@ std::int64_t SleptNanoseconds() {
 
 }  // namespace
 
+std::vector<ProcessorGroup> WindowsProcessorGroups() {
+  DWORD bytes = 0;
+  GetLogicalProcessorInformationEx(RelationGroup, nullptr, &bytes);
+  if (bytes == 0) {
+    return {};
+  }
+  std::vector<unsigned char> buffer(bytes);
+  auto* info = reinterpret_cast<SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(buffer.data());
+  if (!GetLogicalProcessorInformationEx(RelationGroup, info, &bytes)) {
+    return {};
+  }
+  std::vector<ProcessorGroup> groups;
+  for (WORD g = 0; g < info->Group.ActiveGroupCount; ++g) {
+    const PROCESSOR_GROUP_INFO& group = info->Group.GroupInfo[g];
+    groups.push_back(ProcessorGroup{group.MaximumProcessorCount,
+                                    static_cast<std::uint64_t>(group.ActiveProcessorMask)});
+  }
+  return groups;
+}
+
 std::int64_t RealMachine::ReadClockNanoseconds() {
   const std::int64_t hz = CounterHz();
   if (hz <= 0) {
@@ -115,7 +114,7 @@ std::int64_t RealMachine::BoottimeNanoseconds() {
 int RealMachine::CurrentCpu() {
   PROCESSOR_NUMBER processor{};
   GetCurrentProcessorNumberEx(&processor);
-  static const std::vector<ProcessorGroup> groups = Groups();
+  static const std::vector<ProcessorGroup> groups = WindowsProcessorGroups();
   return CpuNumber(groups, GroupProcessor{processor.Group, processor.Number});
 }
 
@@ -124,7 +123,7 @@ std::vector<int> RealMachine::Affinity() {
   if (!GetThreadGroupAffinity(GetCurrentThread(), &affinity)) {
     return {};
   }
-  const std::vector<ProcessorGroup> groups = Groups();
+  const std::vector<ProcessorGroup> groups = WindowsProcessorGroups();
   std::vector<int> cpus;
   for (int number = 0; number < 64; ++number) {
     if ((static_cast<std::uint64_t>(affinity.Mask) >> number & 1U) != 0) {
@@ -138,16 +137,16 @@ std::vector<int> RealMachine::Affinity() {
 }
 
 std::vector<int> RealMachine::PresentCpus() {
-  return ActiveCpus(Groups());
+  return ActiveCpus(WindowsProcessorGroups());
 }
 
 std::vector<int> RealMachine::OnlineCpus() {
-  return ActiveCpus(Groups());
+  return ActiveCpus(WindowsProcessorGroups());
 }
 
 // A thread runs in one processor group at a time: CPUs of two groups cannot be given together.
 bool RealMachine::SetAffinity(const std::vector<int>& cpus) {
-  const std::vector<ProcessorGroup> groups = Groups();
+  const std::vector<ProcessorGroup> groups = WindowsProcessorGroups();
   GROUP_AFFINITY affinity{};
   std::optional<int> group;
   for (const int cpu : cpus) {

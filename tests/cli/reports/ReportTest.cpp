@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -234,6 +236,49 @@ TEST_F(ReportTest, JsonKeepsThePointAndWritesNullForWhatIsUnknown) {
   EXPECT_NE(json.find("\"core_clock\": null\n}"), std::string::npos);
   // The terminal's text keeps the user's separator, as the window does.
   EXPECT_EQ(cli::TextTestLine(0, TestOutcome{1.5L, std::nullopt}), "Test 1: 1,5000 Hz\n");
+}
+
+// The significant digits of a JSON number: no sign, point, exponent or leading and trailing zeros.
+std::size_t SignificantDigits(std::string number) {
+  number = number.substr(0, number.find_first_of("eE"));
+  std::erase_if(number, [](char c) { return c == '-' || c == '.'; });
+  const std::size_t first = number.find_first_not_of('0');
+  return first == std::string::npos ? 0 : number.find_last_not_of('0') - first + 1;
+}
+
+double ReadBack(const std::string& number) {
+  double value = 0;
+  std::from_chars(number.data(), number.data() + number.size(), value);
+  return value;
+}
+
+// Every ppm figure of three significant digits, from 1e-12 to 999 ppm: the document carries the
+// text's figure in its three digits, laid out as the JSON library lays out numbers. The library's
+// own writer gave some of them seventeen digits (0.000649 as 0.0006489999999999999).
+TEST_F(ReportTest, JsonFiguresHaveTheTextsDigits) {
+  constexpr double kHz = 1e9;
+  cli::RunReport report = FixedReport();
+  report.Tests = {TestOutcome{kHz, PreciseDetails()}};
+  report.Tests[0].Precise->Hz = kHz;
+  const std::string key = "\"uncertainty_ppm\": ";
+  for (int exponent = -14; exponent <= 0; ++exponent) {
+    for (int digits = 100; digits <= 999; ++digits) {
+      const double ppm = digits * std::pow(10.0, exponent);
+      report.Tests[0].Precise->UncertaintyHz = ppm * kHz / 1e6;
+      const std::string json = cli::JsonReport(report);
+      const std::size_t start = json.find(key) + key.size();
+      const std::string number = json.substr(start, json.find(',', start) - start);
+      const std::string line = cli::TextTestLine(0, report.Tests[0]);
+      const std::size_t open = line.find(" Hz (") + 5;
+      const std::string text = line.substr(open, line.find(" ppm)") - open);
+      ASSERT_EQ(ReadBack(number), ReadBack(text)) << number << " for the text's " << text;
+      ASSERT_LE(SignificantDigits(number), 3u) << number << " for the text's " << text;
+      const std::string library = nlohmann::ordered_json(ReadBack(text)).dump();
+      if (SignificantDigits(library) <= 3) {
+        ASSERT_EQ(number, library);
+      }
+    }
+  }
 }
 
 TEST_F(ReportTest, JsonStringsAreEscapedAndStayUtf8) {

@@ -30,6 +30,11 @@ TEST(CpuList, ReadsTheKernelsListsAndNamesCpus) {
   EXPECT_EQ(engine::NameCpus({4}), "CPU 4");
   EXPECT_EQ(engine::NameCpus({0, 1}), "CPUs 0 and 1");
   EXPECT_EQ(engine::NameCpus({0, 1, 3}), "CPUs 0, 1 and 3");
+  EXPECT_EQ(engine::NameCpuRanges({4}), "CPU 4");
+  EXPECT_EQ(engine::NameCpuRanges({0, 1}), "CPUs 0 and 1");
+  EXPECT_EQ(engine::NameCpuRanges({0, 1, 2, 3}), "CPUs 0 to 3");
+  EXPECT_EQ(engine::NameCpuRanges({0, 1, 4, 5, 6, 7, 9}), "CPUs 0, 1, 4 to 7 and 9");
+  EXPECT_EQ(engine::NameCpuRanges({0, 1, 2, 8, 9, 10, 11}), "CPUs 0 to 2 and 8 to 11");
 }
 
 }  // namespace

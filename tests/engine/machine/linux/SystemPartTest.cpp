@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/kernel/ClockFiles.h"
 #include "engine/machine/RealMachine.h"
+#include "engine/measure/CoreClockSampling.h"
 
 namespace {
 
@@ -54,6 +56,34 @@ TEST(ReadClockFilesOnThisMachine, ReadsTheRealFiles) {
   }
   if (context.KernelFrequencyAvailable) {
     EXPECT_GT(context.KernelFrequencyHz, 1.0e7);
+  }
+}
+
+// Every CPU gets a source, passive or the active estimate, and every source refused on the way is
+// said with its reason; what a passive source reads is a plausible clock.
+TEST(RealMachineOnThisMachine, EveryCpuHasACoreClockSourceAndEachRefusalIsSaid) {
+  engine::RealMachine host;
+  tscrate::CoreClockSettings settings;
+  settings.CounterHz = 1.0e9;
+  engine::CoreClockSampling sampling(host, settings);
+  const std::vector<tscrate::CoreClockNotice> notices = sampling.TakeNotices();
+  for (const tscrate::CoreClockNotice& notice : notices) {
+    EXPECT_FALSE(notice.Cpus.empty()) << notice.Text;
+    EXPECT_NE(notice.Text.find(':'), std::string::npos) << notice.Text;
+  }
+  std::vector<tscrate::CoreClockReading> readings;
+  sampling.Sample(readings);
+  sampling.Sample(readings);
+  ASSERT_EQ(readings.size(), sampling.Cpus().size());
+  for (const tscrate::CoreClockReading& reading : readings) {
+    EXPECT_NE(reading.Source, tscrate::CoreClockSource::None) << reading.Cpu;
+    if (reading.Source == tscrate::CoreClockSource::Active) {
+      // Reaching the last source means every one before it was refused, and said so.
+      EXPECT_GE(notices.size(), 2U);
+    }
+    if (reading.Reported) {
+      EXPECT_GT(reading.Reported->Hz, 1.0e6) << reading.Cpu;
+    }
   }
 }
 

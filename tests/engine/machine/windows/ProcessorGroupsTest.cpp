@@ -108,4 +108,30 @@ TEST(ProcessorGroups, WhatNoGroupHoldsHasNoNumber) {
   EXPECT_FALSE(engine::GroupOf(kEightGroups, 512));
 }
 
+TEST(ProcessorGroups, ReadsTheProcessorOfAPerformanceCountersInstance) {
+  struct Row {
+    const char* Instance;
+    std::optional<GroupProcessor> Processor;
+  };
+  const Row rows[] = {
+      {"0,5", GroupProcessor{0, 5}},
+      {"1,63", GroupProcessor{1, 63}},
+      {"_Total", std::nullopt},
+      {"0,_Total", std::nullopt},
+      {"0,", std::nullopt},
+      {",3", std::nullopt},
+      {"0,-1", std::nullopt},
+      {"0,3,1", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    const std::optional<GroupProcessor> processor = engine::ParseProcessorInstance(row.Instance);
+    ASSERT_EQ(processor.has_value(), row.Processor.has_value()) << row.Instance;
+    if (processor) {
+      EXPECT_EQ(processor->Group, row.Processor->Group) << row.Instance;
+      EXPECT_EQ(processor->Number, row.Processor->Number) << row.Instance;
+    }
+  }
+}
+
 }  // namespace
