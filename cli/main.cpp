@@ -36,7 +36,8 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   }
   try {
     return cli::RunCli(arguments, platform::SystemMachine::Instance(), std::cout, std::cerr,
-                       errorsToTerminal);
+                       errorsToTerminal, cli::SteadyClockNow, cli::RunAtOnce,
+                       std::chrono::seconds(1));
   } catch (const std::exception& error) {
     std::cerr << "cpu-frequency-cli: " << error.what() << '\n';
     return cli::kExitMeasurementFailed;

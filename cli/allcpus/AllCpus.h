@@ -28,6 +28,8 @@ struct CpuRate {
   std::string Unavailable;  // why there is no result
   // Offline after its measurement failed: the kernel took the thread off it mid-measurement.
   bool WentOffline = false;
+  // Measured a second time, with the others that the first round left too disturbed.
+  bool MeasuredAgain = false;
 };
 
 struct CpuOffset {

@@ -54,9 +54,11 @@ void MeasureRates(const AllCpusSettings& settings, const std::vector<int>& liste
   // then may be too disturbed to give a rate: those CPUs are measured once more, together, while
   // the others rest.
   std::vector<Task> again;
+  std::vector<bool> measuredAgain(measured.size(), false);
   for (std::size_t i = 0; i < measured.size(); ++i) {
     if (results[i].Error == tscrate::MeasureError::TooBusy) {
       again.emplace_back([&, i] { measure(i); });
+      measuredAgain[i] = true;
     }
   }
   findings.RatesMeasuredAgain = static_cast<int>(again.size());
@@ -73,8 +75,9 @@ void MeasureRates(const AllCpusSettings& settings, const std::vector<int>& liste
     CpuRate rate;
     rate.Cpu = cpu;
     if (at != measured.end()) {
-      rate = RateOf(online, cpu, results[static_cast<std::size_t>(at - measured.begin())],
-                    settings.OfflineGrace);
+      const auto i = static_cast<std::size_t>(at - measured.begin());
+      rate = RateOf(online, cpu, results[i], settings.OfflineGrace);
+      rate.MeasuredAgain = measuredAgain[i];
     } else if (!online.Has(cpu)) {
       rate.Unavailable = kOfflineReason;
     } else {

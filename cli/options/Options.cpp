@@ -1,5 +1,6 @@
 #include "cli/options/Options.h"
 
+#include <cctype>
 #include <cmath>
 #include <optional>
 
@@ -92,6 +93,30 @@ std::optional<ArgumentError> ReadOutput(const std::string& name, const std::stri
   return std::nullopt;
 }
 
+// The format by the file's extension, in either case: .svg, .png or .pdf.
+std::optional<ArgumentError> ReadPlot(const std::string& name, const std::string& text,
+                                      Options& options) {
+  if (text.empty()) {
+    return ArgumentError{name + " needs a file name"};
+  }
+  const auto dot = text.find_last_of("./\\");
+  std::string extension = dot == std::string::npos || text[dot] != '.' ? "" : text.substr(dot);
+  for (char& c : extension) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  if (extension == ".svg") {
+    options.Plot = PlotFormat::Svg;
+  } else if (extension == ".png") {
+    options.Plot = PlotFormat::Png;
+  } else if (extension == ".pdf") {
+    options.Plot = PlotFormat::Pdf;
+  } else {
+    return ArgumentError{name + ": " + Quoted(text) + " ends in none of .svg, .png, .pdf"};
+  }
+  options.PlotPath = text;
+  return std::nullopt;
+}
+
 using ValueReader = std::optional<ArgumentError> (*)(const std::string&, const std::string&,
                                                      Options&);
 
@@ -110,6 +135,9 @@ ValueReader ReaderFor(const std::string& name) {
   }
   if (name == "--output") {
     return ReadOutput;
+  }
+  if (name == "--plot") {
+    return ReadPlot;
   }
   return nullptr;
 }
@@ -221,6 +249,12 @@ std::string UsageText() {
          "                    device, FIFO or socket, named directly or through links\n"
          "                    (/dev/null, /dev/stdout), is written to as a stream\n"
          "                    instead, never replaced\n"
+         "  --plot FILE       also draw the run when it ends: each test's rate with its\n"
+         "                    uncertainty against the mean and the standard deviation; with\n"
+         "                    --all-cpus each CPU's rate and offset bounds; with --clock the\n"
+         "                    clocks' drift over the wait. SVG, PNG or PDF by FILE's\n"
+         "                    extension, written whole or not at all as --output is.\n"
+         "                    Linux only: the Windows build has no cairo to draw with\n"
          "  --help, -h        print this text and do nothing else\n"
          "  --version         print the program's version and do nothing else\n"
          "\n"

@@ -13,6 +13,9 @@ enum class MeasurementMethod { Precise, Classic };
 // What the results are written as: the terminal's text, one JSON document, or metrics.
 enum class OutputFormat { Text, Json, OpenMetrics };
 
+// What --plot draws its picture as, by its file's extension.
+enum class PlotFormat { Svg, Png, Pdf };
+
 struct Options {
   long double Seconds = 1;  // the wait of one test
   int Tests = 5;
@@ -23,6 +26,8 @@ struct Options {
   bool AllCpus = false;    // each CPU's rate and its counter's offset from the first CPU's
   bool Clock = false;      // the verdict on the library's clocks, once every check has run
   std::string OutputPath;  // --output: written whole or not at all; empty for standard output
+  std::string PlotPath;    // --plot: the run's picture, written whole or not at all; empty: none
+  PlotFormat Plot = PlotFormat::Svg;  // by PlotPath's extension
   bool Help = false;
   bool Version = false;
 };

@@ -81,7 +81,7 @@ std::optional<std::string> AtomicFile::Commit(const std::string& content) {
     Remove();
     return failure;
   }
-  RemoveOnInterrupt("");  // renamed: nothing is left to remove
+  KeepOnInterrupt(temporary_);  // renamed: nothing is left to remove
   temporary_.clear();
   if (atomic_file::FlushFolder(folder_) != 0) {
     return Reason(path_ + " is written, but its folder cannot be flushed to the disk");
@@ -110,7 +110,7 @@ void AtomicFile::Remove() {
     descriptor_ = -1;
   }
   if (!temporary_.empty()) {
-    RemoveOnInterrupt("");
+    KeepOnInterrupt(temporary_);
     atomic_file::Delete(temporary_);
     temporary_.clear();
   }

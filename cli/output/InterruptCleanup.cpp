@@ -16,10 +16,11 @@ namespace {
 
 volatile sig_atomic_t lineFd = -1;
 
-// The file to remove, prepared outside the handler. The flag is cleared before the path changes
-// and set once it is whole, so a handler that runs in between, on any thread, sees no file.
-char pendingPath[PATH_MAX];
-std::atomic<bool> pathReady{false};
+// The files to remove, prepared outside the handler. A slot's flag is cleared before its path
+// changes and set once it is whole, so a handler that runs in between, on any thread, sees no
+// file there.
+char pendingPaths[kMostRemovedOnInterrupt][PATH_MAX];
+std::atomic<bool> pathReady[kMostRemovedOnInterrupt];
 static_assert(std::atomic<bool>::is_always_lock_free, "the handler reads the flag");
 
 void CleanUpAndEnd(int signal) {
@@ -28,8 +29,10 @@ void CleanUpAndEnd(int signal) {
     const ssize_t written = write(lineFd, kClearLine, sizeof kClearLine - 1);
     static_cast<void>(written);  // nothing better to do at this point if it fails
   }
-  if (pathReady.load()) {
-    unlink(pendingPath);
+  for (int slot = 0; slot < kMostRemovedOnInterrupt; ++slot) {
+    if (pathReady[slot].load()) {
+      unlink(pendingPaths[slot]);
+    }
   }
   struct sigaction defaultAction {};
   defaultAction.sa_handler = SIG_DFL;
@@ -77,13 +80,25 @@ void ClearLineOnInterrupt(int fd) {
 }
 
 void RemoveOnInterrupt(const std::string& path) {
-  pathReady.store(false);
-  if (path.empty() || path.size() >= sizeof pendingPath) {
+  if (path.empty() || path.size() >= PATH_MAX) {
     return;  // a path this long could not have been created either
   }
-  std::memcpy(pendingPath, path.c_str(), path.size() + 1);
-  InstallHandler();
-  pathReady.store(true);
+  for (int slot = 0; slot < kMostRemovedOnInterrupt; ++slot) {
+    if (!pathReady[slot].load()) {
+      std::memcpy(pendingPaths[slot], path.c_str(), path.size() + 1);
+      InstallHandler();
+      pathReady[slot].store(true);
+      return;
+    }
+  }
+}
+
+void KeepOnInterrupt(const std::string& path) {
+  for (int slot = 0; slot < kMostRemovedOnInterrupt; ++slot) {
+    if (pathReady[slot].load() && path == pendingPaths[slot]) {
+      pathReady[slot].store(false);
+    }
+  }
 }
 
 }  // namespace cli

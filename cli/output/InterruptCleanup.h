@@ -18,8 +18,12 @@ namespace cli {
 void ClearLineOnInterrupt(int fd);
 
 // From now on those signals first remove the file at path (before they end the process as
-// above), until the next call; an empty path forgets it. The path is copied here (on Windows as
-// UTF-16), so that the handler has only to unlink it.
+// above), beside those given before, until KeepOnInterrupt forgets it: a run's --output and its
+// --plot each have a temporary file. The path is copied here (on Windows as UTF-16), so that
+// the handler has only to unlink it. At most kMostRemovedOnInterrupt at once; beyond them a path
+// is not removed.
+inline constexpr int kMostRemovedOnInterrupt = 2;
 void RemoveOnInterrupt(const std::string& path);
+void KeepOnInterrupt(const std::string& path);
 
 }  // namespace cli

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "cli/clocks/ClockVerdictWait.h"
 #include "cli/reports/RunReport.h"
 
 namespace cli {
@@ -33,7 +34,9 @@ class Reporter {
   virtual void CoreClock(const tscrate::CoreClock& estimate) = 0;
   virtual void Sources(const SourcesFindings& findings) = 0;
   virtual void AllCpus(const AllCpusFindings& findings) = 0;
-  // The verdict on the library's clocks, with --clock, whatever the tests gave.
+  // The verdict on the library's clocks, with --clock, whatever the tests gave; before it, the
+  // clocks' drift as sampled while the command waited for it, which only a picture shows.
+  virtual void ClockDrift(const std::vector<ClockDriftSample>& /*samples*/) {}
   virtual void ClockVerdict(const tscrate::ClockVerdict& verdict) = 0;
   // Nothing more comes. Throws platform::Error when anything written was lost (CheckWritten.h),
   // as the text does after each test.

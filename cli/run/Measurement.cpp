@@ -43,7 +43,10 @@ class Measurement {
       MeasureBeyondTheSeries(tests, *summary);
     }
     if (options_.Clock) {
-      reporter_.ClockVerdict(JudgeTheClocks());
+      std::vector<ClockDriftSample> drift;
+      const tscrate::ClockVerdict verdict = JudgeTheClocks(drift);
+      reporter_.ClockDrift(drift);
+      reporter_.ClockVerdict(verdict);
     }
     reporter_.End();
     return tests;
@@ -81,7 +84,11 @@ class Measurement {
       reporter_.CoreClock(estimate.Value);
     }
     if (reporter_.WantsSources()) {
-      reporter_.Sources(FindSources(context_, KernelLog(), tests, summary));
+      // The kernel's log can take a while to read, from a large journal.
+      session_.ProgressLine.Show("Reading the rate's sources and the kernel's log...");
+      const SourcesFindings sources = FindSources(context_, KernelLog(), tests, summary);
+      session_.ProgressLine.Clear();
+      reporter_.Sources(sources);
     }
     if (options_.AllCpus) {
       reporter_.AllCpus(MeasureEveryCpu(summary.MeanHz));
@@ -105,9 +112,10 @@ class Measurement {
   // The clocks start here, after every measurement, so that their thread, which compares the
   // CPUs' counters on the CPUs themselves, disturbs none of them; the wait is then about the
   // second the rate check needs.
-  tscrate::ClockVerdict JudgeTheClocks() {
-    session_.ProgressLine.Show("Waiting for the clocks' verdict...");
-    const tscrate::ClockVerdict verdict = AwaitCompleteVerdict();
+  tscrate::ClockVerdict JudgeTheClocks(std::vector<ClockDriftSample>& drift) {
+    session_.ProgressLine.Timed("Waiting for the clocks' verdict", kTypicalVerdictWait,
+                                kLongestVerdictWait);
+    const tscrate::ClockVerdict verdict = AwaitCompleteVerdict({}, &drift);
     session_.ProgressLine.Clear();
     return verdict;
   }

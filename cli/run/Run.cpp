@@ -1,6 +1,7 @@
 #include "cli/run/Run.h"
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -8,6 +9,8 @@
 
 #include "cli/base/CheckWritten.h"
 #include "cli/output/AtomicFile.h"
+#include "cli/plot/PlotDrawing.h"
+#include "cli/plot/PlotReporter.h"
 #include "cli/reports/Reporter.h"
 #include "cli/run/Measurement.h"
 #include "cli/run/Progress.h"
@@ -20,9 +23,13 @@ namespace {
 
 constexpr const char* kProgramName = "cpu-frequency-cli";
 
-// The results in the format the options name, to out; the status says whether any test failed.
-int Measure(const Session& session, std::ostream& out) {
-  const std::unique_ptr<Reporter> reporter = CreateReporter(session.Settings, out);
+// The results in the format the options name, to out, and with --plot the run's picture drawn
+// into picture at the end; the status says whether any test failed.
+int Measure(const Session& session, std::ostream& out, std::string& picture) {
+  std::unique_ptr<Reporter> reporter = CreateReporter(session.Settings, out);
+  if (!session.Settings.PlotPath.empty()) {
+    reporter = PlotReporter(std::move(reporter), session.Settings, picture);
+  }
   const std::vector<TestOutcome> tests = MeasureAndReport(session, *reporter);
   const std::size_t failed = tests.size() - ResultCount(tests);
   if (failed > 0) {
@@ -33,20 +40,32 @@ int Measure(const Session& session, std::ostream& out) {
   return kExitDone;
 }
 
-// With --output the temporary file is created before anything is measured, so that a path that
-// cannot be written fails at once; the results are gathered and written whole at the end, and a
-// failed measurement or write leaves the file as it was.
-int MeasureToFile(const Session& session) {
-  AtomicFile file;
-  if (const auto failure = file.Create(session.Settings.OutputPath)) {
-    session.Errors << kProgramName << ": " << *failure << '\n';
+// The files of --output and --plot are created before anything is measured, so that a path that
+// cannot be written fails at once; the results and the picture are gathered and written whole at
+// the end, and a failed measurement leaves both files as they were. A failed write of one file
+// leaves the other written all the same.
+int MeasureToFiles(const Session& session, std::ostream& out) {
+  const Options& options = session.Settings;
+  AtomicFile output;
+  AtomicFile plot;
+  const auto failedWith = [&](const std::optional<std::string>& failure) {
+    if (failure) {
+      session.Errors << kProgramName << ": " << *failure << '\n';
+    }
+    return failure.has_value();
+  };
+  if ((!options.OutputPath.empty() && failedWith(output.Create(options.OutputPath))) ||
+      (!options.PlotPath.empty() && failedWith(plot.Create(options.PlotPath)))) {
     return kExitMeasurementFailed;
   }
   std::ostringstream results;
-  const int status = Measure(session, results);
-  if (const auto failure = file.Commit(results.str())) {
-    session.Errors << kProgramName << ": " << *failure << '\n';
-    return kExitMeasurementFailed;
+  std::string picture;
+  int status = Measure(session, options.OutputPath.empty() ? out : results, picture);
+  if (!options.OutputPath.empty() && failedWith(output.Commit(results.str()))) {
+    status = kExitMeasurementFailed;
+  }
+  if (!options.PlotPath.empty() && failedWith(plot.Commit(picture))) {
+    status = kExitMeasurementFailed;
   }
   return status;
 }
@@ -55,24 +74,26 @@ int MeasureToFile(const Session& session) {
 
 int RunCli(const std::vector<std::string>& arguments, platform::Machine& classic, std::ostream& out,
            std::ostream& errors, bool errorsToTerminal, const SteadyNow& now,
-           const RunTasks& runRound) {
+           const RunTasks& runRound, std::chrono::milliseconds redrawEvery) {
   const std::variant<Options, ArgumentError> parsed = ParseArguments(arguments);
   if (const auto* error = std::get_if<ArgumentError>(&parsed)) {
     errors << kProgramName << ": " << error->Message << " (see --help)\n";
     return kExitBadArguments;
   }
   const Options& options = std::get<Options>(parsed);
-  Progress progress(errors, errorsToTerminal, now);
+  if (!options.PlotPath.empty() && !PlotDrawingAvailable() && !options.Help && !options.Version) {
+    errors << kProgramName << ": --plot: " << kNoPlotDrawing << " (see --help)\n";
+    return kExitBadArguments;
+  }
+  Progress progress(errors, errorsToTerminal, now, redrawEvery);
   const Session session{options, classic, runRound, progress, errors};
   try {
     if (options.Help) {
       out << UsageText();
     } else if (options.Version) {
       out << kProgramName << ' ' << CPUFREQ_VERSION << '\n';
-    } else if (!options.OutputPath.empty()) {
-      return MeasureToFile(session);
     } else {
-      return Measure(session, out);
+      return MeasureToFiles(session, out);
     }
     CheckWritten(out);
     return kExitDone;

@@ -21,9 +21,12 @@ inline constexpr int kExitBadArguments = 2;
 // arguments without the program's name. Results go to out, progress and errors to errors; a
 // progress line is written only when errorsToTerminal says that errors go to a terminal, and it
 // reads the time, where it says how long is left, from now. --all-cpus runs the measurements of
-// each of its rounds with runRound: at once, or in turn on a scripted machine.
+// each of its rounds with runRound: at once, or in turn on a scripted machine. With redrawEvery
+// above zero (the program's; a test's scripted time stands still), a timed step's line is redrawn
+// that often as its time left runs down.
 int RunCli(const std::vector<std::string>& arguments, platform::Machine& classic, std::ostream& out,
            std::ostream& errors, bool errorsToTerminal = false,
-           const SteadyNow& now = SteadyClockNow, const RunTasks& runRound = RunAtOnce);
+           const SteadyNow& now = SteadyClockNow, const RunTasks& runRound = RunAtOnce,
+           std::chrono::milliseconds redrawEvery = std::chrono::milliseconds::zero());
 
 }  // namespace cli

@@ -6,6 +6,8 @@
 
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "cli/base/ProgressLine.h"
 #include "cli/base/windows/WideText.h"
@@ -18,7 +20,7 @@ namespace {
 // handler may take a lock: it waits for a path being replaced rather than seeing half of one.
 std::mutex state;
 HANDLE lineHandle = INVALID_HANDLE_VALUE;
-std::wstring pendingPath;  // empty when there is nothing to remove
+std::vector<std::wstring> pendingPaths;
 
 BOOL WINAPI CleanUp(DWORD event) {
   // Ctrl+C, Ctrl+Break and the console window being closed end the process; the events of a
@@ -31,10 +33,10 @@ BOOL WINAPI CleanUp(DWORD event) {
     DWORD written = 0;
     WriteFile(lineHandle, kClearLine, sizeof kClearLine - 1, &written, nullptr);
   }
-  if (!pendingPath.empty()) {
-    DeleteFileW(pendingPath.c_str());
-    pendingPath.clear();
+  for (const std::wstring& path : pendingPaths) {
+    DeleteFileW(path.c_str());
   }
+  pendingPaths.clear();
   // Not handled: the system's own handler then ends the process as the event would have, with
   // the status a shell expects of an interrupted command.
   return FALSE;
@@ -56,12 +58,25 @@ void ClearLineOnInterrupt(int fd) {
 }
 
 void RemoveOnInterrupt(const std::string& path) {
+  const std::optional<std::wstring> wide = WideFromUtf8(path);
+  if (path.empty() || !wide) {
+    return;
+  }
   {
     const std::lock_guard<std::mutex> lock(state);
-    pendingPath = WideFromUtf8(path).value_or(std::wstring());
+    if (pendingPaths.size() >= static_cast<std::size_t>(kMostRemovedOnInterrupt)) {
+      return;
+    }
+    pendingPaths.push_back(*wide);
   }
-  if (!path.empty()) {
-    InstallHandler();
+  InstallHandler();
+}
+
+void KeepOnInterrupt(const std::string& path) {
+  const std::optional<std::wstring> wide = WideFromUtf8(path);
+  const std::lock_guard<std::mutex> lock(state);
+  if (wide) {
+    std::erase(pendingPaths, *wide);
   }
 }
 

@@ -175,6 +175,9 @@ TEST_F(AllCpusTest, ACpuTooDisturbedWithAllMeasuringIsMeasuredOnceMore) {
     EXPECT_EQ(rounds.front(), 3u);
     EXPECT_EQ(rounds[1], 1u);  // CPU 1 alone
     EXPECT_EQ(findings.RatesMeasuredAgain, 1);
+    for (const cli::CpuRate& rate : findings.Rates) {
+      EXPECT_EQ(rate.MeasuredAgain, rate.Cpu == 1) << rate.Cpu;  // what the plot marks
+    }
     EXPECT_TRUE(findings.Rates[0].Result);
     EXPECT_EQ(findings.Rates[1].Result.has_value(), disturbed == 1);
     if (disturbed == 2) {

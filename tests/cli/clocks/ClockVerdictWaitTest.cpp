@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
 #include "cli/clocks/ClockVerdictWait.h"
 
@@ -62,3 +63,27 @@ TEST(AwaitCompleteVerdict, GivesUpAfterTheLongestWaitWithTheVerdictAsItStands) {
 }
 
 }  // namespace
+
+// With somewhere to put them, the clocks' drift is sampled after each read, on the script's
+// timeline from 10 s on, and each sample's time counts from the first.
+TEST(AwaitCompleteVerdict, SamplesTheDriftAfterEachReadFromTheFirstSamplesTime) {
+  ScriptedVerdict script{2};
+  cli::VerdictReader reader = script.Reader();
+  int samples = 0;
+  reader.Sample = [&] {
+    const std::chrono::nanoseconds at = std::chrono::seconds(10) + samples * milliseconds(25);
+    ++samples;
+    return cli::ClockDriftSample{at, 100 * samples, 30};
+  };
+  std::vector<cli::ClockDriftSample> drift;
+  cli::AwaitCompleteVerdict(reader, &drift);
+  ASSERT_EQ(drift.size(), 3u);  // the reads: the first and one after each of two pauses
+  for (std::size_t i = 0; i < drift.size(); ++i) {
+    EXPECT_EQ(drift[i].At, static_cast<int>(i) * milliseconds(25)) << i;
+    EXPECT_EQ(drift[i].DriftNanoseconds, 100 * static_cast<int>(i + 1)) << i;
+  }
+  // Without, nothing is sampled.
+  samples = 0;
+  cli::AwaitCompleteVerdict(reader);
+  EXPECT_EQ(samples, 0);
+}

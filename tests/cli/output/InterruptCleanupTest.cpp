@@ -104,4 +104,38 @@ TEST(InterruptCleanup, ASignalRemovesTheTemporaryFileOfTheOutputUnlessItIsIgnore
   }
 }
 
+// A run with --output and --plot has two temporary files: a signal removes both, and once one is
+// renamed over its file, the other still, while the renamed one stays.
+TEST(InterruptCleanup, ASignalRemovesTheTemporaryFilesOfTheOutputAndThePicture) {
+  for (const bool firstCommitted : {false, true}) {
+    SCOPED_TRACE(firstCommitted);
+    std::string folder = (fs::temp_directory_path() / "interrupt-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const pid_t child = ForkWithoutCore();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      cli::AtomicFile output;
+      cli::AtomicFile plot;
+      if (output.Create(folder + "/cpu.prom") || plot.Create(folder + "/cpu.svg")) {
+        _exit(2);
+      }
+      if (firstCommitted && output.Commit("results\n")) {
+        _exit(3);
+      }
+      raise(SIGTERM);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status)) << status;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left,
+              firstCommitted ? std::vector<std::string>{"cpu.prom"} : std::vector<std::string>{});
+    fs::remove_all(folder);
+  }
+}
+
 }  // namespace

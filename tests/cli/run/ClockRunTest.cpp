@@ -58,7 +58,7 @@ TEST_F(ClockRunTest, TextEndsWithTheVerdictAfterTheSummary) {
   EXPECT_TRUE(EndsWith(out.str(), std::string("a single result has no spread\n") + kRefusedSection))
       << out.str();
   // The wait shows on a terminal and leaves nothing behind.
-  EXPECT_NE(errors.str().find("Waiting for the clocks' verdict..."), std::string::npos);
+  EXPECT_NE(errors.str().find("Waiting for the clocks' verdict, about 1 s left, at most 5 s"), std::string::npos);
   EXPECT_TRUE(EndsWith(errors.str(), "\r\033[K"));
 
   ASSERT_EQ(Run({}), cli::kExitDone);

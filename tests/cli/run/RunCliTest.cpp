@@ -164,10 +164,10 @@ TEST_F(RunCliTest, ProgressGoesToATerminalOnlyAndIsClearedAfterEachTest) {
   toTerminal = true;
   ASSERT_EQ(Run({"--tests", "2", "--seconds", "0.01"}), cli::kExitDone);
   const std::string progress = errors.str();
-  EXPECT_NE(progress.find("Test 1 of 2 running (0.01 s)..."), std::string::npos);
-  EXPECT_NE(progress.find("Test 2 of 2 running (0.01 s)..."), std::string::npos);
+  EXPECT_NE(progress.find("Test 1 of 2 (0.01 s each), about 1 s left"), std::string::npos);
+  EXPECT_NE(progress.find("Test 2 of 2 (0.01 s each), about 1 s left"), std::string::npos);
   EXPECT_EQ(progress.substr(progress.size() - 4), "\r\033[K");
-  EXPECT_EQ(out.str().find("running"), std::string::npos);
+  EXPECT_EQ(out.str().find("left"), std::string::npos);
 }
 
 // --all-cpus on four CPUs, on a clock that moves half a second at each step: the line shows from
