@@ -1,6 +1,7 @@
 #include "cli/allcpus/AllCpus.h"
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "cli/allcpus/AllCpusStages.h"
@@ -9,6 +10,33 @@
 #include "platform/FloatChecks.h"
 
 namespace cli {
+
+namespace {
+
+// Why a CPU has no figure that is the machine's, not a failure.
+bool MachinesReason(const std::string& unavailable) {
+  return unavailable == kOfflineReason || unavailable == kNotAllowedReason;
+}
+
+// The series' mean, or without one the mean of the CPUs' rates.
+long double RateForNanoseconds(long double meanHz, const std::vector<CpuRate>& rates) {
+  if (meanHz > 0) {
+    return meanHz;
+  }
+  std::vector<long double> measured;
+  for (const CpuRate& rate : rates) {
+    if (rate.Result) {
+      measured.push_back(rate.Result->Hz);
+    }
+  }
+  if (measured.empty()) {
+    throw platform::Error(
+        "No CPU gave a rate, and no test a mean, to give the counters' offsets in ns");
+  }
+  return timebase::Summarise(measured).MeanHz;
+}
+
+}  // namespace
 
 AllCpusFindings MeasureAllCpus(const AllCpusSettings& settings) {
   AllCpusFindings findings;
@@ -22,9 +50,10 @@ AllCpusFindings MeasureAllCpus(const AllCpusSettings& settings) {
   std::sort(listed.begin(), listed.end());
   listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
 
-  findings.NanosecondsPerCycle = platform::Divide(kNanosecondsPerSecond, settings.MeanHz);
   OnlineList online;
   MeasureRates(settings, listed, cpus, online, findings);
+  findings.NanosecondsPerCycle =
+      platform::Divide(kNanosecondsPerSecond, RateForNanoseconds(settings.MeanHz, findings.Rates));
   // The offsets are taken from the first CPU the process may use that is still online, after
   // the measurements.
   online.Reread();
@@ -33,6 +62,25 @@ AllCpusFindings MeasureAllCpus(const AllCpusSettings& settings) {
   findings.FirstCpu = first == cpus.end() ? cpus.front() : *first;
   MeasureOffsets(settings, cpus, online, findings);
   return findings;
+}
+
+CpusNotMeasured CountCpusNotMeasured(const AllCpusFindings& findings) {
+  std::set<int> measurable;
+  std::set<int> failed;
+  for (const CpuRate& rate : findings.Rates) {
+    if (rate.Result) {
+      measurable.insert(rate.Cpu);
+    } else if (!MachinesReason(rate.Unavailable)) {
+      failed.insert(rate.Cpu);
+    }
+  }
+  for (const CpuOffset& offset : findings.Offsets) {
+    if (!offset.Bounds && !MachinesReason(offset.Unavailable)) {
+      failed.insert(offset.Cpu);
+    }
+  }
+  measurable.insert(failed.begin(), failed.end());
+  return {static_cast<int>(failed.size()), static_cast<int>(measurable.size())};
 }
 
 void AddKernelView(AllCpusFindings& findings, const std::string& availableClockSources,

@@ -87,7 +87,9 @@ using AllCpusProgressEvent = std::function<void(const AllCpusProgress&)>;
 struct AllCpusSettings {
   long double Seconds = 1;  // each CPU's wait
   int RoundTrips = tscrate::kOffsetRoundTrips;
-  long double MeanHz = 0;  // turns cycles into nanoseconds
+  // Turns cycles into nanoseconds; 0 when the series gave no mean, for the mean of the CPUs'
+  // own rates.
+  long double MeanHz = 0;
   // How long a CPU the thread was moved off may take to leave the kernel's online list.
   std::chrono::milliseconds OfflineGrace = kOfflineGrace;
   AllCpusProgressEvent Progress;  // when given, hears of each step
@@ -100,8 +102,18 @@ struct AllCpusSettings {
 // (OffsetPlan.h). A CPU that is offline, or that the process may not use, is listed with that
 // reason (kOfflineReason, kNotAllowedReason); one whose measurement fails, with the failure, or as
 // offline when it is offline afterwards (for a thread moved off it, within OfflineGrace); the
-// others are measured all the same.
+// others are measured all the same. Throws platform::Error when the CPUs the process may use
+// cannot be read, or when there is neither a MeanHz nor a CPU's rate to give the offsets in ns.
 AllCpusFindings MeasureAllCpus(const AllCpusSettings& settings);
+
+// Of the CPUs listed that could be measured (neither offline nor kept from the process, before
+// or during the measurement), how many have no rate or no offset from the first CPU's counter
+// because a measurement failed.
+struct CpusNotMeasured {
+  int Count = 0;
+  int Of = 0;
+};
+CpusNotMeasured CountCpusNotMeasured(const AllCpusFindings& findings);
 
 // The kernel's view from its clock-source list and its log.
 void AddKernelView(AllCpusFindings& findings, const std::string& availableClockSources,

@@ -262,8 +262,13 @@ std::string UsageText() {
          "output writes a point too; the text output writes the locale's decimal\n"
          "separator, as the window does.\n"
          "\n"
-         "Exit status: 0 done, 1 a test, the measurement or the writing of its results\n"
-         "failed (the results of the other tests are still printed), 2 bad arguments.\n";
+         "Exit status: 0 done; 1 a part asked for was not got, or the writing of the\n"
+         "results failed; 2 bad arguments. A part not got is a failed test, a core clock\n"
+         "not measured, a CPU whose rate or offset was not measured, a clocks' verdict\n"
+         "not complete after 5 s: a line on standard error says which, and the other parts\n"
+         "are still measured and written. A CPU offline or not for this process, a source\n"
+         "of the rate this machine does not give, a system clock not synchronized, and a\n"
+         "verdict that does not trust the counter are what the machine is, not failures.\n";
 }
 
 }  // namespace cli

@@ -30,9 +30,10 @@ class Reporter {
   // did).
   virtual void Summary(const std::vector<TestOutcome>& tests,
                        const std::optional<timebase::SeriesSummary>& summary) = 0;
-  // What builds on the mean, so only after a summary, each when it is asked for.
+  // What builds on the mean, so only after a summary, each when it is asked for and got.
   virtual void CoreClock(const tscrate::CoreClock& estimate) = 0;
   virtual void Sources(const SourcesFindings& findings) = 0;
+  // Every CPU, with --all-cpus, whatever the tests gave.
   virtual void AllCpus(const AllCpusFindings& findings) = 0;
   // The verdict on the library's clocks, with --clock, whatever the tests gave; before it, the
   // clocks' drift as sampled while the command waited for it, which only a picture shows.

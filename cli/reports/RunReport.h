@@ -24,9 +24,10 @@ struct RunReport {
   // Of the tests that gave a result; none when none did.
   std::optional<timebase::SeriesSummary> Summary;
   // What builds on the mean, so only with a Summary:
-  std::optional<tscrate::CoreClock> CoreClock;  // with --core-clock
+  std::optional<tscrate::CoreClock> CoreClock;  // with --core-clock, when it could be estimated
   std::optional<SourcesFindings> Sources;       // with --sources, and always for JSON and metrics
-  std::optional<AllCpusFindings> AllCpus;       // with --all-cpus
+  // With --all-cpus, whatever the tests gave.
+  std::optional<AllCpusFindings> AllCpus;
   // With --clock, whatever the tests gave: the clocks' checks do not use the series.
   std::optional<tscrate::ClockVerdict> Clock;
 };

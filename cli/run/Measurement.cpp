@@ -1,15 +1,20 @@
 #include "cli/run/Measurement.h"
 
 #include <optional>
+#include <string>
 
 #include "cli/base/CallResults.h"
 #include "cli/clocks/ClockVerdictWait.h"
-#include "platform/Errors.h"
 #include "tscrate/tscrate.h"
 
 namespace cli {
 
 namespace {
+
+// "1 of 3 tests", "2 of 15 CPUs".
+std::string CountOf(std::size_t count, std::size_t of, const char* one, const char* many) {
+  return std::to_string(count) + " of " + std::to_string(of) + " " + (of == 1 ? one : many);
+}
 
 // The results of the tests that gave one.
 std::vector<long double> Results(const std::vector<TestOutcome>& tests) {
@@ -29,7 +34,7 @@ class Measurement {
   Measurement(const Session& session, Reporter& reporter)
       : session_(session), options_(session.Settings), reporter_(reporter) {}
 
-  std::vector<TestOutcome> Take() {
+  std::vector<std::string> Take() {
     context_ = tscrate::ReadClockContext();
     reporter_.Context(context_);
     const std::vector<TestOutcome> tests = RunSeries();
@@ -39,17 +44,24 @@ class Measurement {
       summary = timebase::Summarise(results);
     }
     reporter_.Summary(tests, summary);
+    if (results.size() < tests.size()) {
+      missing_.push_back(CountOf(tests.size() - results.size(), tests.size(), "test", "tests") +
+                         " failed");
+    }
     if (summary) {
-      MeasureBeyondTheSeries(tests, *summary);
+      MeasureOnTheMean(tests, *summary);
+    } else {
+      Missing(options_.CoreClock, "core clock not measured: no test gave a result");
+      Missing(options_.Sources, "sources not compared: no test gave a result");
+    }
+    if (options_.AllCpus) {
+      MeasureEveryCpu(summary ? summary->MeanHz : 0);
     }
     if (options_.Clock) {
-      std::vector<ClockDriftSample> drift;
-      const tscrate::ClockVerdict verdict = JudgeTheClocks(drift);
-      reporter_.ClockDrift(drift);
-      reporter_.ClockVerdict(verdict);
+      JudgeTheClocks();
     }
     reporter_.End();
-    return tests;
+    return missing_;
   }
 
  private:
@@ -70,18 +82,19 @@ class Measurement {
     return RunPreciseSeries(options_.Seconds, options_.Tests, events);
   }
 
-  // What builds on the series' mean: the core clock, the sources, every CPU.
-  void MeasureBeyondTheSeries(const std::vector<TestOutcome>& tests,
-                              const timebase::SeriesSummary& summary) {
+  // What builds on the series' mean: the core clock, the sources.
+  void MeasureOnTheMean(const std::vector<TestOutcome>& tests,
+                        const timebase::SeriesSummary& summary) {
     if (options_.CoreClock) {
       session_.ProgressLine.Show("Estimating the core clock...");
       const tscrate::CoreClockResult estimate =
           tscrate::EstimateCoreClock(static_cast<double>(summary.MeanHz));
-      if (!estimate) {
-        throw platform::Error(FailureText(estimate));
-      }
       session_.ProgressLine.Clear();
-      reporter_.CoreClock(estimate.Value);
+      if (estimate) {
+        reporter_.CoreClock(estimate.Value);
+      } else {
+        missing_.push_back("core clock not measured: " + FailureText(estimate));
+      }
     }
     if (reporter_.WantsSources()) {
       // The kernel's log can take a while to read, from a large journal.
@@ -90,12 +103,9 @@ class Measurement {
       session_.ProgressLine.Clear();
       reporter_.Sources(sources);
     }
-    if (options_.AllCpus) {
-      reporter_.AllCpus(MeasureEveryCpu(summary.MeanHz));
-    }
   }
 
-  AllCpusFindings MeasureEveryCpu(long double meanHz) {
+  void MeasureEveryCpu(long double meanHz) {
     AllCpusSettings settings;
     settings.Seconds = options_.Seconds;
     settings.MeanHz = meanHz;
@@ -106,18 +116,36 @@ class Measurement {
                   tscrate::ReadCounterUnstableMark(KernelLog()));
     findings.ClockSourcesOffered = context_.ClockSourcesListed;
     session_.ProgressLine.Clear();
-    return findings;
+    reporter_.AllCpus(findings);
+    const CpusNotMeasured notMeasured = CountCpusNotMeasured(findings);
+    if (notMeasured.Count > 0) {
+      missing_.push_back(CountOf(static_cast<std::size_t>(notMeasured.Count),
+                                 static_cast<std::size_t>(notMeasured.Of), "CPU", "CPUs") +
+                         " not measured");
+    }
   }
 
   // The clocks start here, after every measurement, so that their thread, which compares the
   // CPUs' counters on the CPUs themselves, disturbs none of them; the wait is then about the
-  // second the rate check needs.
-  tscrate::ClockVerdict JudgeTheClocks(std::vector<ClockDriftSample>& drift) {
+  // second the rate check needs. A verdict still incomplete after it is a part not got; one that
+  // refuses the counter is a verdict. The clocks' drift sampled over the wait goes to the picture.
+  void JudgeTheClocks() {
     session_.ProgressLine.Timed("Waiting for the clocks' verdict", kTypicalVerdictWait,
                                 kLongestVerdictWait);
-    const tscrate::ClockVerdict verdict = AwaitCompleteVerdict({}, &drift);
+    std::vector<ClockDriftSample> drift;
+    const tscrate::ClockVerdict verdict = AwaitCompleteVerdict(session_.Verdicts, &drift);
     session_.ProgressLine.Clear();
-    return verdict;
+    reporter_.ClockDrift(drift);
+    reporter_.ClockVerdict(verdict);
+    Missing(!verdict.Complete, "clocks' verdict not complete after " +
+                                   std::to_string(kLongestVerdictWait.count()) + " s");
+  }
+
+  // A line for a part the options ask for, when the run did not get it.
+  void Missing(bool when, const std::string& line) {
+    if (when) {
+      missing_.push_back(line);
+    }
   }
 
   const tscrate::KernelLog& KernelLog() {
@@ -132,11 +160,12 @@ class Measurement {
   Reporter& reporter_;
   tscrate::ClockContext context_;
   std::optional<tscrate::KernelLog> log_;
+  std::vector<std::string> missing_;
 };
 
 }  // namespace
 
-std::vector<TestOutcome> MeasureAndReport(const Session& session, Reporter& reporter) {
+std::vector<std::string> MeasureAndReport(const Session& session, Reporter& reporter) {
   return Measurement(session, reporter).Take();
 }
 

@@ -24,20 +24,18 @@ namespace {
 constexpr const char* kProgramName = "cpu-frequency-cli";
 
 // The results in the format the options name, to out, and with --plot the run's picture drawn
-// into picture at the end; the status says whether any test failed.
+// into picture at the end; a line for each part asked for and not got, and then the status says
+// the run failed.
 int Measure(const Session& session, std::ostream& out, std::string& picture) {
   std::unique_ptr<Reporter> reporter = CreateReporter(session.Settings, out);
   if (!session.Settings.PlotPath.empty()) {
     reporter = PlotReporter(std::move(reporter), session.Settings, picture);
   }
-  const std::vector<TestOutcome> tests = MeasureAndReport(session, *reporter);
-  const std::size_t failed = tests.size() - ResultCount(tests);
-  if (failed > 0) {
-    session.Errors << kProgramName << ": " << failed << " of " << tests.size()
-                   << (tests.size() == 1 ? " test" : " tests") << " failed\n";
-    return kExitMeasurementFailed;
+  const std::vector<std::string> missing = MeasureAndReport(session, *reporter);
+  for (const std::string& line : missing) {
+    session.Errors << kProgramName << ": " << line << '\n';
   }
-  return kExitDone;
+  return missing.empty() ? kExitDone : kExitMeasurementFailed;
 }
 
 // The files of --output and --plot are created before anything is measured, so that a path that

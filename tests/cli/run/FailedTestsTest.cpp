@@ -67,6 +67,7 @@ struct SeriesCase {
   std::set<int> Failing;
   std::vector<std::string> Present;  // in the text
   std::vector<std::string> Absent;
+  std::string MoreErrors;  // after the line of the failed tests
 };
 
 TEST_F(FailedTestsTest, TextListsEachFailureAndSummarisesTheOthers) {
@@ -78,22 +79,26 @@ TEST_F(FailedTestsTest, TextListsEachFailureAndSummarisesTheOthers) {
         "Mean:               " + ok + "\nStandard deviation: 0.0000 Hz",
         "Failed tests:       1 of 3; the mean and the deviation cover the other 2\n",
         "Core clock:         ", "Sources of the counter's rate"},
-       {}},
+       {},
+       ""},
       {3,
        {0, 2},
        {"Test 1 failed: ", "Test 2: " + ok, "Test 3 failed: ",
         "Mean:               " + ok +
             "\nStandard deviation: none, a single result has no spread\n"
             "Failed tests:       2 of 3; the mean covers the other 1\n"},
-       {" ppm of the mean"}},
-      // Nothing builds on a mean that is not there: no core clock, no sources.
+       {" ppm of the mean"},
+       ""},
+      // Nothing builds on a mean that is not there: no core clock, no sources, each said.
       {2,
        {0, 1},
        {"Test 1 failed: ", "Test 2 failed: ",
         "Method precise: 2 tests of 0.01 s\nTest 1 failed: " + std::string(kReason) +
             "\nTest 2 failed: " + kReason +
             "\nNo test gave a result, so there is no mean and no standard deviation.\n"},
-       {"Mean:", "Core clock:", "Sources of", "Failed tests:"}},
+       {"Mean:", "Core clock:", "Sources of", "Failed tests:"},
+       "cpu-frequency-cli: core clock not measured: no test gave a result\n"
+       "cpu-frequency-cli: sources not compared: no test gave a result\n"},
   };
   for (const SeriesCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.Failing));
@@ -106,7 +111,7 @@ TEST_F(FailedTestsTest, TextListsEachFailureAndSummarisesTheOthers) {
       EXPECT_EQ(out.str().find(piece), std::string::npos) << piece << "\n" << out.str();
     }
     EXPECT_EQ(errors.str(), "cpu-frequency-cli: " + std::to_string(c.Failing.size()) + " of " +
-                                std::to_string(c.Tests) + " tests failed\n");
+                                std::to_string(c.Tests) + " tests failed\n" + c.MoreErrors);
   }
 }
 
@@ -145,6 +150,70 @@ TEST_F(FailedTestsTest, MetricsLeaveTheErrorsOutAndTheSummaryWhenThereIsNone) {
   EXPECT_EQ(text.substr(text.size() - 6), "# EOF\n");
 }
 
+// --all-cpus on CPUs 0, 1 and 3, beside CPU 2, offline, and CPU 4, which the process may not use:
+// a CPU whose rate or offset could not be measured is a part asked for and not got, and fails the
+// run as a failed test does; one that the machine does not offer this process does not. The text
+// is whole either way.
+TEST_F(FailedTestsTest, ACpuNotMeasuredFailsTheRunButOneTheMachineDoesNotOfferDoesNot) {
+  host.Present = {0, 1, 2, 3, 4};
+  host.Online = {0, 1, 3, 4};
+  host.Cpus = {0, 1, 3};
+  const struct {
+    std::vector<int> Refused;  // the thread cannot be held there: no rate
+    std::vector<int> Failing;  // the exchange with it fails: no offset
+    std::string Errors;
+  } rows[] = {
+      {{}, {}, ""},
+      {{1}, {}, "cpu-frequency-cli: 1 of 3 CPUs not measured\n"},
+      {{}, {3}, "cpu-frequency-cli: 1 of 3 CPUs not measured\n"},
+      {{1}, {1, 3}, "cpu-frequency-cli: 2 of 3 CPUs not measured\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Errors);
+    host.Refused = row.Refused;
+    host.Failing = row.Failing;
+    EXPECT_EQ(Run({"--tests", "1", "--all-cpus"}, {}),
+              row.Errors.empty() ? cli::kExitDone : cli::kExitMeasurementFailed);
+    EXPECT_EQ(errors.str(), row.Errors);
+    const std::string text = out.str();
+    for (const char* line : {"\n  CPU 2: offline\n",
+                             "\n  CPU 4: not measured: not among the CPUs this process may use\n",
+                             "\nKernel's view:      "}) {
+      EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    }
+  }
+}
+
+// A series of which no test gave a result still measures every CPU, as it was asked, with the
+// offsets in ns at the CPUs' own rates; the core clock, which needs the series' mean, is said to
+// be missing.
+TEST_F(FailedTestsTest, ASeriesWithoutAResultStillMeasuresEveryCpu) {
+  ASSERT_EQ(Run({"--tests", "1", "--all-cpus", "--core-clock"}, {0}), cli::kExitMeasurementFailed);
+  EXPECT_EQ(errors.str(),
+            "cpu-frequency-cli: 1 of 1 test failed\n"
+            "cpu-frequency-cli: core clock not measured: no test gave a result\n");
+  const std::string text = out.str();
+  for (const char* piece :
+       {"no mean and no standard deviation.\nEvery CPU's counter (0.01 s each):\n"
+        "  CPU 0: 3000000000.0000 Hz",
+        "  CPU 3: from -600 to 600 cycles (-200.0 to 200.0 ns)\n"}) {
+    EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+  }
+
+  ASSERT_EQ(Run({"--json", "--tests", "1", "--all-cpus"}, {0}), cli::kExitMeasurementFailed);
+  const auto document = nlohmann::json::parse(out.str());
+  EXPECT_TRUE(document.at("mean_hz").is_null());
+  EXPECT_EQ(document.at("all_cpus").at("rates").size(), 3u);
+  EXPECT_EQ(document.at("all_cpus").at("offsets")[1].at("upper_ns"), 200.0);
+
+  // Without a rate on any CPU either, nothing gives the offsets in ns.
+  host.Refused = {0, 1, 3};
+  EXPECT_EQ(Run({"--tests", "1", "--all-cpus"}, {0}), cli::kExitMeasurementFailed);
+  EXPECT_EQ(errors.str(),
+            "cpu-frequency-cli: No CPU gave a rate, and no test a mean, to give the counters' "
+            "offsets in ns.\n");
+}
+
 // A folder of its own for each test, removed after it.
 struct OutputFileTest : FailedTestsTest {
   std::vector<std::string> Entries() const {
@@ -153,6 +222,11 @@ struct OutputFileTest : FailedTestsTest {
       names.push_back(entry.path().filename().string());
     }
     return names;
+  }
+  // The document in file, read and the file closed again: Windows replaces no open file.
+  static nlohmann::json ReadBack(const std::string& file) {
+    std::ifstream written(file);
+    return nlohmann::json::parse(written);
   }
   testing_support::TemporaryFolder temporary{"output-file-"};
   const fs::path& folder = temporary.Path();
@@ -188,10 +262,29 @@ TEST_F(OutputFileTest, FailedTestsAreWrittenAndAFailedRunLeavesNoTemporaryFile) 
   ASSERT_FALSE(folder.empty());
   const std::string file = (folder / "cpu.json").string();
   ASSERT_EQ(Run({"--json", "--tests", "2", "--output", file}, {0}), cli::kExitMeasurementFailed);
-  std::ifstream written(file);
-  const auto document = nlohmann::json::parse(written);
+  const auto document = ReadBack(file);
   EXPECT_EQ(document.at("results")[0].at("error"), kReason);
   EXPECT_EQ(Entries(), std::vector<std::string>{"cpu.json"});
+
+  // A core clock that cannot be estimated and a CPU not measured do not stop the run: the other
+  // parts are measured and written whole, and each missing part says so.
+  host.Core = [](std::uint64_t) {
+    throw engine::MeasureFailure(tscrate::MeasureError::Failed, "the core stopped");
+  };
+  host.Refused = {1};
+  ASSERT_EQ(Run({"--json", "--tests", "1", "--core-clock", "--all-cpus", "--output", file}, {}),
+            cli::kExitMeasurementFailed);
+  EXPECT_EQ(errors.str(),
+            "cpu-frequency-cli: core clock not measured: the core stopped\n"
+            "cpu-frequency-cli: 1 of 3 CPUs not measured\n");
+  const auto parts = ReadBack(file);
+  EXPECT_EQ(parts.at("mean_hz"), 3.0e9);
+  EXPECT_TRUE(parts.at("core_clock").is_null());
+  EXPECT_TRUE(parts.at("all_cpus").at("rates")[1].at("frequency_hz").is_null());
+  EXPECT_EQ(parts.at("all_cpus").at("rates")[2].at("frequency_hz"), 3.0e9);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"cpu.json"});
+  host.Core = nullptr;
+  host.Refused = {};
 
   // A run that stops with an error after the series: the file stays as it was, and the
   // temporary file made at the start is gone.

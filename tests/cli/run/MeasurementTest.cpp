@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -37,7 +38,8 @@ struct RecordingReporter : cli::Reporter {
 
 // The events a run tells its report on a scripted machine (the clocks refused at once, as in
 // ClockRunTest): what builds on the mean only after a summary, the sources when the report wants
-// them whatever --sources says, the verdict whatever the tests gave, and the end last.
+// them whatever --sources says, every CPU and the verdict whatever the tests gave, and the end
+// last.
 TEST(MeasurementTest, TellsTheReportEachFindingInOrderAndOnlyWhatWasFound) {
   using Events = std::vector<std::string>;
   const struct {
@@ -55,7 +57,7 @@ TEST(MeasurementTest, TellsTheReportEachFindingInOrderAndOnlyWhatWasFound) {
       {{"--tests", "1", "--core-clock", "--sources", "--all-cpus", "--clock"},
        true,
        true,
-       {"context", "test 0 failed", "no summary", "verdict", "end"}},
+       {"context", "test 0 failed", "no summary", "every CPU", "verdict", "end"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(::testing::PrintToString(row.Arguments));
@@ -81,6 +83,48 @@ TEST(MeasurementTest, TellsTheReportEachFindingInOrderAndOnlyWhatWasFound) {
     cli::MeasureAndReport(session, reporter);
     EXPECT_EQ(reporter.events, row.Expected);
     EXPECT_EQ(errors.str(), "");
+  }
+}
+
+// --clock's verdict, read until it is complete: one still incomplete after the longest wait is a
+// part asked for and not got, told to the report all the same; a complete one is the verdict,
+// whether it trusts the counter or not.
+TEST(MeasurementTest, AVerdictStillIncompleteAfterTheWaitIsAPartNotGot) {
+  const auto parsed = cli::ParseArguments({"--tests", "1", "--seconds", "0.01", "--clock"});
+  ASSERT_TRUE(std::holds_alternative<cli::Options>(parsed));
+  const struct {
+    bool Complete;
+    bool Trusted;
+    std::vector<std::string> Missing;
+  } rows[] = {
+      {false, true, {"clocks' verdict not complete after 5 s"}},
+      {false, false, {"clocks' verdict not complete after 5 s"}},
+      {true, false, {}},
+      {true, true, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(::testing::Message() << row.Complete << row.Trusted);
+    testing_support::ScriptedMachine machine;
+    testing_support::ScriptedHost host;
+    std::ostringstream errors;
+    cli::Progress progress(errors, false, cli::SteadyClockNow);
+    const cli::RunTasks inTurn = cli::RunInTurn;
+    cli::Session session{std::get<cli::Options>(parsed), machine, inTurn, progress, errors};
+    int reads = 0;
+    session.Verdicts.Read = [&] {
+      ++reads;
+      tscrate::ClockVerdict verdict;
+      verdict.Complete = row.Complete;
+      verdict.Trusted = row.Trusted;
+      return verdict;
+    };
+    session.Verdicts.Pause = [](std::chrono::milliseconds) {};
+    RecordingReporter reporter(false);
+    const testing_support::MachineUnderTest underCalls(host);
+    EXPECT_EQ(cli::MeasureAndReport(session, reporter), row.Missing);
+    EXPECT_GE(reads, 1);
+    EXPECT_EQ(reporter.events,
+              (std::vector<std::string>{"context", "test 0", "summary", "verdict", "end"}));
   }
 }
 
