@@ -1,5 +1,6 @@
 #include "cli/options/Options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <optional>
@@ -58,6 +59,40 @@ std::optional<ArgumentError> ReadTests(const std::string& name, const std::strin
   return std::nullopt;
 }
 
+std::optional<ArgumentError> ReadInterval(const std::string& name, const std::string& text,
+                                          Options& options) {
+  const std::optional<DecimalReading> reading = DecimalText(text);
+  if (!reading) {
+    return ArgumentError{name + ": " + Quoted(text) + " is not a number"};
+  }
+  const long double value = reading->Value;
+  if (value < kShortestIntervalSeconds) {
+    return ArgumentError{name + ": " + Quoted(text) + " is less than 0.1 seconds"};
+  }
+  if (value > kLongestIntervalSeconds) {
+    return ArgumentError{name + ": " + Quoted(text) + " is more than 86400 seconds (a day)"};
+  }
+  options.IntervalSeconds = value;
+  return std::nullopt;
+}
+
+std::optional<ArgumentError> ReadCount(const std::string& name, const std::string& text,
+                                       Options& options) {
+  const std::optional<long long> value = IntegerText(text);
+  if (!value) {
+    return ArgumentError{name + ": " + Quoted(text) + " is not a whole number"};
+  }
+  if (*value < 1) {
+    return ArgumentError{name + ": " + Quoted(text) + " is less than 1"};
+  }
+  if (*value > kMostIntervals) {
+    return ArgumentError{name + ": " + Quoted(text) + " is more than " +
+                         std::to_string(kMostIntervals)};
+  }
+  options.Count = *value;
+  return std::nullopt;
+}
+
 std::optional<ArgumentError> ReadMethod(const std::string& name, const std::string& text,
                                         Options& options) {
   if (text == "precise") {
@@ -78,8 +113,13 @@ std::optional<ArgumentError> ReadFormat(const std::string& name, const std::stri
     options.Format = OutputFormat::Json;
   } else if (text == "openmetrics") {
     options.Format = OutputFormat::OpenMetrics;
+  } else if (text == "csv") {
+    options.Format = OutputFormat::Csv;
+  } else if (text == "jsonl") {
+    options.Format = OutputFormat::Jsonl;
   } else {
-    return ArgumentError{name + ": " + Quoted(text) + " is none of text, json, openmetrics"};
+    return ArgumentError{name + ": " + Quoted(text) +
+                         " is none of text, json, openmetrics, csv, jsonl"};
   }
   return std::nullopt;
 }
@@ -139,6 +179,12 @@ ValueReader ReaderFor(const std::string& name) {
   if (name == "--plot") {
     return ReadPlot;
   }
+  if (name == "--interval") {
+    return ReadInterval;
+  }
+  if (name == "--count") {
+    return ReadCount;
+  }
   return nullptr;
 }
 
@@ -161,6 +207,9 @@ FlagSetter SetterFor(const std::string& name) {
   if (name == "--clock") {
     return [](Options& options) { options.Clock = true; };
   }
+  if (name == "--watch") {
+    return [](Options& options) { options.Watch = true; };
+  }
   if (name == "--help" || name == "-h") {
     return [](Options& options) { options.Help = true; };
   }
@@ -168,6 +217,73 @@ FlagSetter SetterFor(const std::string& name) {
     return [](Options& options) { options.Version = true; };
   }
   return nullptr;
+}
+
+// The options a watch has no use for: each measures the counter's rate once, which the watch
+// does not report. Given with --watch they are refused, not ignored.
+constexpr const char* kOneRunOptions[] = {"--seconds", "--tests",    "--method", "--core-clock",
+                                          "--sources", "--all-cpus", "--clock",  "--json"};
+
+bool Given(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::string FormatName(OutputFormat format) {
+  switch (format) {
+    case OutputFormat::Text:
+      return "text";
+    case OutputFormat::Json:
+      return "json";
+    case OutputFormat::OpenMetrics:
+      return "openmetrics";
+    case OutputFormat::Csv:
+      return "csv";
+    case OutputFormat::Jsonl:
+      return "jsonl";
+  }
+  return "text";
+}
+
+// The combinations that make no sense, once every option is read: names are the options given.
+std::optional<ArgumentError> CheckCombination(const Options& options,
+                                              const std::vector<std::string>& names) {
+  const bool records = options.Format == OutputFormat::Csv || options.Format == OutputFormat::Jsonl;
+  if (!options.Watch) {
+    for (const char* name : {"--interval", "--count"}) {
+      if (Given(names, name)) {
+        return ArgumentError{std::string(name) + " needs --watch"};
+      }
+    }
+    if (records) {
+      return ArgumentError{"--format " + FormatName(options.Format) +
+                           " needs --watch (its records are one per CPU per interval)"};
+    }
+    return std::nullopt;
+  }
+  for (const char* name : kOneRunOptions) {
+    if (Given(names, name)) {
+      return ArgumentError{"--watch cannot be combined with " + std::string(name)};
+    }
+  }
+  if (!options.PlotPath.empty()) {
+    return ArgumentError{"--watch cannot be combined with --plot (its picture is of one run)"};
+  }
+  if (options.Format == OutputFormat::Json) {
+    return ArgumentError{
+        "--watch cannot be combined with --format json (one document at the end): use "
+        "--format jsonl"};
+  }
+  if (options.Format == OutputFormat::OpenMetrics && options.OutputPath.empty()) {
+    return ArgumentError{
+        "--watch --format openmetrics needs --output FILE, rewritten every "
+        "interval"};
+  }
+  if (options.Format != OutputFormat::OpenMetrics && !options.OutputPath.empty()) {
+    return ArgumentError{
+        "--watch --output needs --format openmetrics: the records and the "
+        "table go to standard output (redirect it to log them)"};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -182,11 +298,13 @@ std::variant<Options, ArgumentError> ParseArguments(const std::vector<std::strin
   if (options.Help || options.Version) {
     return options;
   }
+  std::vector<std::string> names;  // the options given, for the combinations refused
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const auto equals = argument.find('=');
     const bool joined = argument.rfind("--", 0) == 0 && equals != std::string::npos;
     const std::string name = joined ? argument.substr(0, equals) : argument;
+    names.push_back(name);
 
     if (const FlagSetter setter = SetterFor(name)) {
       if (joined) {
@@ -214,6 +332,9 @@ std::variant<Options, ArgumentError> ParseArguments(const std::vector<std::strin
       return *error;
     }
   }
+  if (std::optional<ArgumentError> error = CheckCombination(options, names)) {
+    return *error;
+  }
   return options;
 }
 
@@ -240,8 +361,26 @@ std::string UsageText() {
          "                    counter can stand in for the system clock, each check behind\n"
          "                    it, the rate the clocks use and their last drift from\n"
          "                    CLOCK_MONOTONIC (waits about 1 s for it, at most 5 s)\n"
+         "  --watch           instead of the counter's rate: every CPU's core clock,\n"
+         "                    interval after interval, each from the best source the\n"
+         "                    machine and your privileges give (APERF/MPERF through perf's\n"
+         "                    msr PMU or /dev/cpu/N/msr, the PMU's cycles, the kernel's\n"
+         "                    cpuinfo_avg_freq or scaling_cur_freq, Windows' performance\n"
+         "                    counter); a source refused is said once, with what would open\n"
+         "                    it. A CPU with none gets the active estimate of --core-clock,\n"
+         "                    on all such CPUs at once, which loads each fully for half of\n"
+         "                    every interval (at most 10 s). On a terminal, a live table\n"
+         "                    grouped by kind of core (Windows' console: the table printed\n"
+         "                    interval after interval); Ctrl-C ends it with the summary,\n"
+         "                    min, mean and max of every CPU and group\n"
+         "  --interval S      seconds between the watch's samples, 0.1 to 86400 (default 1)\n"
+         "  --count N         intervals to watch, 1 to 1000000000 (default: until Ctrl-C)\n"
          "  --json            print one JSON document instead of text (same as --format json)\n"
-         "  --format F        text (default), json, or openmetrics: metrics for Prometheus\n"
+         "  --format F        text (default), json, or openmetrics: metrics for Prometheus;\n"
+         "                    with --watch: csv or jsonl, a record per CPU per interval\n"
+         "                    (clocks in Hz, an RFC 3339 time and the seconds since the\n"
+         "                    start, the source named), flushed every interval; or\n"
+         "                    openmetrics with --output FILE, rewritten every interval\n"
          "  --output FILE     write the results to FILE, whole or not at all: into a\n"
          "                    temporary file in the same folder, made before measuring,\n"
          "                    then renamed over FILE, whose mode, owner and group it\n"
@@ -268,7 +407,26 @@ std::string UsageText() {
          "not complete after 5 s: a line on standard error says which, and the other parts\n"
          "are still measured and written. A CPU offline or not for this process, a source\n"
          "of the rate this machine does not give, a system clock not synchronized, and a\n"
-         "verdict that does not trust the counter are what the machine is, not failures.\n";
+         "verdict that does not trust the counter are what the machine is, not failures.\n"
+         "A watch: 0 when its count is done or Ctrl-C ends it, 1 when the CPUs cannot be\n"
+         "read or its output is lost, 2 bad arguments.\n"
+         "\n"
+         "Examples:\n"
+         "  cpu-frequency-cli --watch                  the live table, until Ctrl-C\n"
+         "    Core clocks every 1.0 s, interval 4, 07:43:36 UTC   (Ctrl-C ends)\n"
+         "    all CPUs, 15 CPUs:  now min 3325.2  mean 3354.1  max 3359.1 MHz\n"
+         "      CPU 0         3325.2 MHz              active   (history)\n"
+         "      CPUs 1-14     3359.7 MHz              active   (history)\n"
+         "  cpu-frequency-cli --watch --count 3 --interval 0.5 --format jsonl\n"
+         "    {\"time\":\"2026-12-18T07:38:39.379Z\",\"seconds\":0.0,\"cpu\":0,\n"
+         "     \"core_type\":\"all\",\"source\":\"active\",\"state\":\"active\",\n"
+         "     \"clock_hz\":3193590797.4,\"clock_uncertainty_hz\":1500000.0,...}\n"
+         "  cpu-frequency-cli --watch --format csv > clocks.csv\n"
+         "    time,seconds,cpu,core_type,source,state,clock_hz,...\n"
+         "    2026-12-18T07:38:41.750Z,0.000,0,all,msr_pmu,clock,2100000000.00,...\n"
+         "  cpu-frequency-cli --watch --format openmetrics --output cores.prom\n"
+         "    cpu_frequency_core_clock_hertz{cpu=\"0\",core_type=\"all\",\n"
+         "      source=\"active\"} 3.19e+09\n";
 }
 
 }  // namespace cli

@@ -10,8 +10,9 @@ namespace cli {
 
 enum class MeasurementMethod { Precise, Classic };
 
-// What the results are written as: the terminal's text, one JSON document, or metrics.
-enum class OutputFormat { Text, Json, OpenMetrics };
+// What the results are written as: the terminal's text, one JSON document, or metrics; and with
+// --watch, records: CSV or JSON Lines, one line per CPU per interval.
+enum class OutputFormat { Text, Json, OpenMetrics, Csv, Jsonl };
 
 // What --plot draws its picture as, by its file's extension.
 enum class PlotFormat { Svg, Png, Pdf };
@@ -28,6 +29,11 @@ struct Options {
   std::string OutputPath;  // --output: written whole or not at all; empty for standard output
   std::string PlotPath;    // --plot: the run's picture, written whole or not at all; empty: none
   PlotFormat Plot = PlotFormat::Svg;  // by PlotPath's extension
+  // --watch: every CPU's core clock, interval after interval, until Count intervals are done (0:
+  // until Ctrl-C).
+  bool Watch = false;
+  long double IntervalSeconds = 1;
+  long long Count = 0;
   bool Help = false;
   bool Version = false;
 };
@@ -35,6 +41,11 @@ struct Options {
 inline constexpr int kMostTests = 1000;
 // The shortest wait of one test, in seconds.
 inline constexpr long double kShortestWaitSeconds = 0.001L;
+// The range of --interval, in seconds: below a tenth of a second the kernel's figures have not
+// moved and the counts' resolution and the redraw make up much of it; a day at most.
+inline constexpr long double kShortestIntervalSeconds = 0.1L;
+inline constexpr long double kLongestIntervalSeconds = 86400;
+inline constexpr long long kMostIntervals = 1000000000;
 
 struct ArgumentError {
   std::string Message;  // one line, without the program's name

@@ -72,7 +72,29 @@ void InstallHandler() {
   }
 }
 
+volatile sig_atomic_t stopAsked = 0;
+
+void AskToStop(int) {
+  stopAsked = 1;
+}
+
 }  // namespace
+
+void StopOnInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = AskToStop;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+      sigaction(signal, &action, nullptr);
+    }
+  }
+}
+
+bool StopAsked() {
+  return stopAsked != 0;
+}
 
 void ClearLineOnInterrupt(int fd) {
   lineFd = fd;

@@ -26,4 +26,11 @@ inline constexpr int kMostRemovedOnInterrupt = 2;
 void RemoveOnInterrupt(const std::string& path);
 void KeepOnInterrupt(const std::string& path);
 
+// From now on Ctrl-C and SIGTERM (on Windows Ctrl+C and Ctrl+Break) end nothing: they set the
+// flag StopAsked reads, and the caller, a watch that runs until it is stopped, ends its work,
+// says what it found and returns. One ignored when the command started stays ignored; the other
+// signals still clean up and end the process.
+void StopOnInterrupt();
+bool StopAsked();
+
 }  // namespace cli

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "cli/base/JsonText.h"
 #include "cli/base/Spread.h"
 #include "cli/reports/Numbers.h"
 #include "cli/reports/OffsetVerdict.h"
@@ -222,82 +223,6 @@ Json ClockVerdictObject(const tscrate::ClockVerdict& verdict) {
   return object;
 }
 
-// A number laid out as nlohmann's writer does (with a point from 1e-4 on and below 1e15, ".0"
-// after a whole number, an exponent outside), in the fewest digits that read back as it, which
-// std::to_chars gives. nlohmann's own digits (Grisu2) are the fewest for almost every number but
-// not for all: the text's figure 0.000649 came out as 0.0006489999999999999.
-std::string NumberText(double value) {
-  if (!std::isfinite(value)) {
-    return "null";  // as nlohmann writes it
-  }
-  char buffer[32];
-  const char* end =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
-  const std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));  // -d.dde-05
-  const std::size_t mark = scientific.find('e');
-  const bool negative = scientific.front() == '-';
-  const std::string_view mantissa = scientific.substr(negative ? 1 : 0, mark - (negative ? 1 : 0));
-  std::string digits(mantissa);
-  digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
-  const char* exponentText = scientific.data() + mark + 1;
-  exponentText += *exponentText == '+' ? 1 : 0;
-  int exponent = 0;
-  std::from_chars(exponentText, end, exponent);
-  constexpr int kFixedAbove = -4;  // nlohmann's bounds on the digits before the point
-  constexpr int kFixedUpTo = 15;
-  const int count = static_cast<int>(digits.size());
-  const int beforePoint = exponent + 1;
-  std::string text = negative ? "-" : "";
-  if (count <= beforePoint && beforePoint <= kFixedUpTo) {
-    text += digits + std::string(static_cast<std::size_t>(beforePoint - count), '0') + ".0";
-  } else if (0 < beforePoint && beforePoint <= kFixedUpTo) {
-    const auto split = static_cast<std::size_t>(beforePoint);
-    text += digits.substr(0, split) + "." + digits.substr(split);
-  } else if (kFixedAbove < beforePoint && beforePoint <= 0) {
-    text += "0." + std::string(static_cast<std::size_t>(-beforePoint), '0') + digits;
-  } else {
-    text += std::string(mantissa) + std::string(scientific.substr(mark));
-  }
-  return text;
-}
-
-// The document as nlohmann's dump with an indent writes it, but every number through NumberText.
-// Text the kernel gives (a log line, a clock source's name) need not be UTF-8: a byte that is
-// not becomes U+FFFD rather than an invalid document.
-void WriteDocument(const Json& value, int depth, std::string& out) {
-  constexpr int kIndent = 2;
-  const auto scalar = [](const Json& v) {
-    return v.dump(-1, ' ', false, Json::error_handler_t::replace);
-  };
-  if (value.is_number_float()) {
-    out += NumberText(value.get<double>());
-    return;
-  }
-  if (!value.is_object() && !value.is_array()) {
-    out += scalar(value);
-    return;
-  }
-  const bool object = value.is_object();
-  if (value.empty()) {
-    out += object ? "{}" : "[]";
-    return;
-  }
-  out += object ? "{\n" : "[\n";
-  for (auto item = value.begin(); item != value.end(); ++item) {
-    if (item != value.begin()) {
-      out += ",\n";
-    }
-    out.append(static_cast<std::size_t>((depth + 1) * kIndent), ' ');
-    if (object) {
-      out += scalar(Json(item.key())) + ": ";
-    }
-    WriteDocument(*item, depth + 1, out);
-  }
-  out += '\n';
-  out.append(static_cast<std::size_t>(depth * kIndent), ' ');
-  out += object ? '}' : ']';
-}
-
 }  // namespace
 
 std::string JsonReport(const RunReport& report) {
@@ -328,9 +253,7 @@ std::string JsonReport(const RunReport& report) {
   if (report.Clock) {
     document["clock_verdict"] = ClockVerdictObject(*report.Clock);
   }
-  std::string text;
-  WriteDocument(document, 0, text);
-  return text + "\n";
+  return JsonText(document, 2) + "\n";
 }
 
 }  // namespace cli

@@ -14,6 +14,8 @@ std::unique_ptr<Reporter> CreateReporter(const Options& options, std::ostream& o
     case OutputFormat::OpenMetrics:
       return DocumentReporter(options, out, OpenMetricsReport);
     case OutputFormat::Text:
+    case OutputFormat::Csv:  // records of a watch, which has reports of its own
+    case OutputFormat::Jsonl:
       break;
   }
   return TextReporter(options, out);

@@ -14,6 +14,7 @@
 #include "cli/reports/Reporter.h"
 #include "cli/run/Measurement.h"
 #include "cli/run/Progress.h"
+#include "cli/watch/Watch.h"
 #include "platform/Errors.h"
 #include "platform/NumberText.h"
 
@@ -90,6 +91,8 @@ int RunCli(const std::vector<std::string>& arguments, platform::Machine& classic
       out << UsageText();
     } else if (options.Version) {
       out << kProgramName << ' ' << CPUFREQ_VERSION << '\n';
+    } else if (options.Watch) {
+      return RunWatch(options, out, errors);
     } else {
       return MeasureToFiles(session, out);
     }

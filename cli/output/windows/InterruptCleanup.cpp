@@ -4,6 +4,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,12 +22,18 @@ namespace {
 std::mutex state;
 HANDLE lineHandle = INVALID_HANDLE_VALUE;
 std::vector<std::wstring> pendingPaths;
+std::atomic<bool> stopOnInterrupt{false};
+std::atomic<bool> stopAsked{false};
 
 BOOL WINAPI CleanUp(DWORD event) {
   // Ctrl+C, Ctrl+Break and the console window being closed end the process; the events of a
   // logoff or shutdown reach services only.
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
     return FALSE;
+  }
+  if (stopOnInterrupt.load() && event != CTRL_CLOSE_EVENT) {
+    stopAsked.store(true);
+    return TRUE;  // handled: the watch ends itself
   }
   const std::lock_guard<std::mutex> lock(state);
   if (lineHandle != INVALID_HANDLE_VALUE) {
@@ -48,6 +55,15 @@ void InstallHandler() {
 }
 
 }  // namespace
+
+void StopOnInterrupt() {
+  stopOnInterrupt.store(true);
+  InstallHandler();
+}
+
+bool StopAsked() {
+  return stopAsked.load();
+}
 
 void ClearLineOnInterrupt(int fd) {
   {

@@ -145,6 +145,92 @@ TEST(ParseArguments, RejectsBadArgumentsWithAMessageNamingThem) {
   }
 }
 
+TEST(ParseArguments, WatchTakesItsIntervalCountAndFormats) {
+  struct Row {
+    std::vector<std::string> arguments;
+    long double interval;
+    long long count;
+    cli::OutputFormat format;
+  };
+  const Row rows[] = {
+      {{"--watch"}, 1, 0, cli::OutputFormat::Text},
+      {{"--watch", "--interval", "0.5", "--count", "3", "--format", "jsonl"},
+       0.5L,
+       3,
+       cli::OutputFormat::Jsonl},
+      {{"--format=csv", "--watch", "--count=1"}, 1, 1, cli::OutputFormat::Csv},
+      {{"--watch", "--interval", "0.1", "--count", "1000000000"},
+       0.1L,
+       1000000000,
+       cli::OutputFormat::Text},
+      {{"--watch", "--interval=86400"}, 86400, 0, cli::OutputFormat::Text},
+      {{"--watch", "--format", "openmetrics", "--output", "cpu.prom"},
+       1,
+       0,
+       cli::OutputFormat::OpenMetrics},
+  };
+  for (const Row& row : rows) {
+    const auto parsed = ParseArguments(row.arguments);
+    const std::string where = ::testing::PrintToString(row.arguments);
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed))
+        << where << ": " << std::get<ArgumentError>(parsed).Message;
+    const Options& o = std::get<Options>(parsed);
+    EXPECT_TRUE(o.Watch) << where;
+    EXPECT_EQ(o.IntervalSeconds, row.interval) << where;
+    EXPECT_EQ(o.Count, row.count) << where;
+    EXPECT_EQ(o.Format, row.format) << where;
+  }
+}
+
+// Out of range, and the combinations a watch cannot make sense of: refused, never ignored.
+TEST(ParseArguments, RefusesWatchOutsideItsRangesAndWithWhatItCannotCombine) {
+  const BadRow rows[] = {
+      {{"--watch", "--interval", "0.05"}, "--interval: '0.05' is less than 0.1 seconds"},
+      {{"--watch", "--interval", "-1"}, "--interval: '-1' is less than 0.1 seconds"},
+      {{"--watch", "--interval", "86401"},
+       "--interval: '86401' is more than 86400 seconds (a day)"},
+      {{"--watch", "--interval", "1e5000"},
+       "--interval: '1e5000' is more than 86400 seconds (a day)"},
+      {{"--watch", "--interval", "soon"}, "--interval: 'soon' is not a number"},
+      {{"--watch", "--count", "0"}, "--count: '0' is less than 1"},
+      {{"--watch", "--count", "2.5"}, "--count: '2.5' is not a whole number"},
+      {{"--watch", "--count", "1000000001"}, "--count: '1000000001' is more than 1000000000"},
+      {{"--watch", "--count"}, "--count needs a value"},
+      {{"--watch=yes"}, "--watch takes no value"},
+      {{"--interval", "2"}, "--interval needs --watch"},
+      {{"--count=3"}, "--count needs --watch"},
+      {{"--format", "csv"},
+       "--format csv needs --watch (its records are one per CPU per interval)"},
+      {{"--format", "jsonl", "--tests", "2"},
+       "--format jsonl needs --watch (its records are one per CPU per interval)"},
+      {{"--watch", "--tests", "3"}, "--watch cannot be combined with --tests"},
+      {{"--seconds", "2", "--watch"}, "--watch cannot be combined with --seconds"},
+      {{"--watch", "--method", "classic"}, "--watch cannot be combined with --method"},
+      {{"--watch", "--core-clock"}, "--watch cannot be combined with --core-clock"},
+      {{"--watch", "--sources"}, "--watch cannot be combined with --sources"},
+      {{"--watch", "--all-cpus"}, "--watch cannot be combined with --all-cpus"},
+      {{"--watch", "--clock"}, "--watch cannot be combined with --clock"},
+      {{"--watch", "--plot", "run.svg"},
+       "--watch cannot be combined with --plot (its picture is of one run)"},
+      {{"--watch", "--json", "--format", "csv"}, "--watch cannot be combined with --json"},
+      {{"--watch", "--format", "json"},
+       "--watch cannot be combined with --format json (one document at the end): use --format "
+       "jsonl"},
+      {{"--watch", "--format", "openmetrics"},
+       "--watch --format openmetrics needs --output FILE, rewritten every interval"},
+      {{"--watch", "--format", "csv", "--output", "log.csv"},
+       "--watch --output needs --format openmetrics: the records and the table go to standard "
+       "output (redirect it to log them)"},
+      {{"--format", "yaml"}, "--format: 'yaml' is none of text, json, openmetrics, csv, jsonl"},
+  };
+  for (const BadRow& row : rows) {
+    const auto parsed = ParseArguments(row.arguments);
+    const std::string where = ::testing::PrintToString(row.arguments);
+    ASSERT_TRUE(std::holds_alternative<ArgumentError>(parsed)) << where;
+    EXPECT_EQ(std::get<ArgumentError>(parsed).Message, row.message) << where;
+  }
+}
+
 // The clock the rate is counted in is the system's own, as the library names it.
 TEST(UsageText, NamesTheReferenceClock) {
   EXPECT_NE(cli::UsageText().find(std::string("clock\n(") + tscrate::ReferenceClock() + ")"),

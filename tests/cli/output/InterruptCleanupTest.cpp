@@ -138,4 +138,40 @@ TEST(InterruptCleanup, ASignalRemovesTheTemporaryFilesOfTheOutputAndThePicture) 
   }
 }
 
+// A watch asks Ctrl-C and SIGTERM to stop it, after the progress line's clean-up was installed:
+// the child lives on with the flag set and exits by itself; SIGHUP still ends it by the signal,
+// and a Ctrl-C ignored at the start stays ignored (the flag stays clear).
+TEST(InterruptCleanup, StopOnInterruptTurnsCtrlCAndTermIntoAFlag) {
+  struct Row {
+    int signal;
+    bool ignoredAtStart;
+    int exitStatus;  // -1: ended by the signal
+  };
+  const Row rows[] = {
+      {SIGINT, false, 3}, {SIGTERM, false, 3}, {SIGINT, true, 4}, {SIGHUP, false, -1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(strsignal(row.signal));
+    const pid_t child = ForkWithoutCore();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      if (row.ignoredAtStart) {
+        signal(row.signal, SIG_IGN);
+      }
+      cli::ClearLineOnInterrupt(STDERR_FILENO);
+      cli::StopOnInterrupt();
+      raise(row.signal);
+      _exit(cli::StopAsked() ? 3 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (row.exitStatus < 0) {
+      ASSERT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(WTERMSIG(status), row.signal);
+    } else {
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), row.exitStatus);
+    }
+  }
+}
+
 }  // namespace
