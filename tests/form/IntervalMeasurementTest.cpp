@@ -46,9 +46,7 @@ TEST_F(FormIntervalTest, StartThenEndReportsTheCounterDurationAndTheFrequency) {
 // report comes only once neither timer runs.
 TEST_F(FormIntervalTest, UnderARunningTimerEndCountsTheTicksAndReportsOnlyAtTheLast) {
   form.Button7Click();
-  // One test, as a char: GCC 12.2 at -O2 and above takes a one-letter literal assigned to a
-  // std::string for an overlapping copy (a false -Wrestrict, its bug 105329).
-  controls.Texts[Control::Edit3] = '1';
+  controls.Texts[Control::Edit3] = "1";
   controls.Timers[Timer::Timer1].Enabled = true;
 
   form.Button8Click();
