@@ -2,7 +2,7 @@
 // The main window in Win32: a top-level window with every control of the form's table as a
 // child window (BUTTON, EDIT, STATIC, LISTBOX), placed from the table's pixels at 96 dpi scaled
 // to the monitor's dpi, and the two timers. The window reports clicks and ticks; the form's
-// connections to them are made by whoever owns it (Program.cpp).
+// connections to them are made by whoever owns it (Win32Form, in Win32Form.cpp).
 
 #include <windows.h>
 

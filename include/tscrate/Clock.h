@@ -1,8 +1,9 @@
 #pragma once
-// Two std::chrono clocks that read the processor's counter: tscrate::steady_clock on
-// CLOCK_MONOTONIC's timeline and tscrate::system_clock on CLOCK_REALTIME's. Each now() is a
-// counter read and a conversion from parameters read without a lock; a background thread of the
-// library re-anchors them to the system's clocks, so they follow its adjustments by changing
+// Three std::chrono clocks that read the processor's counter: tscrate::steady_clock on
+// CLOCK_MONOTONIC's timeline, tscrate::relaxed_steady_clock on the same timeline without waiting
+// for the instructions before its read, and tscrate::system_clock on CLOCK_REALTIME's. Each now()
+// is a counter read and a conversion from parameters read without a lock; a background thread of
+// the library re-anchors them to the system's clocks, so they follow its adjustments by changing
 // their rate, never stepping back. When the counter cannot stand in for the system clock here
 // (see ReadClockVerdict) they read clock_gettime instead.
 //
