@@ -168,7 +168,10 @@ void ClockDiscipline::Reanchor() {
   const Reference reference = Bracket();
   if (LineNanoseconds(0, 0, line.Multiplier, reference.WidthCycles) >
       settings_.LargestBracketNanoseconds) {
-    Draw(RateOfMultiplier(line.Multiplier), reference, false);  // renewed, unchanged
+    // Renewed for one interval at the clock's rate: the line's own may carry a correction that
+    // was meant for the interval behind, and would run on past where it met the clock.
+    Draw(clockRate_ != 0 ? clockRate_ : RateOfMultiplier(line.Multiplier), reference, false,
+         ~std::uint64_t{0}, plannedInterval_);
     return;
   }
   const Reference& oldest = recent_.front();
@@ -249,12 +252,12 @@ void ClockDiscipline::Reanchor() {
                    static_cast<long double>(plannedInterval_) * settings_.ExpiryIntervals));
   }
   Draw(static_cast<Wide>(static_cast<SignedWide>(clockRate) - correction), reference, false,
-       ~std::uint64_t{0}, validFor);
+       ~std::uint64_t{0}, validFor, clockRate);
 }
 
 void ClockDiscipline::Draw(Wide nanosecondsPerCycle, const Reference& reference,
                            bool throughReference, std::uint64_t readUntil,
-                           std::int64_t validNanoseconds) {
+                           std::int64_t validNanoseconds, Wide clockRateIfExpired) {
   const ClockSegment old = clock_.Written();
   const std::int64_t realtimeOffset = offsetLow_ + (offsetHigh_ - offsetLow_) / 2;
   const std::int64_t valid = validNanoseconds > 0
@@ -265,9 +268,22 @@ void ClockDiscipline::Draw(Wide nanosecondsPerCycle, const Reference& reference,
                                                std::max<Wide>(nanosecondsPerCycle, 1)
                                          : 0;
   };
+  Wide expiryCycles = cyclesIn(valid);
   clock_.Publish(
       [this] { return host_.ReadFencedCounter(); },
       [&](std::uint64_t counter) {
+        // An old line that expired before now was read no further than its expiry, and its
+        // rate beyond says nothing: the process was kept from running (a CPU quota, SIGSTOP),
+        // and drawn on from it the new line would start as far off as the old one's correction
+        // carried it past its expiry. So the new line is drawn through the reference at the
+        // clock's rate, from no lower than where the old one expired.
+        if (!throughReference && clockRateIfExpired != 0 && old.Counting &&
+            counter >= old.ExpiresAtCounter) {
+          throughReference = true;
+          readUntil = old.ExpiresAtCounter;
+          nanosecondsPerCycle = clockRateIfExpired;
+          expiryCycles = cyclesIn(plannedInterval_ * std::max(settings_.ExpiryIntervals, 0));
+        }
         ClockSegment line;
         line.AnchorCounter = counter;
         line.Multiplier = MultiplierOf(nanosecondsPerCycle);
@@ -275,7 +291,6 @@ void ClockDiscipline::Draw(Wide nanosecondsPerCycle, const Reference& reference,
         line.WatchedValue = watchedSeen_;
         line.SourceWord = sourceWord_;
         line.SourceWordValue = WordNow(sourceWord_);
-        Wide expiryCycles = cyclesIn(valid);
         if (throughReference) {
           ClockSegment through = line;
           through.AnchorCounter = reference.Counter;
@@ -297,6 +312,11 @@ void ClockDiscipline::Draw(Wide nanosecondsPerCycle, const Reference& reference,
                 static_cast<Wide>(static_cast<long double>(nanosecondsPerCycle) * (1 - slower)));
             expiryCycles = std::min(expiryCycles, cyclesIn(plannedInterval_));
           }
+        } else if (old.Counting && counter > old.ExpiresAtCounter) {
+          // Drawn on from where the old line expired, the last of it any reader saw: its own
+          // rate beyond would carry its correction on.
+          line.AnchorNanoseconds = LineNanoseconds(old.ExpiresAtCounter, HighestRead(old, counter),
+                                                   line.Multiplier, counter);
         } else {
           line.AnchorNanoseconds = LineNanoseconds(old, counter);
         }

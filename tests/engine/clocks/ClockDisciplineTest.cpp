@@ -318,6 +318,30 @@ TEST(ClockDiscipline, AStretchedReanchoringIsNotTakenAsDrift) {
   }
 }
 
+// The same while a correction is under way: the stretched re-anchoring comes where the corrected
+// line meets the clock, and the line renewed there runs on at the clock's rate, not at the
+// correction's, which would take it as far the other way.
+TEST(ClockDiscipline, AStretchedReanchoringEndsACorrection) {
+  Disciplined line;
+  auto& [settings, time, clock, discipline] = line;
+  discipline.Start(3.0e9 * (1 - 100e-6));  // 100 ppm fast: 5 us ahead after one interval
+  line.ReanchorEachInterval(1);
+  ASSERT_GT(discipline.LastDriftNanoseconds(), 4000);
+  time.Now += settings.IntervalNanoseconds;
+  time.ClockReadStall = 100000;
+  discipline.Reanchor();
+  time.ClockReadStall = 0;
+  for (int step = 0; step < 5; ++step) {
+    time.Now += 9 * kMillisecond;
+    const Taken taken = Take(time, clock);
+    ASSERT_TRUE(taken.Reading.Current && taken.Reading.Counting) << "at step " << step;
+    EXPECT_NEAR(
+        static_cast<double>(taken.Reading.MonotonicNanoseconds - time.MonotonicAt(taken.TrueTime)),
+        0, 50)
+        << "at step " << step;
+  }
+}
+
 struct JumpCase {
   const char* Name;
   std::int64_t SuspendNanoseconds;  // the machine sleeps this long
