@@ -67,16 +67,8 @@ ClockDiscipline::Reference ClockDiscipline::Bracket() {
                        static_cast<double>(exact.Value->RateHz)};
     }
   }
-  Reference best;
-  std::uint64_t narrowest = std::numeric_limits<std::uint64_t>::max();
-  for (int attempt = 0; attempt < std::max(1, settings_.Brackets); ++attempt) {
-    const CounterBracket b = TakeBracket(host_, &Host::MonotonicNanoseconds);
-    if (b.Width() < narrowest) {
-      narrowest = b.Width();
-      best = Reference{b.Middle(), b.Clock, b.Width()};
-    }
-  }
-  return best;
+  const CounterBracket b = NarrowestBracket(host_, &Host::MonotonicNanoseconds, settings_.Brackets);
+  return Reference{b.Middle(), b.Clock, b.Width()};
 }
 
 void ClockDiscipline::TrackRealtimeOffset() {
