@@ -252,9 +252,16 @@ void ClockDiscipline::Draw(Wide nanosecondsPerCycle, const Reference& reference,
                            std::int64_t validNanoseconds, Wide clockRateIfExpired) {
   const ClockSegment old = clock_.Written();
   const std::int64_t realtimeOffset = offsetLow_ + (offsetHigh_ - offsetLow_) / 2;
-  const std::int64_t valid = validNanoseconds > 0
-                                 ? validNanoseconds
-                                 : plannedInterval_ * std::max(settings_.ExpiryIntervals, 0);
+  // A line whose clock rate is not yet settled (a start from a short measurement) goes stale at
+  // its planned re-anchoring: should the thread come late (a loaded machine, a new thread waiting
+  // for a CPU), the rate's error would grow on with the wait.
+  const bool settled = clockRateUncertainty_ <= kSettledRateUncertainty;
+  const std::int64_t longest =
+      settled ? plannedInterval_ * std::max(settings_.ExpiryIntervals, 0) : plannedInterval_;
+  std::int64_t valid = validNanoseconds > 0 ? validNanoseconds : longest;
+  if (!settled) {
+    valid = std::min(valid, plannedInterval_);
+  }
   const auto cyclesIn = [&](std::int64_t nanoseconds) -> Wide {
     return settings_.ExpiryIntervals > 0 ? (static_cast<Wide>(nanoseconds) << kFractionBits) /
                                                std::max<Wide>(nanosecondsPerCycle, 1)
@@ -274,7 +281,7 @@ void ClockDiscipline::Draw(Wide nanosecondsPerCycle, const Reference& reference,
           throughReference = true;
           readUntil = old.ExpiresAtCounter;
           nanosecondsPerCycle = clockRateIfExpired;
-          expiryCycles = cyclesIn(plannedInterval_ * std::max(settings_.ExpiryIntervals, 0));
+          expiryCycles = cyclesIn(longest);
         }
         ClockSegment line;
         line.AnchorCounter = counter;

@@ -416,8 +416,23 @@ TEST(ClockDiscipline, PairsTheClockWithTheMiddleOfItsBracket) {
 TEST(ClockDiscipline, LineGoesStaleAfterItsIntervals) {
   Disciplined line(4);
   auto& [settings, time, clock, discipline] = line;
-  discipline.Start(3.0e9);
+  discipline.Start(3.0e9, engine::ClockDiscipline::kSettledRateUncertainty);
   time.Now += 4 * settings.IntervalNanoseconds - kMillisecond;
+  EXPECT_TRUE(Take(time, clock).Reading.Current);
+  time.Now += 2 * kMillisecond;
+  EXPECT_FALSE(Take(time, clock).Reading.Current);
+  discipline.Reanchor();
+  EXPECT_TRUE(Take(time, clock).Reading.Current);
+}
+
+// A line whose rate is known only roughly (a start from a short measurement, 20 ppm off here)
+// goes stale at its planned re-anchoring: a thread that comes four intervals late would find it
+// off by four intervals of that error, and a reader re-anchors it in time instead.
+TEST(ClockDiscipline, ALineOfAnUnsettledRateGoesStaleAtItsFirstReanchoring) {
+  Disciplined line(4);
+  auto& [settings, time, clock, discipline] = line;
+  discipline.Start(3.0e9 * (1 + 20e-6), 100e-6);
+  time.Now += settings.IntervalNanoseconds - kMillisecond;
   EXPECT_TRUE(Take(time, clock).Reading.Current);
   time.Now += 2 * kMillisecond;
   EXPECT_FALSE(Take(time, clock).Reading.Current);
