@@ -42,6 +42,19 @@ std::int64_t HighestRead(const ClockSegment& line, std::uint64_t counter) {
   return LineNanoseconds(line, std::min(counter, line.ExpiresAtCounter));
 }
 
+// A line that went stale was read no further than where it did, and its rate beyond says
+// nothing: the process may have been kept from running (a CPU quota, SIGSTOP), and its correction,
+// carried on as long, would put the next line drawn on from it as far off the clock. So from there
+// on it is taken at the clock's own rate.
+ClockSegment StaleFrom(const ClockSegment& line, Wide clockRate) {
+  ClockSegment from = line;
+  from.AnchorCounter = line.ExpiresAtCounter;
+  from.AnchorNanoseconds = LineNanoseconds(line, line.ExpiresAtCounter);
+  from.Multiplier = MultiplierOf(clockRate);
+  from.ExpiresAtCounter = ~std::uint64_t{0};
+  return from;
+}
+
 }  // namespace
 
 Wide NanosecondsPerCycle(double rateHz) {
@@ -189,7 +202,10 @@ void ClockDiscipline::Reanchor() {
     recent_.pop_front();
   }
 
-  lastDrift_ = LineNanoseconds(line, reference.Counter) - reference.Monotonic;
+  lastDrift_ = LineNanoseconds(
+                   reference.Counter >= line.ExpiresAtCounter ? StaleFrom(line, clockRate) : line,
+                   reference.Counter) -
+               reference.Monotonic;
   if (lastDrift_ < -settings_.StepNanoseconds) {
     Draw(clockRate, reference, true);
     return;
@@ -249,7 +265,7 @@ void ClockDiscipline::Reanchor() {
 
 void ClockDiscipline::Draw(Wide nanosecondsPerCycle, const Reference& reference,
                            bool throughReference, std::uint64_t readUntil,
-                           std::int64_t validNanoseconds, Wide clockRateIfExpired) {
+                           std::int64_t validNanoseconds, Wide clockRateBeyondExpiry) {
   const ClockSegment old = clock_.Written();
   const std::int64_t realtimeOffset = offsetLow_ + (offsetHigh_ - offsetLow_) / 2;
   // A line whose clock rate is not yet settled (a start from a short measurement) goes stale at
@@ -271,18 +287,6 @@ void ClockDiscipline::Draw(Wide nanosecondsPerCycle, const Reference& reference,
   clock_.Publish(
       [this] { return host_.ReadFencedCounter(); },
       [&](std::uint64_t counter) {
-        // An old line that expired before now was read no further than its expiry, and its
-        // rate beyond says nothing: the process was kept from running (a CPU quota, SIGSTOP),
-        // and drawn on from it the new line would start as far off as the old one's correction
-        // carried it past its expiry. So the new line is drawn through the reference at the
-        // clock's rate, from no lower than where the old one expired.
-        if (!throughReference && clockRateIfExpired != 0 && old.Counting &&
-            counter >= old.ExpiresAtCounter) {
-          throughReference = true;
-          readUntil = old.ExpiresAtCounter;
-          nanosecondsPerCycle = clockRateIfExpired;
-          expiryCycles = cyclesIn(longest);
-        }
         ClockSegment line;
         line.AnchorCounter = counter;
         line.Multiplier = MultiplierOf(nanosecondsPerCycle);
@@ -312,10 +316,10 @@ void ClockDiscipline::Draw(Wide nanosecondsPerCycle, const Reference& reference,
             expiryCycles = std::min(expiryCycles, cyclesIn(plannedInterval_));
           }
         } else if (old.Counting && counter > old.ExpiresAtCounter) {
-          // Drawn on from where the old line expired, the last of it any reader saw: its own
-          // rate beyond would carry its correction on.
-          line.AnchorNanoseconds = LineNanoseconds(old.ExpiresAtCounter, HighestRead(old, counter),
-                                                   line.Multiplier, counter);
+          line.AnchorNanoseconds =
+              LineNanoseconds(StaleFrom(old, clockRateBeyondExpiry != 0 ? clockRateBeyondExpiry
+                                                                        : nanosecondsPerCycle),
+                              counter);
         } else {
           line.AnchorNanoseconds = LineNanoseconds(old, counter);
         }

@@ -124,12 +124,12 @@ class ClockDiscipline {
   // own expiry bounds that alone).
   // validNanoseconds: how long after its anchor the line stays current (0: ExpiryIntervals
   // planned intervals).
-  // clockRateIfExpired: for a line drawn on from the old one, the clock's rate, at which it is
-  // drawn through the reference instead should the old line have expired by the new anchor (0:
-  // drawn on all the same).
+  // clockRateBeyondExpiry: for a line drawn on from the old one, the clock's rate, at which the
+  // old line is taken on from where it went stale, should it have by the new anchor (0: the new
+  // line's own).
   void Draw(FixedRate nanosecondsPerCycle, const Reference& reference, bool throughReference,
             std::uint64_t readUntil = ~std::uint64_t{0}, std::int64_t validNanoseconds = 0,
-            FixedRate clockRateIfExpired = 0);
+            FixedRate clockRateBeyondExpiry = 0);
 
   Host& host_;
   PublishedClock& clock_;

@@ -342,6 +342,30 @@ TEST(ClockDiscipline, AStretchedReanchoringEndsACorrection) {
   }
 }
 
+// A re-anchoring long after a corrected line went stale (the process kept from running by a CPU
+// quota or SIGSTOP): nobody read the old line past where it went stale, and the new one takes it
+// on from there at the clock's rate, neither its position nor its drift carried on by the old
+// correction, which would put the line microseconds off.
+TEST(ClockDiscipline, AReanchoringLongAfterACorrectedLineWentStaleKeepsTheLineOnTheClock) {
+  Disciplined line;
+  auto& [settings, time, clock, discipline] = line;
+  discipline.Start(3.0e9 * (1 - 100e-6));  // 100 ppm fast: 5 us ahead after one interval
+  line.ReanchorEachInterval(1);
+  ASSERT_GT(discipline.LastDriftNanoseconds(), 4000);
+  time.Now += 3 * settings.IntervalNanoseconds;
+  discipline.Reanchor();
+  EXPECT_NEAR(static_cast<double>(discipline.LastDriftNanoseconds()), 0, 50);
+  for (int step = 0; step < 5; ++step) {
+    time.Now += 9 * kMillisecond;
+    const Taken taken = Take(time, clock);
+    ASSERT_TRUE(taken.Reading.Current && taken.Reading.Counting) << "at step " << step;
+    EXPECT_NEAR(
+        static_cast<double>(taken.Reading.MonotonicNanoseconds - time.MonotonicAt(taken.TrueTime)),
+        0, 50)
+        << "at step " << step;
+  }
+}
+
 struct JumpCase {
   const char* Name;
   std::int64_t SuspendNanoseconds;  // the machine sleeps this long
