@@ -271,7 +271,15 @@ int RunFresh(const char* program, int processes, bool stop) {
     char longLife[] = "1500";
     char* childArgs[] = {self.data(), mode, stop ? longLife : life, nullptr};
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, childArgs, environ);
+    // Each copy in a process group of its own: stopped in this one, it would be hung up (SIGHUP)
+    // should the group lose its shell meanwhile, as a background job's does.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    const int spawned =
+        posix_spawn(&child, self.c_str(), &actions, &attributes, childArgs, environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
     if (spawned == 0 && stop) {
@@ -285,7 +293,8 @@ int RunFresh(const char* program, int processes, bool stop) {
     close(ends[0]);
     int status = 0;
     if (spawned != 0 || waitpid(child, &status, 0) != child || status != 0) {
-      std::fprintf(stderr, "a fresh process failed (status %#x)\n", static_cast<unsigned>(status));
+      std::fprintf(stderr, "a fresh process failed (wait status %#x)\n",
+                   static_cast<unsigned>(status));
       return 1;
     }
     long long first = 0, worstFirst = 0, worstLater = 0, back = 0, brackets = 0;

@@ -123,7 +123,7 @@ class ClockDiscipline {
   // readUntil: no reader took the old line at a counter value above it (by default, the line's
   // own expiry bounds that alone).
   // validNanoseconds: how long after its anchor the line stays current (0: ExpiryIntervals
-  // planned intervals).
+  // planned intervals); never beyond one planned interval while the clock's rate is unsettled.
   // clockRateBeyondExpiry: for a line drawn on from the old one, the clock's rate, at which the
   // old line is taken on from where it went stale, should it have by the new anchor (0: the new
   // line's own).
