@@ -9,6 +9,14 @@
 // arithmetic of the header-only TSC clocks (a plain counter read and one floating-point
 // multiply-add), written here from their description.
 //
+// Fresh processes (not on Windows):
+//   bench/clock --fresh [processes, default 30] [--stop]
+// runs fresh copies of itself one after another, each timing its first now() and then reading
+// steady_clock between two reads of CLOCK_MONOTONIC for a second. --stop freezes each copy with
+// SIGSTOP and thaws it with SIGCONT at random for its first second (stops of 10 to 90 ms, 0 to
+// 200 ms apart), and lets it read for 1.5 s. Under a CPU quota, run it inside the cgroup: the
+// copies start there.
+//
 // Error: every 10 ms, CLOCK_MONOTONIC (and CLOCK_REALTIME; on Windows the performance counter and
 // GetSystemTimePreciseAsFileTime) read between two readings of ours; of
 // twenty such brackets the tightest counts, and ours minus the clock is taken at its middle, to
@@ -19,6 +27,7 @@
 #if TSCRATE_WINDOWS
 #include <windows.h>
 #else
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -180,10 +189,9 @@ ErrorRun MeasureError(int seconds) {
 #if !TSCRATE_WINDOWS
 // One fresh process's life: the first now()'s time (given), then a second of brackets. Prints
 // "first_ns worst_first_100ms_ns worst_later_ns readings_back brackets".
-int RunLife(std::int64_t firstNanoseconds, std::int64_t firstReading) {
+int RunLife(std::int64_t firstNanoseconds, std::int64_t firstReading, std::int64_t life) {
   constexpr std::int64_t kWidest = 150;
   constexpr std::int64_t kFirstTenth = 100000000;
-  constexpr std::int64_t kLife = 1000000000;
   std::int64_t worstFirst = 0;
   std::int64_t worstLater = 0;
   std::int64_t back = 0;
@@ -196,7 +204,7 @@ int RunLife(std::int64_t firstNanoseconds, std::int64_t firstReading) {
     const std::int64_t after = Nanoseconds(kMonotonic);
     back += reading < previous ? 1 : 0;
     previous = reading;
-    if (before - start >= kLife) {
+    if (before - start >= life) {
       break;
     }
     if (after - before > kWidest) {
@@ -207,20 +215,43 @@ int RunLife(std::int64_t firstNanoseconds, std::int64_t firstReading) {
     std::int64_t& worst = before - start < kFirstTenth ? worstFirst : worstLater;
     worst = std::max(worst, beyond);
   }
-  std::printf("%lld %lld %lld %lld %lld\n", static_cast<long long>(firstNanoseconds),
+  const tscrate::ClockVerdict verdict = tscrate::ReadClockVerdict();
+  std::printf("%lld %lld %lld %lld %lld %d\n", static_cast<long long>(firstNanoseconds),
               static_cast<long long>(worstFirst), static_cast<long long>(worstLater),
-              static_cast<long long>(back), static_cast<long long>(brackets));
+              static_cast<long long>(back), static_cast<long long>(brackets),
+              verdict.Trusted ? 1 : 0);
   return 0;
 }
 
+// SIGSTOP and SIGCONT at random for the child's first second.
+void StopAtRandom(pid_t child, std::uint64_t& state) {
+  const auto draw = [&state](std::int64_t lowest, std::int64_t highest) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return std::chrono::milliseconds(
+        lowest +
+        static_cast<std::int64_t>(state % static_cast<std::uint64_t>(highest - lowest + 1)));
+  };
+  const auto end = std::chrono::steady_clock::now() + 1s;
+  while (std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(draw(0, 200));
+    kill(child, SIGSTOP);
+    std::this_thread::sleep_for(draw(10, 90));
+    kill(child, SIGCONT);
+  }
+}
+
 // Runs processes fresh copies of this program one after another and sums up their lives.
-int RunFresh(int processes) {
+int RunFresh(const char* program, int processes, bool stop) {
   struct Life {
     double FirstMilliseconds = 0;
     double WorstFirst = 0;
     double WorstLater = 0;
     long long Back = 0;
+    bool Trusted = false;
   };
+  std::uint64_t stopState = 88172645463325252ULL;
   std::vector<Life> lives;
   const std::string loadBefore = LoadAverage();
   for (int i = 0; i < processes; ++i) {
@@ -232,13 +263,28 @@ int RunFresh(int processes) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, ends[0]);
-    char self[] = "/proc/self/exe";
+    // Through the path it was started by, not /proc/self/exe: a run with /proc hidden (the kernel's
+    // files out of reach, the clocks' start measured) needs it too.
+    std::string self(program);
     char mode[] = "--life";
-    char* childArgs[] = {self, mode, nullptr};
+    char life[] = "1000";
+    char longLife[] = "1500";
+    char* childArgs[] = {self.data(), mode, stop ? longLife : life, nullptr};
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, self, &actions, nullptr, childArgs, environ);
+    // Each copy in a process group of its own: stopped in this one, it would be hung up (SIGHUP)
+    // should the group lose its shell meanwhile, as a background job's does.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    const int spawned =
+        posix_spawn(&child, self.c_str(), &actions, &attributes, childArgs, environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
+    if (spawned == 0 && stop) {
+      StopAtRandom(child, stopState);
+    }
     std::string text;
     char buffer[256];
     for (ssize_t got = 0; (got = read(ends[0], buffer, sizeof buffer)) > 0;) {
@@ -247,39 +293,46 @@ int RunFresh(int processes) {
     close(ends[0]);
     int status = 0;
     if (spawned != 0 || waitpid(child, &status, 0) != child || status != 0) {
-      std::fprintf(stderr, "a fresh process failed\n");
+      std::fprintf(stderr, "a fresh process failed (wait status %#x)\n",
+                   static_cast<unsigned>(status));
       return 1;
     }
     long long first = 0, worstFirst = 0, worstLater = 0, back = 0, brackets = 0;
-    if (std::sscanf(text.c_str(), "%lld %lld %lld %lld %lld", &first, &worstFirst, &worstLater,
-                    &back, &brackets) != 5) {
+    int trusted = 0;
+    if (std::sscanf(text.c_str(), "%lld %lld %lld %lld %lld %d", &first, &worstFirst, &worstLater,
+                    &back, &brackets, &trusted) != 6) {
       return 1;
     }
     lives.push_back(Life{static_cast<double>(first) / 1e6, static_cast<double>(worstFirst),
-                         static_cast<double>(worstLater), back});
+                         static_cast<double>(worstLater), back, trusted != 0});
   }
   std::vector<double> firsts, worstFirsts, worstLaters;
   long long back = 0;
   int within50 = 0;
+  int refused = 0;
   for (const Life& life : lives) {
+    refused += life.Trusted ? 0 : 1;
     firsts.push_back(life.FirstMilliseconds);
     worstFirsts.push_back(life.WorstFirst);
     worstLaters.push_back(life.WorstLater);
     back += life.Back;
     within50 += life.WorstFirst <= 50 && life.WorstLater <= 50 ? 1 : 0;
   }
-  std::printf("%d fresh processes (load %s before, %s after)\n", processes, loadBefore.c_str(),
+  std::printf("%d fresh processes%s (load %s before, %s after)\n", processes,
+              stop ? ", stopped and continued at random" : "", loadBefore.c_str(),
               LoadAverage().c_str());
   std::printf("first now() after main began, ms: median %.3f, p90 %.3f, largest %.3f\n",
               Percentile(firsts, 0.5), Percentile(firsts, 0.9), Percentile(firsts, 1.0));
   std::printf("beyond the bracket, first 100 ms, ns: median %.0f, p90 %.0f, largest %.0f\n",
               Percentile(worstFirsts, 0.5), Percentile(worstFirsts, 0.9),
               Percentile(worstFirsts, 1.0));
-  std::printf("beyond the bracket, 100 ms to 1 s, ns: median %.0f, p90 %.0f, largest %.0f\n",
-              Percentile(worstLaters, 0.5), Percentile(worstLaters, 0.9),
+  std::printf("beyond the bracket, 100 ms to %s s, ns: median %.0f, p90 %.0f, largest %.0f\n",
+              stop ? "1.5" : "1", Percentile(worstLaters, 0.5), Percentile(worstLaters, 0.9),
               Percentile(worstLaters, 1.0));
-  std::printf("processes within 50 ns throughout: %d of %d; readings back: %lld\n", within50,
-              processes, back);
+  std::printf(
+      "processes within 50 ns throughout: %d of %d; readings back: %lld; counter refused "
+      "(the system's clock read): %d\n",
+      within50, processes, back, refused);
   return 0;
 }
 #endif
@@ -291,11 +344,15 @@ int main(int argc, char** argv) {
   const auto first = tscrate::steady_clock::now();
   const std::int64_t firstReturned = Nanoseconds(kMonotonic);
 #if !TSCRATE_WINDOWS
-  if (argc > 1 && std::string(argv[1]) == "--life") {
-    return RunLife(firstReturned - programStart, first.time_since_epoch().count());
+  if (argc > 2 && std::string(argv[1]) == "--life") {
+    return RunLife(firstReturned - programStart, first.time_since_epoch().count(),
+                   std::atoll(argv[2]) * 1000000);
   }
   if (argc > 1 && std::string(argv[1]) == "--fresh") {
-    return RunFresh(argc > 2 ? std::max(1, std::atoi(argv[2])) : 30);
+    const bool stop = std::string(argv[argc - 1]) == "--stop";
+    return RunFresh(
+        argv[0],
+        argc > 2 && std::string(argv[2]) != "--stop" ? std::max(1, std::atoi(argv[2])) : 30, stop);
   }
 #endif
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;

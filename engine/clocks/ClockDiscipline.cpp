@@ -42,6 +42,19 @@ std::int64_t HighestRead(const ClockSegment& line, std::uint64_t counter) {
   return LineNanoseconds(line, std::min(counter, line.ExpiresAtCounter));
 }
 
+// A line that went stale was read no further than where it did, and its rate beyond says
+// nothing: the process may have been kept from running (a CPU quota, SIGSTOP), and its correction,
+// carried on as long, would put the next line drawn on from it as far off the clock. So from there
+// on it is taken at the clock's own rate.
+ClockSegment StaleFrom(const ClockSegment& line, Wide clockRate) {
+  ClockSegment from = line;
+  from.AnchorCounter = line.ExpiresAtCounter;
+  from.AnchorNanoseconds = LineNanoseconds(line, line.ExpiresAtCounter);
+  from.Multiplier = MultiplierOf(clockRate);
+  from.ExpiresAtCounter = ~std::uint64_t{0};
+  return from;
+}
+
 }  // namespace
 
 Wide NanosecondsPerCycle(double rateHz) {
@@ -67,16 +80,8 @@ ClockDiscipline::Reference ClockDiscipline::Bracket() {
                        static_cast<double>(exact.Value->RateHz)};
     }
   }
-  Reference best;
-  std::uint64_t narrowest = std::numeric_limits<std::uint64_t>::max();
-  for (int attempt = 0; attempt < std::max(1, settings_.Brackets); ++attempt) {
-    const CounterBracket b = TakeBracket(host_, &Host::MonotonicNanoseconds);
-    if (b.Width() < narrowest) {
-      narrowest = b.Width();
-      best = Reference{b.Middle(), b.Clock, b.Width()};
-    }
-  }
-  return best;
+  const CounterBracket b = NarrowestBracket(host_, &Host::MonotonicNanoseconds, settings_.Brackets);
+  return Reference{b.Middle(), b.Clock, b.Width()};
 }
 
 void ClockDiscipline::TrackRealtimeOffset() {
@@ -168,7 +173,10 @@ void ClockDiscipline::Reanchor() {
   const Reference reference = Bracket();
   if (LineNanoseconds(0, 0, line.Multiplier, reference.WidthCycles) >
       settings_.LargestBracketNanoseconds) {
-    Draw(RateOfMultiplier(line.Multiplier), reference, false);  // renewed, unchanged
+    // Renewed for one interval at the clock's rate: the line's own may carry a correction that
+    // was meant for the interval behind, and would run on past where it met the clock.
+    Draw(clockRate_ != 0 ? clockRate_ : RateOfMultiplier(line.Multiplier), reference, false,
+         ~std::uint64_t{0}, plannedInterval_);
     return;
   }
   const Reference& oldest = recent_.front();
@@ -194,7 +202,10 @@ void ClockDiscipline::Reanchor() {
     recent_.pop_front();
   }
 
-  lastDrift_ = LineNanoseconds(line, reference.Counter) - reference.Monotonic;
+  lastDrift_ = LineNanoseconds(
+                   reference.Counter >= line.ExpiresAtCounter ? StaleFrom(line, clockRate) : line,
+                   reference.Counter) -
+               reference.Monotonic;
   if (lastDrift_ < -settings_.StepNanoseconds) {
     Draw(clockRate, reference, true);
     return;
@@ -249,22 +260,30 @@ void ClockDiscipline::Reanchor() {
                    static_cast<long double>(plannedInterval_) * settings_.ExpiryIntervals));
   }
   Draw(static_cast<Wide>(static_cast<SignedWide>(clockRate) - correction), reference, false,
-       ~std::uint64_t{0}, validFor);
+       ~std::uint64_t{0}, validFor, clockRate);
 }
 
 void ClockDiscipline::Draw(Wide nanosecondsPerCycle, const Reference& reference,
                            bool throughReference, std::uint64_t readUntil,
-                           std::int64_t validNanoseconds) {
+                           std::int64_t validNanoseconds, Wide clockRateBeyondExpiry) {
   const ClockSegment old = clock_.Written();
   const std::int64_t realtimeOffset = offsetLow_ + (offsetHigh_ - offsetLow_) / 2;
-  const std::int64_t valid = validNanoseconds > 0
-                                 ? validNanoseconds
-                                 : plannedInterval_ * std::max(settings_.ExpiryIntervals, 0);
+  // A line whose clock rate is not yet settled (a start from a short measurement) goes stale at
+  // its planned re-anchoring: should the thread come late (a loaded machine, a new thread waiting
+  // for a CPU), the rate's error would grow on with the wait.
+  const bool settled = clockRateUncertainty_ <= kSettledRateUncertainty;
+  const std::int64_t longest =
+      settled ? plannedInterval_ * std::max(settings_.ExpiryIntervals, 0) : plannedInterval_;
+  std::int64_t valid = validNanoseconds > 0 ? validNanoseconds : longest;
+  if (!settled) {
+    valid = std::min(valid, plannedInterval_);
+  }
   const auto cyclesIn = [&](std::int64_t nanoseconds) -> Wide {
     return settings_.ExpiryIntervals > 0 ? (static_cast<Wide>(nanoseconds) << kFractionBits) /
                                                std::max<Wide>(nanosecondsPerCycle, 1)
                                          : 0;
   };
+  Wide expiryCycles = cyclesIn(valid);
   clock_.Publish(
       [this] { return host_.ReadFencedCounter(); },
       [&](std::uint64_t counter) {
@@ -275,7 +294,6 @@ void ClockDiscipline::Draw(Wide nanosecondsPerCycle, const Reference& reference,
         line.WatchedValue = watchedSeen_;
         line.SourceWord = sourceWord_;
         line.SourceWordValue = WordNow(sourceWord_);
-        Wide expiryCycles = cyclesIn(valid);
         if (throughReference) {
           ClockSegment through = line;
           through.AnchorCounter = reference.Counter;
@@ -297,6 +315,11 @@ void ClockDiscipline::Draw(Wide nanosecondsPerCycle, const Reference& reference,
                 static_cast<Wide>(static_cast<long double>(nanosecondsPerCycle) * (1 - slower)));
             expiryCycles = std::min(expiryCycles, cyclesIn(plannedInterval_));
           }
+        } else if (old.Counting && counter > old.ExpiresAtCounter) {
+          line.AnchorNanoseconds =
+              LineNanoseconds(StaleFrom(old, clockRateBeyondExpiry != 0 ? clockRateBeyondExpiry
+                                                                        : nanosecondsPerCycle),
+                              counter);
         } else {
           line.AnchorNanoseconds = LineNanoseconds(old, counter);
         }

@@ -50,7 +50,7 @@ struct DisciplineSettings {
   int Brackets = 5;
   // A re-anchoring whose tightest bracket is wider than this was stretched (the kernel stopped
   // every CPU, to switch its clock source say): where in it the clock was read is unknown, so it
-  // says nothing of the drift and the line goes on as it was.
+  // says nothing of the drift, and the line goes on at the clock's rate for one interval.
   std::int64_t LargestBracketNanoseconds = 20000;
   // The clock's rate is measured over this many re-anchorings back.
   int RateRounds = 4;
@@ -123,9 +123,13 @@ class ClockDiscipline {
   // readUntil: no reader took the old line at a counter value above it (by default, the line's
   // own expiry bounds that alone).
   // validNanoseconds: how long after its anchor the line stays current (0: ExpiryIntervals
-  // planned intervals).
+  // planned intervals); never beyond one planned interval while the clock's rate is unsettled.
+  // clockRateBeyondExpiry: for a line drawn on from the old one, the clock's rate, at which the
+  // old line is taken on from where it went stale, should it have by the new anchor (0: the new
+  // line's own).
   void Draw(FixedRate nanosecondsPerCycle, const Reference& reference, bool throughReference,
-            std::uint64_t readUntil = ~std::uint64_t{0}, std::int64_t validNanoseconds = 0);
+            std::uint64_t readUntil = ~std::uint64_t{0}, std::int64_t validNanoseconds = 0,
+            FixedRate clockRateBeyondExpiry = 0);
 
   Host& host_;
   PublishedClock& clock_;

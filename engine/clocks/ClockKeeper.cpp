@@ -17,8 +17,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The starting measurement's length, where no figure of the machine's can start the line.
+// The starting measurement's length, where no figure of the machine's can start the line, and
+// the brackets at each of its ends, of which the narrowest counts: the process's first clock read
+// is cold (the vDSO's code and data not yet cached), microseconds long on a loaded machine, and a
+// microsecond off at one end is 5000 ppm of 200 us.
 constexpr auto kShortMeasurement = 200us;
+constexpr int kShortMeasurementBrackets = 5;
 // How close a figure of the machine's is to CLOCK_MONOTONIC's rate: exact for the conversion the
 // clock itself uses, but the kernel's frequency adjustments may move CLOCK_MONOTONIC from the
 // hypervisor's scaling or the processor's declaration.
@@ -80,14 +84,16 @@ double ClockKeeper::StartingRate() {
   // A short measurement against CLOCK_MONOTONIC, each end a bracket: a counter read on one side
   // of the clock's only would count the clock read's own length into the span (100 ppm of 200 us
   // for 20 ns), an error the line would carry.
-  const CounterBracket first = TakeBracket(host_, &Host::MonotonicNanoseconds);
+  const CounterBracket first =
+      NarrowestBracket(host_, &Host::MonotonicNanoseconds, kShortMeasurementBrackets);
   const std::uint64_t startCounter = first.Middle();
   const std::int64_t start = first.Clock;
   std::int64_t now = start;
   while (now - start < std::chrono::nanoseconds(kShortMeasurement).count()) {
     now = host_.MonotonicNanoseconds();
   }
-  const CounterBracket last = TakeBracket(host_, &Host::MonotonicNanoseconds);
+  const CounterBracket last =
+      NarrowestBracket(host_, &Host::MonotonicNanoseconds, kShortMeasurementBrackets);
   const std::uint64_t endCounter = last.Middle();
   const std::int64_t end = last.Clock;
   startingOrigin_ = StartingRateOrigin::Measured;

@@ -66,7 +66,8 @@ bool VdsoClockLineCurrent(const unsigned char* page, const VdsoClockLayout& layo
                           const VdsoClockLine& line);
 
 // Whether layout is plausibly where the kernel keeps its clock, whatever the clock source: a line
-// whose seconds are CLOCK_MONOTONIC's seconds, or a little behind. Enough to watch its clock-mode
+// whose seconds are CLOCK_MONOTONIC's seconds (the kernel's own, outside any time namespace), or
+// a little behind. Enough to watch its clock-mode
 // word; not enough to read the line, which ReadAgreedKernelClock checks against the clock itself.
 bool VdsoLayoutPlausible(const unsigned char* page, const VdsoClockLayout& layout,
                          std::int64_t monotonicNanoseconds);
@@ -108,12 +109,13 @@ class PvclockCycles {
 // lie on the line between the two counter values, as it does exactly when the kernel computes it
 // from this counter through this record. The reading at the second counter value; empty when the
 // clock disagrees (another clock source, another layout) or the kernel kept updating.
+// monotonicOffset: a time namespace's offset of CLOCK_MONOTONIC (TimeNamespace.h), which the
+// kernel's line does not hold: the clock must lie on the line that far on, and the reading is on
+// the namespace's clock.
 template <typename ReadCounter, typename ReadClock, typename Cycles = CounterAsCycles>
-std::optional<KernelClockReading> ReadAgreedKernelClock(const unsigned char* page,
-                                                        const VdsoClockLayout& layout,
-                                                        ReadCounter readCounter,
-                                                        ReadClock readClock,
-                                                        const Cycles& cycles = {}) {
+std::optional<KernelClockReading> ReadAgreedKernelClock(
+    const unsigned char* page, const VdsoClockLayout& layout, ReadCounter readCounter,
+    ReadClock readClock, const Cycles& cycles = {}, std::int64_t monotonicOffset = 0) {
   constexpr int kAttempts = 4;  // a timekeeping update falls inside one in thousands
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const std::optional<VdsoClockLine> line = ReadVdsoClockLine(page, layout);
@@ -126,8 +128,8 @@ std::optional<KernelClockReading> ReadAgreedKernelClock(const unsigned char* pag
     if (!VdsoClockLineCurrent(page, layout, *line) || !cycles.Current()) {
       continue;
     }
-    const std::int64_t low = VdsoMonotonicNanoseconds(*line, cycles(before));
-    const std::int64_t high = VdsoMonotonicNanoseconds(*line, cycles(after));
+    const std::int64_t low = VdsoMonotonicNanoseconds(*line, cycles(before)) + monotonicOffset;
+    const std::int64_t high = VdsoMonotonicNanoseconds(*line, cycles(after)) + monotonicOffset;
     if (clock < low || clock > high) {
       return std::nullopt;
     }

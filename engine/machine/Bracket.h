@@ -32,4 +32,17 @@ inline CounterBracket TakeBracket(Host& host, HostClock clock,
   return b;
 }
 
+// The narrowest of attempts brackets (at least one): an interrupt, a preemption or a cold first
+// call inside a bracket widens it and moves the clock read away from its middle.
+inline CounterBracket NarrowestBracket(Host& host, HostClock clock, int attempts) {
+  CounterBracket best = TakeBracket(host, clock);
+  for (int attempt = 1; attempt < attempts; ++attempt) {
+    const CounterBracket b = TakeBracket(host, clock);
+    if (b.Width() < best.Width()) {
+      best = b;
+    }
+  }
+  return best;
+}
+
 }  // namespace engine

@@ -138,7 +138,42 @@ std::uint64_t RecordedClockHost::CounterNow() const {
 
 void RecordedClockHost::Wait(std::int64_t nanoseconds) {
   NowNanoseconds += nanoseconds;
+  StandStill();
   FollowRecordedSource();
+}
+
+void RecordedClockHost::Throttle(std::int64_t run, std::int64_t period) {
+  throttleRun_ = run;
+  throttlePeriod_ = period;
+}
+
+void RecordedClockHost::StopAtRandom(std::uint64_t oneIn, std::int64_t shortest,
+                                     std::int64_t longest) {
+  stopOneIn_ = oneIn;
+  stopShortest_ = shortest;
+  stopLongest_ = longest;
+}
+
+// Another xorshift than the reads' costs, so that stops leave those costs as they were.
+std::uint64_t RecordedClockHost::NextStopDraw() {
+  stopState_ ^= stopState_ << 13;
+  stopState_ ^= stopState_ >> 7;
+  stopState_ ^= stopState_ << 17;
+  return stopState_;
+}
+
+void RecordedClockHost::StandStill() {
+  if (throttlePeriod_ > 0 && NowNanoseconds % throttlePeriod_ >= throttleRun_) {
+    NowNanoseconds += throttlePeriod_ - NowNanoseconds % throttlePeriod_;
+    ++stops_;
+  }
+  if (stopOneIn_ > 0 && NextStopDraw() % stopOneIn_ == 0) {
+    NowNanoseconds +=
+        stopShortest_ +
+        static_cast<std::int64_t>(NextStopDraw() %
+                                  static_cast<std::uint64_t>(stopLongest_ - stopShortest_ + 1));
+    ++stops_;
+  }
 }
 
 // A fixed sequence of costs (xorshift), the same in every run.

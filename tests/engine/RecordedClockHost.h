@@ -8,7 +8,8 @@
 // Each read takes a few nanoseconds, drawn from a fixed sequence, so that where a clock read falls
 // inside a bracket of counter reads varies as it does on a real machine. Under tsc the kernel's
 // clock data gives the recorded line exactly; under kvm-clock it converts no counter, and the
-// hypervisor's page gives its scaling.
+// hypervisor's page gives its scaling. The process can be kept from running now and then, as a CPU
+// quota or SIGSTOP and SIGCONT keep it: the time jumps on after a read has taken its value.
 
 #include <cstdint>
 #include <string>
@@ -36,9 +37,20 @@ class RecordedClockHost : public ScriptedHost {
   // The recording's CLOCK_MONOTONIC at a counter value, and its clock source there.
   std::int64_t MonotonicAt(std::uint64_t counter) const;
   const std::string& SourceAt(std::uint64_t counter) const;
-  // The counter now; the simulated time moves on by nanoseconds.
+  // The counter now; the simulated time moves on by nanoseconds, and then by a stop when one
+  // falls there.
   std::uint64_t CounterNow() const;
   void Wait(std::int64_t nanoseconds);
+
+  // A CPU quota: of every period the process runs the first run nanoseconds and stands still for
+  // the rest, as the scheduler throttles it.
+  void Throttle(std::int64_t run, std::int64_t period);
+  // Stops at random, as SIGSTOP and SIGCONT give: each time the time moves on, with odds of one in
+  // oneIn (from a fixed sequence of its own), the process stands still for a time drawn from
+  // [shortest, longest]. oneIn 0: never.
+  void StopAtRandom(std::uint64_t oneIn, std::int64_t shortest, std::int64_t longest);
+  // How many times the process stood still, either way.
+  int Stops() const { return stops_; }
 
   std::uint64_t ReadFencedCounter() override;
   std::int64_t MonotonicNanoseconds() override;
@@ -69,6 +81,8 @@ class RecordedClockHost : public ScriptedHost {
   // The segment the counter value lies in or, between two, the one after it.
   std::size_t SegmentOf(std::uint64_t counter) const;
   std::int64_t NextReadCost(std::int64_t shortest, std::int64_t longest);
+  std::uint64_t NextStopDraw();
+  void StandStill();
   void FollowRecordedSource();
 
   std::vector<Sample> samples_;
@@ -78,6 +92,13 @@ class RecordedClockHost : public ScriptedHost {
   long double cyclesPerNanosecond_ = 0;
   std::uint32_t modeWord_ = 0;
   std::uint64_t costState_ = 88172645463325252ULL;
+  std::int64_t throttleRun_ = 0;
+  std::int64_t throttlePeriod_ = 0;
+  std::uint64_t stopOneIn_ = 0;
+  std::int64_t stopShortest_ = 0;
+  std::int64_t stopLongest_ = 0;
+  std::uint64_t stopState_ = 2463534242ULL;
+  int stops_ = 0;
   engine::PvclockTimeInfo pvclock_{};
 };
 

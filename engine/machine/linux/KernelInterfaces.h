@@ -16,15 +16,17 @@ Readout<KernelTimeAdjustment> ReadKernelTimeAdjustment();
 // mapping of /proc/self/maps, filled only when kvm-clock runs in its vDSO mode. A read of an
 // unfilled page would raise SIGBUS, so the page is first probed through a pipe, where the fault
 // becomes an error code. Empty with the reason when there is none.
-Readout<const PvclockTimeInfo*> FindVdsoPvclockRecord();
+// monotonicOffset, here and below: the time namespace's offset of CLOCK_MONOTONIC
+// (ReadMonotonicOffset), which the kernel's clock data does not hold.
+Readout<const PvclockTimeInfo*> FindVdsoPvclockRecord(std::int64_t monotonicOffset);
 // The kernel's clock data: the first page of the "[vvar]" mapping, probed as above, and the
 // layout in it whose line is plausibly CLOCK_MONOTONIC's; looked for once per process.
 struct VdsoClockPage {
   const unsigned char* Page = nullptr;
   VdsoClockLayout Layout;
 };
-const Readout<VdsoClockPage>& FindVdsoClockPage();
+const Readout<VdsoClockPage>& FindVdsoClockPage(std::int64_t monotonicOffset);
 // A reading of the kernel's line through that page, checked against CLOCK_MONOTONIC.
-Readout<KernelClockReading> ReadVdsoKernelClock();
+Readout<KernelClockReading> ReadVdsoKernelClock(std::int64_t monotonicOffset);
 
 }  // namespace engine

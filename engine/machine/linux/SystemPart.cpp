@@ -12,6 +12,7 @@
 
 #include "engine/base/MeasureFailure.h"
 #include "engine/kernel/CpuList.h"
+#include "engine/kernel/TimeNamespace.h"
 #include "engine/machine/RealMachine.h"
 #include "engine/machine/linux/KernelInterfaces.h"
 #include "engine/machine/linux/Timespec.h"
@@ -128,12 +129,23 @@ std::optional<std::string> RealMachine::ReadFile(const std::string& path) {
   return ReadWholeFile(path);
 }
 
+namespace {
+
+// The time namespace's offset of CLOCK_MONOTONIC, read once, as the pages it helps to find are
+// found once. 0 when unreadable: the kernel's line then disagrees with the clock and is refused.
+std::int64_t NamespaceOffset(FileReader& files) {
+  static const std::int64_t offset = ReadMonotonicOffset(files).Value.value_or(0);
+  return offset;
+}
+
+}  // namespace
+
 const PvclockTimeInfo* RealMachine::PvclockRecord() {
-  return FindVdsoPvclockRecord().Value.value_or(nullptr);
+  return FindVdsoPvclockRecord(NamespaceOffset(*this)).Value.value_or(nullptr);
 }
 
 Readout<PvclockScaling> RealMachine::Pvclock() {
-  const Readout<const PvclockTimeInfo*> record = FindVdsoPvclockRecord();
+  const Readout<const PvclockTimeInfo*> record = FindVdsoPvclockRecord(NamespaceOffset(*this));
   if (!record.Value) {
     return Readout<PvclockScaling>::Missing(record.Reason);
   }
@@ -141,11 +153,11 @@ Readout<PvclockScaling> RealMachine::Pvclock() {
 }
 
 Readout<KernelClockReading> RealMachine::KernelClock() {
-  return ReadVdsoKernelClock();
+  return ReadVdsoKernelClock(NamespaceOffset(*this));
 }
 
 const std::uint32_t* RealMachine::KernelClockModeWord() {
-  const Readout<VdsoClockPage>& found = FindVdsoClockPage();
+  const Readout<VdsoClockPage>& found = FindVdsoClockPage(NamespaceOffset(*this));
   return found.Value ? VdsoClockModeWord(found.Value->Page, found.Value->Layout) : nullptr;
 }
 

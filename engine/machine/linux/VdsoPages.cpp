@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "tscrate/CounterClock.h"
-#include "engine/machine/linux/Timespec.h"
 #include "engine/machine/linux/KernelInterfaces.h"
+#include "engine/machine/linux/Timespec.h"
+#include "tscrate/CounterClock.h"
 
 // Valgrind's client requests, where its headers were there at build time: a few instructions that
 // do nothing outside valgrind, so the library needs nothing of valgrind's to run.
@@ -34,9 +34,14 @@ constexpr const char* kDataPageName = "[vvar]";
 constexpr std::size_t kDataBytes = 512;
 // Where kernels put the data page, in pages below the vDSO's code: 6 from 6.15 on (four data
 // pages, then kvm-clock's and Hyper-V's), 4 on x86 from 5.x to 6.14 (data, the two clock pages, the
-// time namespace's), 2 on aarch64.
+// time namespace's), 2 on aarch64. In a time namespace the kernel maps the namespace's own page
+// (its offsets, and a sequence that stays odd) where the data was, and the data where the
+// namespace's page was: the page after from 6.15 on (5 below the code), the last before (1).
+// Outside a namespace those places cannot be read.
 constexpr std::size_t kPageBytes = 4096;
-constexpr std::uintptr_t kDataPagesBelowVdso[] = {6, 4, 2};
+constexpr std::uintptr_t kDataPagesBelowVdso[] = {6, 4, 2, 5, 1};
+// The same places as pages into the [vvar] mapping, where the list of mappings is read instead.
+constexpr std::uintptr_t kDataPagesIntoVvar[] = {0, 1, 3};
 // And kvm-clock's record: the first of the two clock pages just below the vDSO from 6.15 on, the
 // page after the data page from 5.x to 6.14.
 constexpr std::uintptr_t kPvclockPagesBelowVdso[] = {2, 3};
@@ -126,13 +131,13 @@ std::int64_t Monotonic() {
 }
 
 // The layout in which page holds the kernel's clock data, if any; a page that cannot be read
-// holds none.
-std::optional<VdsoClockLayout> LayoutIn(const unsigned char* page) {
+// holds none. monotonicOffset: the time namespace's, which the kernel's data does not hold.
+std::optional<VdsoClockLayout> LayoutIn(const unsigned char* page, std::int64_t monotonicOffset) {
   if (!PageReadable(page, kDataBytes)) {
     return std::nullopt;
   }
   for (const VdsoClockLayout& layout : kVdsoClockLayouts) {
-    if (VdsoLayoutPlausible(page, layout, Monotonic())) {
+    if (VdsoLayoutPlausible(page, layout, Monotonic() - monotonicOffset)) {
       return layout;
     }
   }
@@ -147,21 +152,20 @@ std::uint64_t ReadFenced() {
 // through.
 std::atomic<const PvclockTimeInfo*> knownPvclockRecord{nullptr};
 
-Readout<VdsoClockPage> LookForVdsoClockPage();
-
 // A reading of the kernel's clock through its clock data and this record of the hypervisor's,
 // checked against CLOCK_MONOTONIC; empty when they do not give it.
-std::optional<KernelClockReading> ReadThroughPvclock(const PvclockTimeInfo& record) {
-  const Readout<VdsoClockPage>& found = FindVdsoClockPage();
+std::optional<KernelClockReading> ReadThroughPvclock(const PvclockTimeInfo& record,
+                                                     std::int64_t monotonicOffset) {
+  const Readout<VdsoClockPage>& found = FindVdsoClockPage(monotonicOffset);
   const std::optional<PvclockSnapshot> copy = ReadPvclockSnapshot(record);
   if (!found.Value || !copy) {
     return std::nullopt;
   }
   return ReadAgreedKernelClock(found.Value->Page, found.Value->Layout, ReadFenced, Monotonic,
-                               PvclockCycles(record, *copy));
+                               PvclockCycles(record, *copy), monotonicOffset);
 }
 
-Readout<VdsoClockPage> LookForVdsoClockPage() {
+Readout<VdsoClockPage> LookForVdsoClockPage(std::int64_t monotonicOffset) {
   TellMemcheckOfKernelPages();
   // The data page lies a few pages below the vDSO's code, as many as the kernel's version maps
   // between them (its data, then the hypervisors' clock pages): tried first, since the list of
@@ -169,7 +173,7 @@ Readout<VdsoClockPage> LookForVdsoClockPage() {
   if (const auto vdso = static_cast<std::uintptr_t>(getauxval(AT_SYSINFO_EHDR)); vdso != 0) {
     for (const std::uintptr_t pages : kDataPagesBelowVdso) {
       const auto* page = reinterpret_cast<const unsigned char*>(vdso - pages * kPageBytes);
-      if (const std::optional<VdsoClockLayout> layout = LayoutIn(page)) {
+      if (const std::optional<VdsoClockLayout> layout = LayoutIn(page, monotonicOffset)) {
         return Readout<VdsoClockPage>::Of(VdsoClockPage{page, *layout});
       }
     }
@@ -178,12 +182,14 @@ Readout<VdsoClockPage> LookForVdsoClockPage() {
   if (address == 0) {
     return Readout<VdsoClockPage>::Missing("no [vvar] mapping in /proc/self/maps");
   }
-  const auto* page = reinterpret_cast<const unsigned char*>(address);
-  if (!PageReadable(page, kDataBytes)) {
+  if (!PageReadable(reinterpret_cast<const unsigned char*>(address), kDataBytes)) {
     return Readout<VdsoClockPage>::Missing("the kernel's clock data page cannot be read");
   }
-  if (const std::optional<VdsoClockLayout> layout = LayoutIn(page)) {
-    return Readout<VdsoClockPage>::Of(VdsoClockPage{page, *layout});
+  for (const std::uintptr_t pages : kDataPagesIntoVvar) {
+    const auto* page = reinterpret_cast<const unsigned char*>(address + pages * kPageBytes);
+    if (const std::optional<VdsoClockLayout> layout = LayoutIn(page, monotonicOffset)) {
+      return Readout<VdsoClockPage>::Of(VdsoClockPage{page, *layout});
+    }
   }
   return Readout<VdsoClockPage>::Missing(
       "the kernel's clock data is laid out in no way this library knows");
@@ -191,14 +197,15 @@ Readout<VdsoClockPage> LookForVdsoClockPage() {
 
 }  // namespace
 
-Readout<const PvclockTimeInfo*> FindVdsoPvclockRecord() {
+Readout<const PvclockTimeInfo*> FindVdsoPvclockRecord(std::int64_t monotonicOffset) {
   TellMemcheckOfKernelPages();
   // Below the vDSO's code first, as the data page is: a candidate is taken only when it agrees,
   // with the kernel's clock data, with CLOCK_MONOTONIC (which it can only under kvm-clock).
   if (const auto vdso = static_cast<std::uintptr_t>(getauxval(AT_SYSINFO_EHDR)); vdso != 0) {
     for (const std::uintptr_t pages : kPvclockPagesBelowVdso) {
       const auto* record = reinterpret_cast<const PvclockTimeInfo*>(vdso - pages * kPageBytes);
-      if (PageReadable(record, sizeof(PvclockTimeInfo)) && ReadThroughPvclock(*record)) {
+      if (PageReadable(record, sizeof(PvclockTimeInfo)) &&
+          ReadThroughPvclock(*record, monotonicOffset)) {
         knownPvclockRecord.store(record, std::memory_order_release);
         return Readout<const PvclockTimeInfo*>::Of(record);
       }
@@ -220,23 +227,25 @@ Readout<const PvclockTimeInfo*> FindVdsoPvclockRecord() {
   return Readout<const PvclockTimeInfo*>::Of(record);
 }
 
-const Readout<VdsoClockPage>& FindVdsoClockPage() {
+const Readout<VdsoClockPage>& FindVdsoClockPage(std::int64_t monotonicOffset) {
   // The mapping stays where it is for the process's life, and a child's is at the same place.
-  static const Readout<VdsoClockPage> found = LookForVdsoClockPage();
+  static const Readout<VdsoClockPage> found = LookForVdsoClockPage(monotonicOffset);
   return found;
 }
 
-Readout<KernelClockReading> ReadVdsoKernelClock() {
-  const Readout<VdsoClockPage>& found = FindVdsoClockPage();
+Readout<KernelClockReading> ReadVdsoKernelClock(std::int64_t monotonicOffset) {
+  const Readout<VdsoClockPage>& found = FindVdsoClockPage(monotonicOffset);
   if (!found.Value) {
     return Readout<KernelClockReading>::Missing(found.Reason);
   }
   if (const std::optional<KernelClockReading> reading =
-          ReadAgreedKernelClock(found.Value->Page, found.Value->Layout, ReadFenced, Monotonic)) {
+          ReadAgreedKernelClock(found.Value->Page, found.Value->Layout, ReadFenced, Monotonic,
+                                CounterAsCycles{}, monotonicOffset)) {
     return Readout<KernelClockReading>::Of(*reading);
   }
   if (const PvclockTimeInfo* record = knownPvclockRecord.load(std::memory_order_acquire)) {
-    if (const std::optional<KernelClockReading> reading = ReadThroughPvclock(*record)) {
+    if (const std::optional<KernelClockReading> reading =
+            ReadThroughPvclock(*record, monotonicOffset)) {
       return Readout<KernelClockReading>::Of(*reading);
     }
   }

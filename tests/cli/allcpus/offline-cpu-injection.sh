@@ -96,11 +96,28 @@ rates_say ||
 cat "$out"
 
 # 2. Offline during its own measurement: every CPU is measured at once, each by a thread held on
-#    it alone, so the CPU is taken offline once a thread of the run is held on it.
+#    it alone, so the CPU is taken offline once threads of the run are held on every CPU at once.
+#    A thread held on the target alone is not enough: the series before, on whichever CPU it
+#    runs, holds its thread on one CPU too, and the clocks' check holds two on a pair.
+online_allowed=0
+for range in $(echo "$allowed" | tr ',' ' '); do
+  for cpu in $(seq "${range%-*}" "${range#*-}"); do
+    if [ ! -f "/sys/devices/system/cpu/cpu$cpu/online" ] ||
+      [ "$(cat "/sys/devices/system/cpu/cpu$cpu/online")" = 1 ]; then
+      online_allowed=$((online_allowed + 1))
+    fi
+  done
+done
+# The CPUs that threads of process $1 are held on alone, one a line.
+held_alone() {
+  sed -n 's/^Cpus_allowed_list:[[:space:]]*\([0-9][0-9]*\)$/\1/p' /proc/"$1"/task/*/status \
+    2>/dev/null | sort -u
+}
 "$cli" --seconds 2 --tests 1 --all-cpus >"$out" 2>"$out.err" &
 pid=$!
 while kill -0 $pid 2>/dev/null; do
-  if grep -qx "Cpus_allowed_list:[[:space:]]*$target" /proc/$pid/task/*/status 2>/dev/null; then
+  held=$(held_alone $pid)
+  if [ "$(echo "$held" | grep -c .)" -ge "$online_allowed" ] && echo "$held" | grep -qx "$target"; then
     sleep 0.5
     offline
     break

@@ -318,6 +318,54 @@ TEST(ClockDiscipline, AStretchedReanchoringIsNotTakenAsDrift) {
   }
 }
 
+// The same while a correction is under way: the stretched re-anchoring comes where the corrected
+// line meets the clock, and the line renewed there runs on at the clock's rate, not at the
+// correction's, which would take it as far the other way.
+TEST(ClockDiscipline, AStretchedReanchoringEndsACorrection) {
+  Disciplined line;
+  auto& [settings, time, clock, discipline] = line;
+  discipline.Start(3.0e9 * (1 - 100e-6));  // 100 ppm fast: 5 us ahead after one interval
+  line.ReanchorEachInterval(1);
+  ASSERT_GT(discipline.LastDriftNanoseconds(), 4000);
+  time.Now += settings.IntervalNanoseconds;
+  time.ClockReadStall = 100000;
+  discipline.Reanchor();
+  time.ClockReadStall = 0;
+  for (int step = 0; step < 5; ++step) {
+    time.Now += 9 * kMillisecond;
+    const Taken taken = Take(time, clock);
+    ASSERT_TRUE(taken.Reading.Current && taken.Reading.Counting) << "at step " << step;
+    EXPECT_NEAR(
+        static_cast<double>(taken.Reading.MonotonicNanoseconds - time.MonotonicAt(taken.TrueTime)),
+        0, 50)
+        << "at step " << step;
+  }
+}
+
+// A re-anchoring long after a corrected line went stale (the process kept from running by a CPU
+// quota or SIGSTOP): nobody read the old line past where it went stale, and the new one takes it
+// on from there at the clock's rate, neither its position nor its drift carried on by the old
+// correction, which would put the line microseconds off.
+TEST(ClockDiscipline, AReanchoringLongAfterACorrectedLineWentStaleKeepsTheLineOnTheClock) {
+  Disciplined line;
+  auto& [settings, time, clock, discipline] = line;
+  discipline.Start(3.0e9 * (1 - 100e-6));  // 100 ppm fast: 5 us ahead after one interval
+  line.ReanchorEachInterval(1);
+  ASSERT_GT(discipline.LastDriftNanoseconds(), 4000);
+  time.Now += 3 * settings.IntervalNanoseconds;
+  discipline.Reanchor();
+  EXPECT_NEAR(static_cast<double>(discipline.LastDriftNanoseconds()), 0, 50);
+  for (int step = 0; step < 5; ++step) {
+    time.Now += 9 * kMillisecond;
+    const Taken taken = Take(time, clock);
+    ASSERT_TRUE(taken.Reading.Current && taken.Reading.Counting) << "at step " << step;
+    EXPECT_NEAR(
+        static_cast<double>(taken.Reading.MonotonicNanoseconds - time.MonotonicAt(taken.TrueTime)),
+        0, 50)
+        << "at step " << step;
+  }
+}
+
 struct JumpCase {
   const char* Name;
   std::int64_t SuspendNanoseconds;  // the machine sleeps this long
@@ -392,8 +440,23 @@ TEST(ClockDiscipline, PairsTheClockWithTheMiddleOfItsBracket) {
 TEST(ClockDiscipline, LineGoesStaleAfterItsIntervals) {
   Disciplined line(4);
   auto& [settings, time, clock, discipline] = line;
-  discipline.Start(3.0e9);
+  discipline.Start(3.0e9, engine::ClockDiscipline::kSettledRateUncertainty);
   time.Now += 4 * settings.IntervalNanoseconds - kMillisecond;
+  EXPECT_TRUE(Take(time, clock).Reading.Current);
+  time.Now += 2 * kMillisecond;
+  EXPECT_FALSE(Take(time, clock).Reading.Current);
+  discipline.Reanchor();
+  EXPECT_TRUE(Take(time, clock).Reading.Current);
+}
+
+// A line whose rate is known only roughly (a start from a short measurement, 20 ppm off here)
+// goes stale at its planned re-anchoring: a thread that comes four intervals late would find it
+// off by four intervals of that error, and a reader re-anchors it in time instead.
+TEST(ClockDiscipline, ALineOfAnUnsettledRateGoesStaleAtItsFirstReanchoring) {
+  Disciplined line(4);
+  auto& [settings, time, clock, discipline] = line;
+  discipline.Start(3.0e9 * (1 + 20e-6), 100e-6);
+  time.Now += settings.IntervalNanoseconds - kMillisecond;
   EXPECT_TRUE(Take(time, clock).Reading.Current);
   time.Now += 2 * kMillisecond;
   EXPECT_FALSE(Take(time, clock).Reading.Current);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/clocks/ClockKeeper.h"
 #include "engine/clocks/ClockSegment.h"
@@ -58,6 +59,7 @@ Errors Replay(RecordedClockHost& host, std::int64_t lateness = 1) {
   errors.StartingSource = keeper.Verdict().StartingRateSource;
   std::int64_t nextReanchor = host.NowNanoseconds + lateness * keeper.NextIntervalNanoseconds();
   std::int64_t last = 0;
+  std::vector<std::int64_t> seenSwitch;  // CLOCK_MONOTONIC at the first reading after each switch
   const std::uint64_t start = host.CounterNow();
   const std::uint64_t end = host.LastCounter() - 3000000;
   while (host.CounterNow() < end) {
@@ -87,10 +89,15 @@ Errors Replay(RecordedClockHost& host, std::int64_t lateness = 1) {
     last = reading;
     const std::int64_t error = std::abs(reading - host.MonotonicAt(counter));
     const std::int64_t since = host.MonotonicAt(counter) - host.MonotonicAt(start);
+    // Since the first reading after a switch: a process kept from running through one sees it
+    // only then.
     std::int64_t sinceSwitch = INT64_MAX;
-    for (const RecordedClockHost::Switch& s : host.Switches()) {
-      if (counter >= s.Counter) {
-        sinceSwitch = host.MonotonicAt(counter) - host.MonotonicAt(s.Counter);
+    for (std::size_t s = 0; s < host.Switches().size(); ++s) {
+      if (counter >= host.Switches()[s].Counter) {
+        if (seenSwitch.size() <= s) {
+          seenSwitch.push_back(host.MonotonicAt(counter));
+        }
+        sinceSwitch = host.MonotonicAt(counter) - seenSwitch[s];
       }
     }
     if (since < 100 * kMillisecond) {
@@ -152,5 +159,54 @@ TEST(ClockKeeperReplay, ALateBackgroundLeavesTheLineOnTheClock) {
   EXPECT_LE(errors.Later, 50) << "after the first 100 ms, away from the switches";
   EXPECT_LE(errors.LastAbove50, 5 * kMillisecond) << "beyond 50 ns this long after a switch";
 }
+
+// The process kept from running for tens of milliseconds, the library's thread and the reader
+// alike: a stop may fall anywhere, inside a bracket, between a re-anchoring's measurement and its
+// new line, or while a corrected line is current so that it expires long before anyone re-anchors
+// it. The line stays on the clock all the same.
+struct Scheduler {
+  const char* Name;
+  std::int64_t QuotaRun;  // of every 100 ms; 0: no quota
+  std::uint64_t StopOneIn;
+  bool KernelClockData;
+};
+
+class ClockKeeperStoppedReplay : public ::testing::TestWithParam<Scheduler> {};
+
+TEST_P(ClockKeeperStoppedReplay, TheLineStaysOnTheClock) {
+  struct MaybeNoClockData : RecordedClockHost {
+    using RecordedClockHost::RecordedClockHost;
+    bool Refused = false;
+    engine::Readout<engine::KernelClockReading> KernelClock() override {
+      if (Refused) {
+        return engine::Readout<engine::KernelClockReading>::Missing("no clock data");
+      }
+      return RecordedClockHost::KernelClock();
+    }
+  };
+  const Scheduler& scheduler = GetParam();
+  MaybeNoClockData host(testing_support::RecordedTscKvmClockSwitch());
+  host.Refused = !scheduler.KernelClockData;
+  host.PerfAnswer = engine::Readout<engine::PerfTimeScaling>::Of(kCalibrated2600MHz);
+  if (scheduler.QuotaRun > 0) {
+    host.Throttle(scheduler.QuotaRun, 100 * kMillisecond);
+  }
+  host.StopAtRandom(scheduler.StopOneIn, 10 * kMillisecond, 90 * kMillisecond);
+  const Errors errors = Replay(host);
+  Record(errors);
+  EXPECT_GT(host.Stops(), 10);
+  EXPECT_FALSE(errors.WentBack);
+  EXPECT_LE(errors.FirstTenth, 100) << "in the first 100 ms";
+  EXPECT_LE(errors.Later, 50) << "after the first 100 ms, away from the switches";
+  EXPECT_LE(errors.LastAbove50, 5 * kMillisecond) << "beyond 50 ns this long after a switch";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, ClockKeeperStoppedReplay,
+    ::testing::Values(Scheduler{"Quota20Percent", 20 * kMillisecond, 0, true},
+                      Scheduler{"Quota20PercentMeasuredStart", 20 * kMillisecond, 0, false},
+                      Scheduler{"StoppedAtRandom", 0, 5000, true},
+                      Scheduler{"StoppedAtRandomMeasuredStart", 0, 5000, false}),
+    [](const ::testing::TestParamInfo<Scheduler>& row) { return row.param.Name; });
 
 }  // namespace

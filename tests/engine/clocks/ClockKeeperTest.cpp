@@ -103,6 +103,29 @@ TEST(ClockKeeper, ATrustedCounterIsCheckedInFullOnceTheLineHasRunASecond) {
 // Windows names no clock source and gives no figure for the counter's rate: an invariant counter
 // is trusted from Microsoft's word that the performance counter is then based on it, and the
 // verdict completes with the CPUs compared and the rate measured, without a figure to agree with.
+// A process's first clock read is cold (the vDSO's code and data not yet cached) and takes
+// microseconds, most of them before the clock's value is taken: paired with that bracket's middle,
+// the short measurement would start the line thousands of ppm off. Of several brackets at each
+// end, the narrowest counts.
+TEST(ClockKeeper, TheShortMeasurementSkipsAColdFirstBracket) {
+  struct ColdFirstRead : ScriptedHost {
+    int ClockReads = 0;
+    std::int64_t MonotonicNanoseconds() override {
+      if (ClockReads++ == 0) {
+        NowNanoseconds += 2000;
+      }
+      return ScriptedHost::MonotonicNanoseconds();
+    }
+  };
+  ColdFirstRead host;
+  host.DeclareInvariantCounter();
+  host.SetClockSource("tsc");
+  Keeper k(host);
+  k.keeper.Start();
+  ASSERT_EQ(k.keeper.Verdict().StartingRateSource, "measured");
+  EXPECT_NEAR(k.keeper.Verdict().RateHz, 3.0e9, 3.0e9 * 1e-6);
+}
+
 TEST(ClockKeeper, OnWindowsAnInvariantCounterIsCheckedInFullWithoutAFigure) {
   for (const bool invariant : {true, false}) {
     ScriptedHost host = ScriptedHost::Windows(invariant);

@@ -175,6 +175,39 @@ TEST(VdsoClockData, AReadingIsTakenOnlyWhenTheClockAgrees) {
   }
 }
 
+// In a time namespace CLOCK_MONOTONIC runs the namespace's offset ahead of the kernel's line: with
+// that offset the clock is checked against the line as outside, and the reading is on the
+// namespace's clock; without it, or with one a little off, the line is refused.
+TEST(VdsoClockData, InATimeNamespaceTheLineIsCheckedThatFarOn) {
+  constexpr std::int64_t kDay = 86400LL * 1000000000;
+  const VdsoClockLayout& layout = engine::kVdsoClockLayouts[0];
+  Page page(layout);
+  const auto line = *engine::ReadVdsoClockLine(page.Bytes, layout);
+  struct Case {
+    std::int64_t Offset;  // given to the reading; the namespace's is a day
+    bool Taken;
+  };
+  for (const Case c :
+       {Case{kDay, true}, Case{0, false}, Case{kDay - 50, false}, Case{kDay + 50, false}}) {
+    std::uint64_t counter = kCycleLast + 1000000;
+    const auto readCounter = [&counter] {
+      const std::uint64_t value = counter;
+      counter += 20;
+      return value;
+    };
+    const auto readClock = [&] {
+      return engine::VdsoMonotonicNanoseconds(line, kCycleLast + 1000010) + kDay;
+    };
+    const auto reading = engine::ReadAgreedKernelClock(page.Bytes, layout, readCounter, readClock,
+                                                       engine::CounterAsCycles{}, c.Offset);
+    EXPECT_EQ(reading.has_value(), c.Taken) << c.Offset;
+    if (reading) {
+      EXPECT_EQ(reading->MonotonicNanoseconds,
+                engine::VdsoMonotonicNanoseconds(line, kCycleLast + 1000020) + kDay);
+    }
+  }
+}
+
 // A timekeeping update between the reads: the reading is taken again from the new record; a
 // record the kernel never stops writing gives none.
 TEST(VdsoClockData, AnUpdateInTheMiddleIsReadAgain) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/kernel/ClockFiles.h"
+#include "engine/kernel/TimeNamespace.h"
 #include "engine/machine/RealMachine.h"
 #include "engine/measure/CoreClockSampling.h"
 
@@ -37,6 +38,13 @@ TEST(RealMachineOnThisMachine, EachKernelInterfaceReadsOrSaysWhy) {
       EXPECT_NEAR(static_cast<double>(kernel.Value->MonotonicNanoseconds),
                   static_cast<double>(host.MonotonicNanoseconds()), 1.0e6);
     }
+  }
+  // Wherever the kernel has time namespaces their offset reads, 0 outside one: inside one (the
+  // suite run under `unshare --time --monotonic 86400`) the kernel's line above agrees with the
+  // namespace's clock only through it.
+  if (std::filesystem::exists(engine::kTimeNamespaceOffsetsPath)) {
+    const auto offset = engine::ReadMonotonicOffset(host);
+    EXPECT_TRUE(offset.Value) << offset.Reason;
   }
   const auto perf = host.PerfPage();
   EXPECT_TRUE(perf.Value || !perf.Reason.empty());
