@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kDefaultPairs = 10;
+constexpr int kDefaultPairs = 20;
 constexpr long double kDefaultInterval = 1.0L;
 
 struct Spread {
@@ -100,13 +100,25 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf(
-      "counter %.0f Hz; the watch's estimate over %.3f s (a watch of --interval %.3Lg), "
-      "--core-clock's over about 1 s\n\n",
+      "counter %.0f Hz; the watch's estimate asked for %.3f s (a watch of --interval %.3Lg)\n\n",
       rate.Value.Hz, std::chrono::duration<double>(length).count(), interval);
   std::printf("%-5s %-11s %16s %9s %16s %9s %10s %s\n", "pair", "first", "watch Hz", "+-share",
               "--core-clock Hz", "+-share", "ratio", "agree");
 
   std::vector<double> deviations;
+  std::vector<double> watchSeconds;
+  std::vector<double> commandSeconds;
+  const auto timed = [](std::vector<double>& seconds, auto estimate) {
+    const auto start = std::chrono::steady_clock::now();
+    tscrate::CoreClockResult result = estimate();
+    seconds.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return result;
+  };
+  const auto watchEstimate = [&] {
+    return tscrate::EstimateCoreClockOn(cpu, rate.Value.Hz, length);
+  };
+  const auto commandEstimate = [&] { return tscrate::EstimateCoreClock(rate.Value.Hz); };
   int agreeing = 0;
   int failed = 0;
   for (int pair = 0; pair < pairs; ++pair) {
@@ -114,11 +126,11 @@ int main(int argc, char** argv) {
     tscrate::CoreClockResult watch;
     tscrate::CoreClockResult command;
     if (watchFirst) {
-      watch = tscrate::EstimateCoreClockOn(cpu, rate.Value.Hz, length);
-      command = tscrate::EstimateCoreClock(rate.Value.Hz);
+      watch = timed(watchSeconds, watchEstimate);
+      command = timed(commandSeconds, commandEstimate);
     } else {
-      command = tscrate::EstimateCoreClock(rate.Value.Hz);
-      watch = tscrate::EstimateCoreClockOn(cpu, rate.Value.Hz, length);
+      command = timed(commandSeconds, commandEstimate);
+      watch = timed(watchSeconds, watchEstimate);
     }
     if (!watch || !command || sched_getcpu() != cpu) {
       std::printf("%-5d failed: %s%s\n", pair + 1, watch ? "" : watch.Detail.c_str(),
@@ -140,6 +152,8 @@ int main(int argc, char** argv) {
       "\n|ratio - 1| over %zu pairs: median %.6f, 90th percentile %.6f; %d of %zu agree "
       "within their spreads; %d failed\n",
       deviations.size(), spread.Median, spread.P90, agreeing, deviations.size(), failed);
+  std::printf("wall time of an estimate, median: the watch's %.3f s, --core-clock's %.3f s\n",
+              SpreadOf(watchSeconds).Median, SpreadOf(commandSeconds).Median);
   std::printf("load average at the end: %s\n", bench::LoadAverage().c_str());
   return failed == 0 ? 0 : 1;
 }
