@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <optional>
+#include <variant>
 
 #include "cli/options/NumberArguments.h"
 #include "tscrate/RateMeasurement.h"
@@ -42,20 +43,30 @@ std::optional<ArgumentError> ReadSeconds(const std::string& name, const std::str
   return std::nullopt;
 }
 
-std::optional<ArgumentError> ReadTests(const std::string& name, const std::string& text,
-                                       Options& options) {
+// A whole number from lowest to highest, or the error that names the option and its text.
+std::variant<long long, ArgumentError> WholeNumberIn(const std::string& name,
+                                                     const std::string& text, long long lowest,
+                                                     long long highest) {
   const std::optional<long long> value = IntegerText(text);
   if (!value) {
     return ArgumentError{name + ": " + Quoted(text) + " is not a whole number"};
   }
-  if (*value < 1) {
-    return ArgumentError{name + ": " + Quoted(text) + " is less than 1"};
+  if (*value < lowest) {
+    return ArgumentError{name + ": " + Quoted(text) + " is less than " + std::to_string(lowest)};
   }
-  if (*value > kMostTests) {
-    return ArgumentError{name + ": " + Quoted(text) + " is more than " +
-                         std::to_string(kMostTests)};
+  if (*value > highest) {
+    return ArgumentError{name + ": " + Quoted(text) + " is more than " + std::to_string(highest)};
   }
-  options.Tests = static_cast<int>(*value);
+  return *value;
+}
+
+std::optional<ArgumentError> ReadTests(const std::string& name, const std::string& text,
+                                       Options& options) {
+  const auto value = WholeNumberIn(name, text, 1, kMostTests);
+  if (const auto* error = std::get_if<ArgumentError>(&value)) {
+    return *error;
+  }
+  options.Tests = static_cast<int>(std::get<long long>(value));
   return std::nullopt;
 }
 
@@ -78,18 +89,11 @@ std::optional<ArgumentError> ReadInterval(const std::string& name, const std::st
 
 std::optional<ArgumentError> ReadCount(const std::string& name, const std::string& text,
                                        Options& options) {
-  const std::optional<long long> value = IntegerText(text);
-  if (!value) {
-    return ArgumentError{name + ": " + Quoted(text) + " is not a whole number"};
+  const auto value = WholeNumberIn(name, text, 1, kMostIntervals);
+  if (const auto* error = std::get_if<ArgumentError>(&value)) {
+    return *error;
   }
-  if (*value < 1) {
-    return ArgumentError{name + ": " + Quoted(text) + " is less than 1"};
-  }
-  if (*value > kMostIntervals) {
-    return ArgumentError{name + ": " + Quoted(text) + " is more than " +
-                         std::to_string(kMostIntervals)};
-  }
-  options.Count = *value;
+  options.Count = std::get<long long>(value);
   return std::nullopt;
 }
 
